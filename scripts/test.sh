@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test layer: host (ctest), page (vitest,
+# under three time zones), browser end to end (chromium) and desktop end to end (the host under Xvfb).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+bash scripts/build.sh
+
+echo "== host tests (ctest)"
+ctest --test-dir build/host --output-on-failure --parallel "$(nproc)" --timeout 300
+
+echo "== page tests (vitest)"
+(cd web && npx tsc --noEmit -p .)
+for zone in UTC America/New_York Pacific/Auckland; do
+  echo "-- TZ=$zone"
+  (cd web && TZ=$zone npx vitest run)
+done
+
+if [[ -f web/e2e/run.mjs ]]; then
+  echo "== browser end-to-end tests (chromium)"
+  (cd web && node e2e/run.mjs)
+fi
+
+if [[ -f tests/desktop/run.sh ]]; then
+  echo "== desktop end-to-end tests (Xvfb)"
+  bash tests/desktop/run.sh
+fi
+echo "== all tests passed"

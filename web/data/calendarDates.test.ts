@@ -1,0 +1,31 @@
+// Run under several time zones by the test script (UTC, New York, Auckland).
+import { expect, test } from "vitest";
+import { dayNumber, daySpan, parseCalendarDate, todayUtc } from "./calendarDates";
+
+test("a calendar date is read at local noon on its own day", () => {
+  const date = parseCalendarDate("2024-03-10")!;
+  expect([date.getFullYear(), date.getMonth(), date.getDate(), date.getHours()]).toEqual([2024, 2, 10, 12]);
+  expect(parseCalendarDate("2024-02-30")).toBeUndefined();
+  expect(parseCalendarDate("soon")).toBeUndefined();
+});
+
+test.each([
+  ["2024-01-01", "2024-01-01", 1],
+  ["2024-01-01", "2024-01-02", 2],
+  ["2024-03-09", "2024-03-11", 3],
+  ["2023-12-31", "2024-12-31", 367],
+  ["2024-01-02", "2024-01-01", undefined],
+  ["", "2024-01-01", undefined],
+  ["2024-01-01", "not a date", undefined],
+])("daySpan(%s, %s) is %s in every zone", (start, finish, expected) => {
+  expect(daySpan(start, finish)).toBe(expected);
+});
+
+test("day numbers count from 1970-01-01 by the date's own fields", () => {
+  expect(dayNumber("1970-01-01")).toBe(0);
+  expect(dayNumber("2024-01-01")).toBe(19723);
+});
+
+test("today is the UTC date", () => {
+  expect(todayUtc(() => new Date("2024-06-30T23:30:00.000-05:00"))).toBe("2024-07-01");
+});

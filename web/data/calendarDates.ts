@@ -1,0 +1,61 @@
+// Calendar dates ("YYYY-MM-DD") as the library stores them: reading them for display at local noon,
+// counting days from the date's own fields, and today's UTC date.
+import { systemClock, type Clock } from "./clock";
+
+const MS_PER_DAY = 86_400_000;
+const calendarDatePattern = /^(\d{4})-(\d{2})-(\d{2})/;
+
+function dateParts(text: unknown): [number, number, number] | undefined {
+  if (typeof text !== "string") return undefined;
+  const match = calendarDatePattern.exec(text.trim());
+  if (!match) return undefined;
+  const year = Number(match[1]);
+  const month = Number(match[2]);
+  const day = Number(match[3]);
+  if (month < 1 || month > 12 || day < 1 || day > 31) return undefined;
+  const probe = new Date(Date.UTC(year, month - 1, day));
+  if (probe.getUTCMonth() !== month - 1) return undefined;
+  return [year, month, day];
+}
+
+/** The date at 12:00 local time, for showing it; never UTC midnight, which shows the day before in the Americas. */
+export function parseCalendarDate(text: unknown): Date | undefined {
+  const parts = dateParts(text);
+  if (!parts) return undefined;
+  const [year, month, day] = parts;
+  const date = new Date(year, month - 1, day, 12, 0, 0, 0);
+  date.setFullYear(year);
+  return date;
+}
+
+/** Whole days since 1970-01-01, taken from the date's own fields so no time zone shifts it. */
+export function dayNumber(text: unknown): number | undefined {
+  const parts = dateParts(text);
+  if (!parts) return undefined;
+  const [year, month, day] = parts;
+  return Math.floor(Date.UTC(year, month - 1, day) / MS_PER_DAY);
+}
+
+/** Inclusive days from start to finish (same day = 1), or nothing when unreadable or reversed. */
+export function daySpan(start: unknown, finish: unknown): number | undefined {
+  const from = dayNumber(start);
+  const to = dayNumber(finish);
+  if (from === undefined || to === undefined || to < from) return undefined;
+  return Math.max(1, to - from + 1);
+}
+
+/** Today's calendar date in UTC: the first ten characters of the current ISO timestamp. */
+export function todayUtc(clock: Clock = systemClock): string {
+  return clock().toISOString().slice(0, 10);
+}
+
+/** The local calendar year, used for the statistics year and the default goal year. */
+export function localYear(clock: Clock = systemClock): number {
+  return clock().getFullYear();
+}
+
+/** A calendar date for a local Date (its local year, month and day). */
+export function localCalendarDate(date: Date): string {
+  const pad = (n: number) => String(n).padStart(2, "0");
+  return `${String(date.getFullYear()).padStart(4, "0")}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
+}

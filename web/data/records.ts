@@ -1,0 +1,424 @@
+// The library's records (books with their sessions and loans, shelves, goals, tombstones), the fixed
+// vocabularies the reader sees, and the small pure functions every other module reads records through.
+import { baseCollator, sharedCollator } from "./textKeys";
+export { normalizeMatchText } from "./textKeys";
+
+/** Keys this version does not know survive every copy of a record. */
+type Open = { [unknownKey: string]: unknown };
+
+export type ReadingStatus =
+  | "not_started"
+  | "want_to_read"
+  | "currently_reading"
+  | "read"
+  | "did_not_finish"
+  | "on_hold";
+
+export interface ReadingSession extends Open {
+  id: string;
+  startedAt?: string;
+  finishedAt?: string;
+  progressPages?: number;
+  notes?: string;
+  createdAt: string;
+  updatedAt: string;
+}
+
+export interface Loan extends Open {
+  id: string;
+  borrower: string;
+  loanedAt: string;
+  dueAt?: string;
+  returnedAt?: string;
+  notes?: string;
+  createdAt: string;
+  updatedAt: string;
+}
+
+export interface MetadataSourceRef extends Open {
+  provider: string;
+  workId: string;
+  editionId?: string;
+}
+
+export interface SeriesCatalogBook extends Open {
+  providerId: string;
+  title: string;
+  position: string;
+  isbn?: string;
+  coverUrl?: string;
+  author?: string;
+}
+
+export interface SeriesMetadata extends Open {
+  provider: string;
+  id: string;
+  name: string;
+  books: SeriesCatalogBook[];
+  primaryBooksCount?: number;
+  totalBooks?: number;
+  isCompleted?: boolean;
+}
+
+export interface SeriesCompletionOverride extends Open {
+  expectedCount?: number;
+  includedProviderIds: string[];
+  excludedProviderIds: string[];
+  manualBooks?: SeriesCatalogBook[];
+  updatedAt: string;
+}
+
+export interface Book extends Open {
+  id: string;
+  title: string;
+  author: string;
+  additionalAuthors: string[];
+  isbn?: string;
+  series?: string;
+  seriesVolume?: string;
+  pages?: number;
+  publicationYear?: number;
+  publisher?: string;
+  language?: string;
+  format?: string;
+  condition?: string;
+  status: ReadingStatus | string;
+  owned?: boolean;
+  shelfIds: string[];
+  rating?: number;
+  genre?: string;
+  tags: string[];
+  description?: string;
+  review?: string;
+  notes?: string;
+  coverUrl?: string;
+  coverAssetId?: string;
+  coverAssetToken?: string;
+  coverSourceUrl?: string;
+  coverArchivePending?: true;
+  cachedCoverDataUrl?: string;
+  metadataSource?: string;
+  metadataWorkId?: string;
+  metadataEditionId?: string;
+  metadataMatchType?: string;
+  metadataSourceRefs?: MetadataSourceRef[];
+  metadataSources?: Record<string, string>;
+  seriesMetadata?: SeriesMetadata;
+  seriesCompletionOverride?: SeriesCompletionOverride;
+  loans?: Loan[];
+  duplicateIgnoreIds?: string[];
+  sourceIds?: { goodreads?: string; librarything?: string; [source: string]: string | undefined };
+  dateAdded?: string;
+  readingSessions?: ReadingSession[];
+  readDates: string[];
+  /** Legacy single completion date of early records. */
+  dateRead?: string;
+  createdAt: string;
+  updatedAt: string;
+}
+
+export type RuleField =
+  | "status"
+  | "condition"
+  | "owned"
+  | "rating"
+  | "title"
+  | "author"
+  | "series"
+  | "format"
+  | "genre"
+  | "tag"
+  | "pages"
+  | "publicationYear"
+  | "readCount"
+  | "lastRead"
+  | "dateAdded";
+
+export type RuleOperator =
+  | "equals"
+  | "not_equals"
+  | "contains"
+  | "not_contains"
+  | "gte"
+  | "lte"
+  | "is_true"
+  | "is_false";
+
+export interface ShelfRule extends Open {
+  id: string;
+  field: RuleField | string;
+  operator: RuleOperator | string;
+  value: string;
+}
+
+export interface ShelfRuleGroup extends Open {
+  id: string;
+  match: "any" | "all" | string;
+  rules: ShelfRule[];
+}
+
+export interface Shelf extends Open {
+  id: string;
+  name: string;
+  order?: number;
+  kind?: "smart" | "manual" | string;
+  match?: "any" | "all" | string;
+  ruleGroups?: ShelfRuleGroup[];
+  /** Flat rule list of early smart shelves. */
+  rules?: ShelfRule[];
+  createdAt: string;
+  updatedAt: string;
+}
+
+export type GoalMetric = "books" | "pages" | "rereads" | "new_authors" | "owned_books";
+
+export interface Goal extends Open {
+  id: string;
+  name: string;
+  metric: GoalMetric | string;
+  target: number;
+  startDate: string;
+  endDate: string;
+  createdAt: string;
+  updatedAt: string;
+}
+
+export interface Tombstone {
+  id: string;
+  deletedAt: string;
+}
+
+export const statusValues: readonly ReadingStatus[] = [
+  "not_started",
+  "want_to_read",
+  "currently_reading",
+  "read",
+  "did_not_finish",
+  "on_hold",
+];
+
+export const statusLabels: Readonly<Record<ReadingStatus, string>> = {
+  not_started: "Not Started",
+  want_to_read: "Want to Read",
+  currently_reading: "Currently Reading",
+  read: "Read",
+  did_not_finish: "Did Not Finish",
+  on_hold: "On Hold",
+};
+
+export const bookFormats = [
+  "Hardcover",
+  "Paperback",
+  "Mass Market Paperback",
+  "eBook",
+  "Audiobook",
+  "Graphic Novel",
+  "Omnibus",
+  "Other",
+] as const;
+
+export const bookConditions = ["New", "Like New", "Very Good", "Good", "Acceptable", "Poor"] as const;
+
+export const ratingChoices: readonly number[] = [0.5, 1, 1.5, 2, 2.5, 3, 3.5, 4, 4.5, 5];
+
+export const goalMetricLabels: Readonly<Record<GoalMetric, string>> = {
+  books: "Books read",
+  pages: "Pages read",
+  rereads: "Rereads",
+  new_authors: "New-to-me authors",
+  owned_books: "Owned books read",
+};
+
+/** "4 ★" for a whole rating, "4½ ★" for a half. */
+export function ratingLabel(rating: number): string {
+  const whole = Math.floor(rating);
+  return rating === whole ? `${whole} ★` : `${whole}½ ★`;
+}
+
+export function isMissing(value: unknown): boolean {
+  return (
+    value === undefined ||
+    value === null ||
+    value === "" ||
+    (typeof value === "number" && !Number.isFinite(value))
+  );
+}
+
+const plainTextOrder = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
+
+function nonEmptyTexts(list: unknown): string[] {
+  return Array.isArray(list) ? list.filter((entry): entry is string => typeof entry === "string" && entry !== "") : [];
+}
+
+function sortedUnique(dates: string[]): string[] {
+  return [...new Set(dates)].sort(plainTextOrder);
+}
+
+/** The book's readings in order; synthesised from its completion dates when it has no stored sessions. */
+export function readingSessionsOf(book: Book): ReadingSession[] {
+  if (Array.isArray(book.readingSessions)) {
+    const stored = book.readingSessions
+      .filter((session): session is ReadingSession => session !== null && typeof session === "object")
+      .map((session) => ({ ...session }));
+    if (stored.length > 0) {
+      const collator = sharedCollator();
+      const keyOf = (s: ReadingSession) => s.finishedAt || s.startedAt || "9999";
+      return stored.sort((a, b) => collator.compare(keyOf(a), keyOf(b)));
+    }
+  }
+  const legacyDates = nonEmptyTexts(book.readDates);
+  if (typeof book.dateRead === "string" && book.dateRead) legacyDates.push(book.dateRead);
+  return sortedUnique(legacyDates).map((date, index) => ({
+    id: `legacy-${index}-${date}`,
+    finishedAt: date,
+    createdAt: `${date}T12:00:00.000Z`,
+    updatedAt: `${date}T12:00:00.000Z`,
+  }));
+}
+
+/** Every date on which the book was finished, from sessions, `readDates` and the legacy `dateRead`. */
+export function completionDates(book: Book): string[] {
+  const dates = nonEmptyTexts(book.readDates);
+  if (Array.isArray(book.readingSessions)) {
+    for (const session of book.readingSessions) {
+      if (session && typeof session.finishedAt === "string" && session.finishedAt) dates.push(session.finishedAt);
+    }
+  }
+  if (typeof book.dateRead === "string" && book.dateRead) dates.push(book.dateRead);
+  return sortedUnique(dates);
+}
+
+/** The reading still in progress: the last session without a finish date. */
+export function openSession(book: Book): ReadingSession | undefined {
+  const sessions = readingSessionsOf(book);
+  for (let i = sessions.length - 1; i >= 0; i -= 1) {
+    if (!sessions[i].finishedAt) return sessions[i];
+  }
+  return undefined;
+}
+
+/** The book's valid loans in lending order, with trimmed borrowers. */
+export function loansOf(book: Book): Loan[] {
+  if (!Array.isArray(book.loans)) return [];
+  const collator = sharedCollator();
+  const keyOf = (loan: Loan) => loan.loanedAt || loan.createdAt || "";
+  return book.loans
+    .filter(
+      (loan) =>
+        loan !== null &&
+        typeof loan === "object" &&
+        typeof loan.id === "string" &&
+        loan.id !== "" &&
+        typeof loan.borrower === "string" &&
+        loan.borrower.trim() !== "" &&
+        typeof loan.loanedAt === "string" &&
+        loan.loanedAt !== "",
+    )
+    .map((loan) => ({ ...loan, borrower: loan.borrower.trim() }))
+    .sort((a, b) => collator.compare(keyOf(a), keyOf(b)));
+}
+
+/** The loan still out: the last valid loan without a return date. */
+export function openLoan(book: Book): Loan | undefined {
+  const loans = loansOf(book);
+  for (let i = loans.length - 1; i >= 0; i -= 1) {
+    if (!loans[i].returnedAt) return loans[i];
+  }
+  return undefined;
+}
+
+/** An unreturned loan is overdue once its due day lies before today (a loan due today is not). */
+export function isLoanOverdue(loan: Loan, today: string = new Date().toISOString().slice(0, 10)): boolean {
+  return !loan.returnedAt && !!loan.dueAt && loan.dueAt < today;
+}
+
+/** Digits and upper-case "X" only. */
+export function normalizeIsbn(text: unknown): string {
+  if (typeof text !== "string") return "";
+  return text.replace(/[^0-9Xx]/g, "").toUpperCase();
+}
+
+/** The ISBN-13 form, or nothing. An ISBN-10 check character is ignored, never verified. */
+export function toIsbn13(text: unknown): string | undefined {
+  const isbn = normalizeIsbn(text ?? "");
+  if (/^\d{13}$/.test(isbn)) return isbn;
+  if (!/^\d{9}[\dX]$/.test(isbn)) return undefined;
+  const twelve = `978${isbn.slice(0, 9)}`;
+  let sum = 0;
+  for (let i = 0; i < 12; i += 1) sum += Number(twelve[i]) * (i % 2 === 0 ? 1 : 3);
+  return twelve + String((10 - (sum % 10)) % 10);
+}
+
+const isPlainObject = (value: unknown): value is Record<string, unknown> =>
+  value !== null && typeof value === "object" && !Array.isArray(value);
+
+const shallowCopies = <T>(list: T[]): T[] =>
+  list.map((entry) => (isPlainObject(entry) ? ({ ...entry } as T) : entry));
+
+/** The book in the form that is stored. */
+export function normalizeBook(book: Book): Book {
+  const { metadataManualFields: _dropped, ...rest } = book;
+  const normalized = { ...rest } as Book;
+  normalized.additionalAuthors = book.additionalAuthors ?? [];
+  normalized.tags = book.tags ?? [];
+  normalized.shelfIds = book.shelfIds ?? [];
+
+  if (Array.isArray(book.loans)) normalized.loans = shallowCopies(book.loans);
+  else delete normalized.loans;
+
+  if (Array.isArray(book.duplicateIgnoreIds)) {
+    normalized.duplicateIgnoreIds = [...new Set(nonEmptyTexts(book.duplicateIgnoreIds))];
+  } else delete normalized.duplicateIgnoreIds;
+
+  const override = book.seriesCompletionOverride;
+  if (isPlainObject(override)) {
+    const copy: SeriesCompletionOverride = {
+      ...override,
+      excludedProviderIds: Array.isArray(override.excludedProviderIds) ? [...override.excludedProviderIds] : [],
+      includedProviderIds: Array.isArray(override.includedProviderIds) ? [...override.includedProviderIds] : [],
+    };
+    if (Array.isArray(override.manualBooks)) copy.manualBooks = shallowCopies(override.manualBooks);
+    else delete copy.manualBooks;
+    normalized.seriesCompletionOverride = copy;
+  } else delete normalized.seriesCompletionOverride;
+
+  if (Array.isArray(book.readingSessions)) normalized.readingSessions = shallowCopies(book.readingSessions);
+  else delete normalized.readingSessions;
+
+  if (Array.isArray(book.readDates)) normalized.readDates = book.readDates;
+  else normalized.readDates = typeof book.dateRead === "string" && book.dateRead ? [book.dateRead] : [];
+
+  return normalized;
+}
+
+/** The goal with a target of at least 1; fractions stay. */
+export function normalizeGoal(goal: Goal): Goal {
+  const numeric = Number(goal.target);
+  return { ...goal, target: Number.isFinite(numeric) ? Math.max(1, numeric) : 1 };
+}
+
+export function isSmartShelf(shelf: Pick<Shelf, "kind"> | undefined | null): boolean {
+  return shelf?.kind === "smart";
+}
+
+const hasOrder = (shelf: Shelf) => typeof shelf.order === "number" && Number.isFinite(shelf.order);
+
+/** Shelves in display order: numbered ones first, then the rest by name, given the next free numbers. */
+export function sortShelves(shelves: readonly Shelf[]): Shelf[] {
+  const orders = shelves.filter(hasOrder).map((shelf) => shelf.order as number);
+  let next = orders.length > 0 ? Math.max(...orders) + 1 : 0;
+  const collator = baseCollator();
+  const sorted = [...shelves].sort((a, b) => {
+    const aOrdered = hasOrder(a);
+    const bOrdered = hasOrder(b);
+    if (aOrdered && bOrdered && a.order !== b.order) return (a.order as number) - (b.order as number);
+    if (aOrdered !== bOrdered) return aOrdered ? -1 : 1;
+    return collator.compare(String(a.name ?? ""), String(b.name ?? ""));
+  });
+  return sorted.map((shelf) => {
+    if (hasOrder(shelf)) return shelf;
+    const renumbered = { ...shelf, order: next };
+    next += 1;
+    return renumbered;
+  });
+}

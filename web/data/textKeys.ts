@@ -1,0 +1,58 @@
+// Comparison keys for titles, authors, series and shelf names, and the shared collators.
+
+const collators = new Map<string, Intl.Collator>();
+
+/** One collator per locale and option set, built once and reused for every comparison. */
+export function sharedCollator(options: Intl.CollatorOptions = {}, locale?: string): Intl.Collator {
+  const key = `${locale ?? ""}|${JSON.stringify(options)}`;
+  let collator = collators.get(key);
+  if (!collator) {
+    collator = new Intl.Collator(locale, options);
+    collators.set(key, collator);
+  }
+  return collator;
+}
+
+/** Compares ignoring case and accents (locale comparison at base strength). */
+export const baseCollator = () => sharedCollator({ sensitivity: "base" });
+/** The library's sort collator: numeric, base strength. */
+export const sortCollator = () => sharedCollator({ numeric: true, sensitivity: "base" });
+
+/** Every run of white space replaced by one blank, then trimmed; nothing reads as the empty text. */
+export function collapseWhitespace(text: unknown): string {
+  if (typeof text !== "string") return "";
+  return text.replace(/\s+/gu, " ").trim();
+}
+
+/** The Latin comparison key: accents removed, lower case, runs of anything but a–z and 0–9 as one blank. */
+export function normalizeMatchText(text: unknown): string {
+  if (typeof text !== "string") return "";
+  return text
+    .normalize("NFKD")
+    .replace(/[\u0300-\u036f]/g, "")
+    .toLocaleLowerCase()
+    .replace(/[^a-z0-9]+/g, " ")
+    .trim();
+}
+
+/** A key that keeps letters and digits of every script, accents included. */
+export function identityKeyText(text: unknown): string {
+  return collapseWhitespace(text)
+    .toLocaleLowerCase()
+    .replace(/[^\p{L}\p{N}\p{M}]+/gu, " ")
+    .trim();
+}
+
+const SCRIPT_KEY_MARK = "\u0001script:";
+
+/**
+ * The key for every comparison, grouping or de-duplication of names: the Latin key when it has
+ * content, else the script-keeping key marked so that it never equals a Latin key. An empty result
+ * means the text has no letters or digits at all and proves nothing.
+ */
+export function matchKey(text: unknown): string {
+  const latin = normalizeMatchText(text);
+  if (latin) return latin;
+  const script = identityKeyText(text);
+  return script ? SCRIPT_KEY_MARK + script : "";
+}

@@ -1,0 +1,2 @@
+// Build-time constants the bundler fills in.
+declare const __LEAFMARK_API_BASE__: string;

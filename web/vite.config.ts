@@ -1,0 +1,23 @@
+// Builds the page from public/index.html into dist/, with the on-demand chunks as separate files.
+import { defineConfig } from "vite";
+import react from "@vitejs/plugin-react";
+import { fileURLToPath } from "node:url";
+
+const webRoot = fileURLToPath(new URL(".", import.meta.url));
+
+export default defineConfig({
+  root: `${webRoot}public`,
+  publicDir: `${webRoot}public/static`,
+  base: "/",
+  plugins: [react()],
+  define: {
+    __LEAFMARK_API_BASE__: JSON.stringify(process.env.LEAFMARK_API_BASE ?? ""),
+  },
+  build: {
+    outDir: `${webRoot}dist`,
+    emptyOutDir: true,
+    assetsDir: "assets",
+    sourcemap: false,
+  },
+  server: { fs: { allow: [webRoot] } },
+});

@@ -1,0 +1,14 @@
+// Page tests: pure logic on Node, component tests on jsdom (chosen per file with a docblock).
+import { defineConfig } from "vitest/config";
+import react from "@vitejs/plugin-react";
+
+export default defineConfig({
+  plugins: [react()],
+  define: { __LEAFMARK_API_BASE__: JSON.stringify("") },
+  test: {
+    globals: true,
+    include: ["{data,transfer,catalog,stats,views,public}/**/*.test.{ts,tsx}"],
+    environment: "node",
+    testTimeout: 20_000,
+  },
+});
