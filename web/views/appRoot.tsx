@@ -1,0 +1,318 @@
+// The root view: all page-wide state, the sidebar, the one visible view, the overlays in their
+// order, the root's small flows and the start-up effects.
+import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
+import { useLibrary } from "../data/libraryState";
+import type { LibraryRepository } from "../data/libraryRepository";
+import type { Book, Shelf } from "../data/records";
+import { randomId } from "../data/clock";
+import { sortCollator } from "../data/textKeys";
+import { Sidebar } from "./sidebar";
+import { hasAccountLinkParameter } from "./pageAddress";
+import { startupModals } from "./startupModals";
+import { detailNeighbours } from "./detailNeighbours";
+import { defaultRootServices, updateRequiredEventName, type RootServices } from "./rootServices";
+import type { UserAccount } from "./accountStatus";
+import type { ViewId } from "./viewIds";
+import { ViewContainer } from "./viewContainers";
+import { LibraryPage } from "./libraryPage";
+import { BookEditor } from "../catalog/bookEditor";
+import { UpdateRequiredDialog } from "./updateRequiredDialog";
+import { AccountWelcome, welcomeDismissedKey } from "./accountWelcome";
+
+export const libraryPageSize = 120;
+const versionProbeIntervalMs = 300_000;
+
+export type EditorTarget = { kind: "closed" } | { kind: "new" } | { kind: "edit"; bookId: string };
+
+export interface AdvancedFilter {
+  match: "any" | "all";
+  groups: { id: string; match: "any" | "all"; rules: { id: string; field: string; operator: string; value: string }[] }[];
+}
+
+export interface AppRootProps {
+  services?: RootServices;
+  openRepository?: () => Promise<LibraryRepository>;
+}
+
+function readStorage(key: string): string | null {
+  try {
+    return window.localStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+/** Shelf counts from manual membership; smart shelves join once their rules are evaluated here. */
+function countShelves(books: Book[], shelves: Shelf[]): Map<string, number> {
+  const counts = new Map(shelves.map((shelf) => [shelf.id, 0]));
+  for (const book of books) {
+    for (const id of book.shelfIds ?? []) if (counts.has(id)) counts.set(id, (counts.get(id) ?? 0) + 1);
+  }
+  return counts;
+}
+
+export function AppRoot({ services = defaultRootServices, openRepository }: AppRootProps) {
+  const library = useLibrary(openRepository);
+  const { repository, books, shelves } = library;
+
+  const [currentView, setCurrentView] = useState<ViewId>(() => (hasAccountLinkParameter() ? "account" : "library"));
+  const [searchText, setSearchText] = useState("");
+  const deferredSearch = useDeferredValue(searchText);
+  const [statusFilter, setStatusFilter] = useState("all");
+  const [shelfFilter, setShelfFilter] = useState("all");
+  const [advancedFilter, setAdvancedFilter] = useState<AdvancedFilter | undefined>();
+  const [editorTarget, setEditorTarget] = useState<EditorTarget>({ kind: "closed" });
+  const [scannedIsbn, setScannedIsbn] = useState<string | undefined>();
+  const [detailBookId, setDetailBookId] = useState<string | undefined>();
+  const [, setShelfManagerOpen] = useState(false);
+  const [randomPickId, setRandomPickId] = useState<string | undefined>();
+  const [sortKey] = useState("author");
+  const [sortDirection] = useState<"asc" | "desc">("asc");
+  const [, setSelectedIds] = useState<Set<string>>(() => new Set());
+  const [account, setAccount] = useState<UserAccount | undefined>();
+  const [accountCheckFinished, setAccountCheckFinished] = useState(false);
+  const [welcomeOpen, setWelcomeOpen] = useState(false);
+  const [, setAccountFormMode] = useState<"login" | "register">("login");
+  const [syncing] = useState(false);
+  const [lastSync, setLastSync] = useState<string | undefined>();
+  const [visibleCount, setVisibleCount] = useState(libraryPageSize);
+  const [requiredServerVersion, setRequiredServerVersion] = useState<string | undefined>();
+  const [scannerOpen] = useState(false);
+  const syncRef = useRef(services.runSync);
+  syncRef.current = services.runSync;
+
+  const accountVerified = account?.emailVerified === true;
+  const startSync = useCallback(() => {
+    if (!repository || !account || !account.emailVerified) return;
+    syncRef.current(repository, account).catch(() => undefined);
+  }, [repository, account]);
+
+  // Update watch: the event opens the blocking dialog; the probe runs at start, on focus and every 300 s.
+  useEffect(() => {
+    const onUpdateRequired = (event: Event) => {
+      const detail = (event as CustomEvent<{ serverVersion?: string } | undefined>).detail;
+      setRequiredServerVersion(detail?.serverVersion || "newer");
+    };
+    const probe = () => void services.checkServerVersion().catch(() => undefined);
+    window.addEventListener(updateRequiredEventName, onUpdateRequired);
+    window.addEventListener("focus", probe);
+    probe();
+    const timer = window.setInterval(probe, versionProbeIntervalMs);
+    return () => {
+      window.removeEventListener(updateRequiredEventName, onUpdateRequired);
+      window.removeEventListener("focus", probe);
+      window.clearInterval(timer);
+    };
+  }, [services]);
+
+  // Account fetch: offers the welcome once when nobody is signed in.
+  useEffect(() => {
+    let torn = false;
+    services
+      .getCurrentUser()
+      .catch(() => undefined)
+      .then((user) => {
+        if (torn) return;
+        if (user) setAccount(user);
+        else if (!hasAccountLinkParameter() && readStorage(welcomeDismissedKey) !== "1") setWelcomeOpen(true);
+        setAccountCheckFinished(true);
+      });
+    return () => {
+      torn = true;
+    };
+  }, [services]);
+
+  // Last sync time of the signed-in account.
+  useEffect(() => {
+    if (!repository || !account) {
+      setLastSync(undefined);
+      return;
+    }
+    let current = true;
+    repository
+      .getMeta(`lastSuccessfulSync:${account.id}`)
+      .then((value) => current && setLastSync(value || undefined))
+      .catch(() => undefined);
+    return () => {
+      current = false;
+    };
+  }, [repository, account]);
+
+  // Sync trigger whenever the store, the account or its verification changes.
+  useEffect(() => {
+    if (repository && account && accountVerified) startSync();
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- keyed on the account's id and verification, not its object
+  }, [repository, account?.id, accountVerified]);
+
+  // Daily backup once the library has loaded, and whenever the number of books changes.
+  const runDailyBackup = services.runDailyBackup;
+  useEffect(() => {
+    if (!repository || library.loading) return;
+    runDailyBackup(repository).catch(() => undefined);
+  }, [repository, library.loading, books.length, runDailyBackup]);
+
+  // Paging starts over whenever what the library shows changes.
+  useEffect(() => {
+    setVisibleCount(libraryPageSize);
+  }, [deferredSearch, statusFilter, shelfFilter, advancedFilter, sortKey, sortDirection]);
+
+  const shelfCounts = useMemo(() => countShelves(books, shelves), [books, shelves]);
+
+  const sortAllBooks = useCallback(
+    (list: readonly Book[]) => [...list].sort((a, b) => sortCollator().compare(a.title, b.title)),
+    [],
+  );
+
+  const openNewBookEditor = useCallback(() => {
+    setScannedIsbn(undefined);
+    setEditorTarget({ kind: "new" });
+  }, []);
+
+  const handleSaveBook = useCallback(
+    async (book: Book) => {
+      await library.putBook({ ...book, shelfIds: book.shelfIds ?? [] });
+      startSync();
+    },
+    [library, startSync],
+  );
+
+  const handleDeleteBook = useCallback(
+    async (book: Book) => {
+      if (!window.confirm(`Remove “${book.title}” from your library?`)) return;
+      await library.deleteBook(book.id);
+      setSelectedIds((ids) => {
+        if (!ids.has(book.id)) return ids;
+        const next = new Set(ids);
+        next.delete(book.id);
+        return next;
+      });
+      setDetailBookId((id) => (id === book.id ? undefined : id));
+      startSync();
+    },
+    [library, startSync],
+  );
+
+  const openSeriesInLibrary = useCallback((seriesName: string) => {
+    setDetailBookId(undefined);
+    setSearchText("");
+    setRandomPickId(undefined);
+    setStatusFilter("all");
+    setShelfFilter("all");
+    setAdvancedFilter({
+      match: "all",
+      groups: [{ id: randomId(), match: "all", rules: [{ id: randomId(), field: "series", operator: "equals", value: seriesName }] }],
+    });
+    setCurrentView("library");
+  }, []);
+
+  const dismissAccountWelcome = useCallback(() => {
+    try {
+      window.localStorage.setItem(welcomeDismissedKey, "1");
+    } catch {
+      // Storage may be unavailable (private mode); the welcome still closes for this page.
+    }
+    setWelcomeOpen(false);
+  }, []);
+
+  const openAccountForm = useCallback(
+    (mode: "login" | "register") => {
+      setAccountFormMode(mode);
+      dismissAccountWelcome();
+      setCurrentView("account");
+    },
+    [dismissAccountWelcome],
+  );
+
+  const navigate = (view: ViewId) => {
+    if (view === "library") setShelfFilter("all");
+    if (view === "account") setAccountFormMode("login");
+    setCurrentView(view);
+  };
+
+  const modals = startupModals({ requiredServerVersion, welcomeOpen, signedIn: account !== undefined, accountCheckFinished });
+  const detailBook = detailBookId ? books.find((book) => book.id === detailBookId) : undefined;
+  const neighbours = detailBook ? detailNeighbours(detailBook.id, books, books, sortAllBooks) : {};
+  const editedBook = editorTarget.kind === "edit" ? books.find((book) => book.id === editorTarget.bookId) : undefined;
+
+  return (
+    <>
+      <div className="app-shell" inert={modals.updateDialog || undefined}>
+        <Sidebar
+          currentView={currentView}
+          shelfFilter={shelfFilter}
+          shelves={shelves}
+          shelfCounts={shelfCounts}
+          account={account}
+          storageKind={library.storageKind}
+          syncing={syncing}
+          lastSync={lastSync}
+          onNavigate={navigate}
+          onOpenShelf={(id) => {
+            setShelfFilter(id);
+            setCurrentView("library");
+          }}
+          onOpenShelfManager={() => setShelfManagerOpen(true)}
+        />
+        <main className="main-content">
+          {currentView === "library" && (
+            <LibraryPage
+              books={books}
+              loading={library.loading}
+              visibleCount={visibleCount}
+              onAddBook={openNewBookEditor}
+              onOpenBook={setDetailBookId}
+              onDeleteBook={(book) => void handleDeleteBook(book).catch((error) => window.alert(String(error?.message ?? error)))}
+            />
+          )}
+          {currentView === "lending" && <ViewContainer name="lending-view" title="Lending" />}
+          {currentView === "statistics" && <ViewContainer name="statistics-view" title="Statistics" />}
+          {currentView === "tools" && <ViewContainer name="tools-view" title="Tools" />}
+          {currentView === "feedback" && <ViewContainer name="feedback-view" title="Help / Feedback" />}
+          {currentView === "account" && <ViewContainer name="account-view" title="Account" />}
+        </main>
+        {detailBook && (
+          <div className="modal-backdrop" onMouseDown={(event) => event.target === event.currentTarget && setDetailBookId(undefined)}>
+            <div className="modal book-detail" role="dialog" aria-label={detailBook.title}>
+              <h2>{detailBook.title}</h2>
+              <p>{detailBook.author}</p>
+              {detailBook.series && (
+                <button type="button" className="series-link" onClick={() => openSeriesInLibrary(detailBook.series!)}>
+                  {detailBook.series}
+                </button>
+              )}
+              {neighbours.previous && (
+                <button type="button" onClick={() => setDetailBookId(neighbours.previous!.id)}>
+                  Previous
+                </button>
+              )}
+              {neighbours.next && (
+                <button type="button" onClick={() => setDetailBookId(neighbours.next!.id)}>
+                  Next
+                </button>
+              )}
+              <button type="button" onClick={() => setDetailBookId(undefined)}>
+                Close
+              </button>
+            </div>
+          </div>
+        )}
+        {editorTarget.kind !== "closed" && (
+          <BookEditor
+            book={editedBook}
+            initialIsbn={editorTarget.kind === "new" ? scannedIsbn : undefined}
+            onSave={handleSaveBook}
+            onClose={() => {
+              setEditorTarget({ kind: "closed" });
+              setScannedIsbn(undefined);
+            }}
+          />
+        )}
+        {scannerOpen && null}
+        {randomPickId && null}
+        {modals.welcome && <AccountWelcome onDismiss={dismissAccountWelcome} onOpenAccountForm={openAccountForm} />}
+        {modals.installPrompt && <div className="install-prompt-mount" hidden />}
+      </div>
+      {modals.updateDialog && <UpdateRequiredDialog requiredVersion={requiredServerVersion!} />}
+    </>
+  );
+}

@@ -1,0 +1,22 @@
+// The background work the root view starts (version probe, account fetch, sync, daily backup),
+// gathered behind one seam so the frame can be tested without a server.
+import type { LibraryRepository } from "../data/libraryRepository";
+import type { UserAccount } from "./accountStatus";
+
+export interface RootServices {
+  /** Probes the server version; a client that is too old raises "leafmark:update-required". */
+  checkServerVersion(): Promise<unknown>;
+  /** The signed-in account, or nothing; failures count as signed out. */
+  getCurrentUser(): Promise<UserAccount | undefined>;
+  runSync(repository: LibraryRepository, account: UserAccount): Promise<void>;
+  runDailyBackup(repository: LibraryRepository): Promise<void>;
+}
+
+export const updateRequiredEventName = "leafmark:update-required";
+
+export const defaultRootServices: RootServices = {
+  checkServerVersion: async () => undefined,
+  getCurrentUser: async () => undefined,
+  runSync: async () => undefined,
+  runDailyBackup: async () => undefined,
+};
