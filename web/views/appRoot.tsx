@@ -1,11 +1,10 @@
 // The root view: all page-wide state, the sidebar, the one visible view, the overlays in their
 // order, the root's small flows and the start-up effects.
-import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useLibrary } from "../data/libraryState";
 import type { LibraryRepository } from "../data/libraryRepository";
 import type { Book, Shelf } from "../data/records";
 import { randomId } from "../data/clock";
-import { sortCollator } from "../data/textKeys";
 import { Sidebar } from "./sidebar";
 import { hasAccountLinkParameter } from "./pageAddress";
 import { startupModals } from "./startupModals";
@@ -15,19 +14,16 @@ import type { UserAccount } from "./accountStatus";
 import type { ViewId } from "./viewIds";
 import { ViewContainer } from "./viewContainers";
 import { LibraryPage } from "./libraryPage";
+import { useLibraryViewState } from "./libraryViewState";
+import { filterLibrary, pickRandomBook } from "./libraryFilter";
+import { compareBooksForSort } from "./librarySort";
 import { BookEditor } from "../catalog/bookEditor";
 import { UpdateRequiredDialog } from "./updateRequiredDialog";
 import { AccountWelcome, welcomeDismissedKey } from "./accountWelcome";
 
-export const libraryPageSize = 120;
 const versionProbeIntervalMs = 300_000;
 
 export type EditorTarget = { kind: "closed" } | { kind: "new" } | { kind: "edit"; bookId: string };
-
-export interface AdvancedFilter {
-  match: "any" | "all";
-  groups: { id: string; match: "any" | "all"; rules: { id: string; field: string; operator: string; value: string }[] }[];
-}
 
 export interface AppRootProps {
   services?: RootServices;
@@ -42,13 +38,22 @@ function readStorage(key: string): string | null {
   }
 }
 
-/** Shelf counts from manual membership; smart shelves join once their rules are evaluated here. */
-function countShelves(books: Book[], shelves: Shelf[]): Map<string, number> {
+/** Manual membership only, until smart shelves are evaluated here. */
+const bookOnShelf = (shelf: Shelf, book: Book) => Array.isArray(book.shelfIds) && book.shelfIds.includes(shelf.id);
+
+function shelfMembership(books: Book[], shelves: Shelf[]) {
   const counts = new Map(shelves.map((shelf) => [shelf.id, 0]));
+  const namesByBook = new Map<string, string[]>();
   for (const book of books) {
-    for (const id of book.shelfIds ?? []) if (counts.has(id)) counts.set(id, (counts.get(id) ?? 0) + 1);
+    const names: string[] = [];
+    for (const shelf of shelves) {
+      if (!bookOnShelf(shelf, book)) continue;
+      names.push(shelf.name);
+      counts.set(shelf.id, (counts.get(shelf.id) ?? 0) + 1);
+    }
+    namesByBook.set(book.id, names);
   }
-  return counts;
+  return { counts, namesByBook };
 }
 
 export function AppRoot({ services = defaultRootServices, openRepository }: AppRootProps) {
@@ -56,28 +61,21 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
   const { repository, books, shelves } = library;
 
   const [currentView, setCurrentView] = useState<ViewId>(() => (hasAccountLinkParameter() ? "account" : "library"));
-  const [searchText, setSearchText] = useState("");
-  const deferredSearch = useDeferredValue(searchText);
-  const [statusFilter, setStatusFilter] = useState("all");
-  const [shelfFilter, setShelfFilter] = useState("all");
-  const [advancedFilter, setAdvancedFilter] = useState<AdvancedFilter | undefined>();
+  const libraryView = useLibraryViewState();
+  const { setSearchText, setStatusFilter, setShelfFilter, setAdvancedFilter, setRandomPickId, shelfFilter } = libraryView;
   const [editorTarget, setEditorTarget] = useState<EditorTarget>({ kind: "closed" });
   const [scannedIsbn, setScannedIsbn] = useState<string | undefined>();
   const [detailBookId, setDetailBookId] = useState<string | undefined>();
   const [, setShelfManagerOpen] = useState(false);
-  const [randomPickId, setRandomPickId] = useState<string | undefined>();
-  const [sortKey] = useState("author");
-  const [sortDirection] = useState<"asc" | "desc">("asc");
-  const [, setSelectedIds] = useState<Set<string>>(() => new Set());
   const [account, setAccount] = useState<UserAccount | undefined>();
   const [accountCheckFinished, setAccountCheckFinished] = useState(false);
   const [welcomeOpen, setWelcomeOpen] = useState(false);
   const [, setAccountFormMode] = useState<"login" | "register">("login");
   const [syncing] = useState(false);
   const [lastSync, setLastSync] = useState<string | undefined>();
-  const [visibleCount, setVisibleCount] = useState(libraryPageSize);
   const [requiredServerVersion, setRequiredServerVersion] = useState<string | undefined>();
-  const [scannerOpen] = useState(false);
+  const [scannerOpen, setScannerOpen] = useState(false);
+  const [, setAdvancedFilterOpen] = useState(false);
   const syncRef = useRef(services.runSync);
   syncRef.current = services.runSync;
 
@@ -151,16 +149,29 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
     runDailyBackup(repository).catch(() => undefined);
   }, [repository, library.loading, books.length, runDailyBackup]);
 
-  // Paging starts over whenever what the library shows changes.
-  useEffect(() => {
-    setVisibleCount(libraryPageSize);
-  }, [deferredSearch, statusFilter, shelfFilter, advancedFilter, sortKey, sortDirection]);
-
-  const shelfCounts = useMemo(() => countShelves(books, shelves), [books, shelves]);
+  const membership = useMemo(() => shelfMembership(books, shelves), [books, shelves]);
+  const { sort, deferredSearchText, statusFilter, advancedFilter } = libraryView;
+  const filtered = useMemo(
+    () =>
+      filterLibrary({
+        books,
+        shelves,
+        statusFilter,
+        shelfFilter,
+        searchText: deferredSearchText,
+        namesByBook: membership.namesByBook,
+        sortKey: sort.key,
+        sortDirection: sort.direction,
+        bookOnShelf,
+        matchesAdvancedFilter: () => true,
+      }),
+    [books, shelves, statusFilter, shelfFilter, deferredSearchText, membership, sort, advancedFilter],
+  );
+  const randomPick = libraryView.randomPickId ? books.find((book) => book.id === libraryView.randomPickId) : undefined;
 
   const sortAllBooks = useCallback(
-    (list: readonly Book[]) => [...list].sort((a, b) => sortCollator().compare(a.title, b.title)),
-    [],
+    (list: readonly Book[]) => [...list].sort((a, b) => compareBooksForSort(a, b, sort.key, sort.direction, membership.namesByBook)),
+    [sort, membership],
   );
 
   const openNewBookEditor = useCallback(() => {
@@ -180,16 +191,11 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
     async (book: Book) => {
       if (!window.confirm(`Remove “${book.title}” from your library?`)) return;
       await library.deleteBook(book.id);
-      setSelectedIds((ids) => {
-        if (!ids.has(book.id)) return ids;
-        const next = new Set(ids);
-        next.delete(book.id);
-        return next;
-      });
+      libraryView.setBookSelected(book.id, false);
       setDetailBookId((id) => (id === book.id ? undefined : id));
       startSync();
     },
-    [library, startSync],
+    [library, startSync, libraryView.setBookSelected],
   );
 
   const openSeriesInLibrary = useCallback((seriesName: string) => {
@@ -200,10 +206,10 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
     setShelfFilter("all");
     setAdvancedFilter({
       match: "all",
-      groups: [{ id: randomId(), match: "all", rules: [{ id: randomId(), field: "series", operator: "equals", value: seriesName }] }],
+      ruleGroups: [{ id: randomId(), match: "all", rules: [{ id: randomId(), field: "series", operator: "equals", value: seriesName }] }],
     });
     setCurrentView("library");
-  }, []);
+  }, [setSearchText, setRandomPickId, setStatusFilter, setShelfFilter, setAdvancedFilter]);
 
   const dismissAccountWelcome = useCallback(() => {
     try {
@@ -231,7 +237,7 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
 
   const modals = startupModals({ requiredServerVersion, welcomeOpen, signedIn: account !== undefined, accountCheckFinished });
   const detailBook = detailBookId ? books.find((book) => book.id === detailBookId) : undefined;
-  const neighbours = detailBook ? detailNeighbours(detailBook.id, books, books, sortAllBooks) : {};
+  const neighbours = detailBook ? detailNeighbours(detailBook.id, filtered, books, sortAllBooks) : {};
   const editedBook = editorTarget.kind === "edit" ? books.find((book) => book.id === editorTarget.bookId) : undefined;
 
   return (
@@ -241,7 +247,7 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
           currentView={currentView}
           shelfFilter={shelfFilter}
           shelves={shelves}
-          shelfCounts={shelfCounts}
+          shelfCounts={membership.counts}
           account={account}
           storageKind={library.storageKind}
           syncing={syncing}
@@ -256,12 +262,21 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
         <main className="main-content">
           {currentView === "library" && (
             <LibraryPage
+              view={libraryView}
               books={books}
+              filtered={filtered}
+              shelves={shelves}
+              namesByBook={membership.namesByBook}
               loading={library.loading}
-              visibleCount={visibleCount}
+              randomPick={randomPick}
+              onScan={() => setScannerOpen(true)}
               onAddBook={openNewBookEditor}
-              onOpenBook={setDetailBookId}
-              onDeleteBook={(book) => void handleDeleteBook(book).catch((error) => window.alert(String(error?.message ?? error)))}
+              onOpenBook={(book) => setDetailBookId(book.id)}
+              onEditBook={(book) => setEditorTarget({ kind: "edit", bookId: book.id })}
+              onDeleteBook={(book) => void handleDeleteBook(book).catch((error) => window.alert(error?.message ?? String(error)))}
+              onOpenAdvancedFilter={() => setAdvancedFilterOpen(true)}
+              onOpenShelfManager={() => setShelfManagerOpen(true)}
+              onPickRandom={() => setRandomPickId(pickRandomBook(filtered)?.id)}
             />
           )}
           {currentView === "lending" && <ViewContainer name="lending-view" title="Lending" />}
@@ -308,7 +323,6 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
           />
         )}
         {scannerOpen && null}
-        {randomPickId && null}
         {modals.welcome && <AccountWelcome onDismiss={dismissAccountWelcome} onOpenAccountForm={openAccountForm} />}
         {modals.installPrompt && <div className="install-prompt-mount" hidden />}
       </div>

@@ -48,9 +48,10 @@ test("the Library button is highlighted only while the shelf filter is all; the 
   const nav = document.querySelector(".primary-nav") as HTMLElement;
   const libraryButton = within(nav).getByText("Library").closest("button")!;
   expect(libraryButton.className).toBe("active");
-  fireEvent.click(screen.getByText("Favourites"));
+  const shelfList = document.querySelector(".sidebar-shelves") as HTMLElement;
+  fireEvent.click(within(shelfList).getByText("Favourites"));
   expect(libraryButton.className).toBe("");
-  expect(screen.getByText("Favourites").closest("button")!.className).toContain("active");
+  expect(within(shelfList).getByText("Favourites").closest("button")!.className).toContain("active");
   fireEvent.click(libraryButton);
   expect(libraryButton.className).toBe("active");
 });
@@ -64,15 +65,16 @@ test("with no shelves only the create button shows; with shelves, each shows its
     await repository.bulkPutBooks([makeBook({ id: "a", shelfIds: ["s1"] }), makeBook({ id: "b", shelfIds: ["s1"] })]);
   });
   expect(screen.queryByText("Create your first shelf")).toBeNull();
-  expect(screen.getByText("Favourites").closest("button")!.textContent).toContain("2");
+  expect(within(document.querySelector(".sidebar-shelves") as HTMLElement).getByText("Favourites").closest("button")!.textContent).toContain("2");
 });
 
 test("a detail closes when its book leaves the list", async () => {
   const { repository } = await renderRoot((r) => r.putBook(makeBook({ id: "a", title: "Dune" })));
+  fireEvent.click(screen.getByTitle("Table"));
   fireEvent.click(await screen.findByText("Dune"));
   expect(document.querySelector(".book-detail")).not.toBeNull();
   vi.spyOn(window, "confirm").mockReturnValue(true);
-  fireEvent.click(screen.getByText("Delete"));
+  fireEvent.click(screen.getByText("Remove"));
   await waitFor(() => expect(document.querySelector(".book-detail")).toBeNull());
   expect(await repository.listTombstones()).toHaveLength(1);
 });
