@@ -2,6 +2,7 @@
 import { createContext, useContext, useLayoutEffect, useRef, useState } from "react";
 import type { ImgHTMLAttributes, ReactNode } from "react";
 import type { Book } from "../data/records";
+import { presentAddress } from "./coverPipeline";
 
 /** The address of a cover archived on the account server, versioned by the book's `updatedAt`. */
 export type CoverAssetUrl = (assetId: string, assetToken: string, version?: string) => string;
@@ -17,19 +18,14 @@ export type CoverSourceFields = Partial<
  */
 export const CoverAssetUrlContext = createContext<CoverAssetUrl | undefined>(undefined);
 
-function present(value: string | undefined): string | undefined {
-  const trimmed = value?.trim();
-  return trimmed ? trimmed : undefined;
-}
-
 /** The addresses to try for a book, in order: device copy, archived copy, cover address, source address. */
 export function coverCandidates(book: CoverSourceFields, coverAssetUrl?: CoverAssetUrl): string[] {
-  const assetId = present(book.coverAssetId);
-  const assetToken = present(book.coverAssetToken);
+  const assetId = presentAddress(book.coverAssetId);
+  const assetToken = presentAddress(book.coverAssetToken);
   const archived = assetId && assetToken && coverAssetUrl ? coverAssetUrl(assetId, assetToken, book.updatedAt) : undefined;
   const sources: string[] = [];
   for (const source of [book.cachedCoverDataUrl, archived, book.coverUrl, book.coverSourceUrl]) {
-    const address = present(source);
+    const address = presentAddress(source);
     if (address && !sources.includes(address)) sources.push(address);
   }
   return sources;

@@ -18,6 +18,12 @@ export function isWebAddress(address: string | undefined): boolean {
   return address !== undefined && /^https?:\/\//i.test(address);
 }
 
+/** A trimmed address, or undefined when nothing is left. */
+export function presentAddress(value: string | undefined): string | undefined {
+  const trimmed = value?.trim();
+  return trimmed ? trimmed : undefined;
+}
+
 /** The size a cover is drawn at: fitted inside the cover box, never enlarged, never below one pixel. */
 export function coverTargetSize(naturalWidth: number, naturalHeight: number): { width: number; height: number } {
   const scale = Math.min(1, coverMaxWidth / naturalWidth, coverMaxHeight / naturalHeight);
