@@ -18,6 +18,11 @@ export function isWebAddress(address: string | undefined): boolean {
   return address !== undefined && /^https?:\/\//i.test(address);
 }
 
+/** A `data:` address, such as a prepared local image. */
+export function isDataAddress(address: string | undefined): boolean {
+  return address !== undefined && /^data:/i.test(address);
+}
+
 /** A trimmed address, or undefined when nothing is left. */
 export function presentAddress(value: string | undefined): string | undefined {
   const trimmed = value?.trim();

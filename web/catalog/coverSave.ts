@@ -1,7 +1,7 @@
 // The cover steps of saving a book: keep a local JPEG of a web cover and archive the cover when signed in.
 import type { Book } from "../data/records";
 import type { CoverState } from "./coverEditing";
-import { fetchCoverAsDataUrl, isWebAddress, presentAddress } from "./coverPipeline";
+import { fetchCoverAsDataUrl, isDataAddress, isWebAddress, presentAddress } from "./coverPipeline";
 
 /** The account server's answer to an archive request, as the page relies on it. */
 export interface ArchivedCover {
@@ -25,10 +25,6 @@ export type CoverRecordFields = Pick<
   Book,
   "coverUrl" | "coverAssetId" | "coverAssetToken" | "coverSourceUrl" | "coverArchivePending" | "cachedCoverDataUrl"
 >;
-
-function isDataAddress(address: string | undefined): boolean {
-  return address !== undefined && /^data:/i.test(address);
-}
 
 /** An archive answer without its asset id and token is no archived copy; a refusal never stops the save. */
 async function tryArchive(archiveCover: ArchiveCover, address: string): Promise<ArchivedCover | undefined> {
