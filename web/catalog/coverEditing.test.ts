@@ -21,6 +21,7 @@ const archived = copyOf({
 
 test("a dialog opens with the book's cover fields, or with no cover", () => {
   expect(coverStateOf()).toEqual({ coverUrl: "", coverArchivePending: false, coverChoices: [] });
+  expect(coverStateOf({ coverUrl: 42 } as never)).toEqual(coverStateOf());
   expect(coverStateOf(makeBook({ coverUrl: web, coverArchivePending: true, coverAssetId: "a1" }))).toMatchObject({
     coverUrl: web,
     coverAssetId: "a1",

@@ -1,6 +1,6 @@
 // The cover part of the book editor's working copy and the hand edits that change it.
 import type { Book } from "../data/records";
-import { isWebAddress, readCoverFile } from "./coverPipeline";
+import { isWebAddress, presentAddress, readCoverFile } from "./coverPipeline";
 
 /** The editor's cover state: the five stored fields, the pending flag, the catalogue choices and the last error. */
 export interface CoverState {
@@ -27,12 +27,12 @@ export const coverReadFallbackMessage = "Could not read that image.";
 /** The cover state a dialog opens with: the book's cover fields, or no cover for a new book. */
 export function coverStateOf(book?: Partial<Book>): CoverState {
   return {
-    coverUrl: book?.coverUrl ?? "",
-    coverAssetId: book?.coverAssetId,
-    coverAssetToken: book?.coverAssetToken,
-    coverSourceUrl: book?.coverSourceUrl,
+    coverUrl: presentAddress(book?.coverUrl) ?? "",
+    coverAssetId: presentAddress(book?.coverAssetId),
+    coverAssetToken: presentAddress(book?.coverAssetToken),
+    coverSourceUrl: presentAddress(book?.coverSourceUrl),
     coverArchivePending: book?.coverArchivePending === true,
-    cachedCoverDataUrl: book?.cachedCoverDataUrl,
+    cachedCoverDataUrl: presentAddress(book?.cachedCoverDataUrl),
     coverChoices: [],
   };
 }

@@ -28,6 +28,7 @@ describe("coverCandidates", () => {
     ["trimmed, empty and repeated values skipped", { cachedCoverDataUrl: "  ", coverUrl: " https://c.test/x.jpg ", coverSourceUrl: "https://c.test/x.jpg" }, ["https://c.test/x.jpg"]],
     ["an asset id without its token is no source", { coverAssetId: "a1", coverUrl: "https://c.test/x.jpg" }, ["https://c.test/x.jpg"]],
     ["nothing at all", {}, []],
+    ["values that are no text", { coverUrl: 42, coverSourceUrl: null } as unknown as CoverSourceFields, []],
   ])("%s", (_name, book, expected) => {
     expect(coverCandidates(book, assetUrl)).toEqual(expected);
   });

@@ -23,9 +23,9 @@ export function isDataAddress(address: string | undefined): boolean {
   return address !== undefined && /^data:/i.test(address);
 }
 
-/** A trimmed address, or undefined when nothing is left. */
-export function presentAddress(value: string | undefined): string | undefined {
-  const trimmed = value?.trim();
+/** A trimmed address, or undefined when nothing is left (or the value is no text at all). */
+export function presentAddress(value: unknown): string | undefined {
+  const trimmed = typeof value === "string" ? value.trim() : "";
   return trimmed ? trimmed : undefined;
 }
 
@@ -94,8 +94,7 @@ export async function fetchCoverAsDataUrl(
     const response = await fetchImage(address, { cache: "force-cache" });
     if (!response.ok) return undefined;
     const body = await response.blob();
-    const type = body.type || response.headers.get("content-type") || "";
-    if (!type.toLowerCase().startsWith("image/")) return undefined;
+    if (!body.type.toLowerCase().startsWith("image/")) return undefined;
     return await prepare(body);
   } catch {
     return undefined;
