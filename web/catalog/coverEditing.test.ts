@@ -66,16 +66,7 @@ describe("setCoverUrl", () => {
 
 test("clearCover removes every cover field, the choices and the field source", () => {
   const cleared = clearCover(copyOf({ ...archived, coverArchivePending: true, coverChoices: [web, other] }));
-  expect(cleared).toMatchObject({
-    coverUrl: "",
-    cachedCoverDataUrl: undefined,
-    coverAssetId: undefined,
-    coverAssetToken: undefined,
-    coverSourceUrl: undefined,
-    coverArchivePending: false,
-    coverChoices: [],
-    metadataSources: { title: "openlibrary" },
-  });
+  expect(cleared).toEqual({ ...coverStateOf(), metadataSources: { title: "openlibrary" } });
 });
 
 describe("applyCoverFile", () => {
