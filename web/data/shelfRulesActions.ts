@@ -68,12 +68,13 @@ export function renumberShelves(shelves: readonly Shelf[], updatedAt: string): S
   return shelves.map((shelf, index) => ({ ...shelf, order: index, updatedAt }));
 }
 
-const books = (n: number) => `${n} ${n === 1 ? "book" : "books"}`;
+/** "1 book", "3 books"; `shown` is the number as it is to be written (for example with digit grouping). */
+export const bookCountText = (n: number, shown: string = String(n)) => `${shown} ${n === 1 ? "book" : "books"}`;
 
 /** The confirmation asked before a shelf is deleted. */
 export function deleteShelfQuestion(shelf: Shelf, bookCount: number): string {
   if (isSmartShelf(shelf)) return `Delete the “${shelf.name}” smart shelf? Its rules will be removed; no books will be changed.`;
-  const removed = bookCount > 0 ? ` It will be removed from ${books(bookCount)}.` : "";
+  const removed = bookCount > 0 ? ` It will be removed from ${bookCountText(bookCount)}.` : "";
   return `Delete the “${shelf.name}” shelf?${removed} The books themselves will not be deleted.`;
 }
 
