@@ -320,11 +320,16 @@ function defaultOperator(field: unknown): RuleOperator {
   return field === "owned" ? "is_true" : "equals";
 }
 
-const defaultValues: Partial<Record<string, string>> = { status: "read", format: "Paperback", condition: "Good" };
+const defaultValues = new Map<unknown, string>([
+  ["status", "read"],
+  ["format", "Paperback"],
+  ["condition", "Good"],
+]);
+const defaultValue = (field: unknown) => defaultValues.get(field) ?? "";
 
 /** A fresh rule with the field's default operator and value. */
 export function newShelfRule(field: RuleField | string = "status", newId: IdSource = randomId): ShelfRule {
-  return { id: newId(), field, operator: defaultOperator(field), value: defaultValues[field] ?? "" };
+  return { id: newId(), field, operator: defaultOperator(field), value: defaultValue(field) };
 }
 
 /** A fresh group holding one "status is read" rule. */
@@ -336,7 +341,7 @@ export function newRuleGroup(match: "any" | "all" | string = "all", newId: IdSou
 /** The rule with a change merged in; a change that names a field also resets operator and value. */
 export function patchRule(rule: ShelfRule, change: Partial<ShelfRule>): ShelfRule {
   if (change.field === undefined) return { ...rule, ...change };
-  return { ...rule, ...change, operator: defaultOperator(change.field), value: defaultValues[change.field] ?? "" };
+  return { ...rule, ...change, operator: defaultOperator(change.field), value: defaultValue(change.field) };
 }
 
 const ruleComplete = (rule: ShelfRule) =>

@@ -28,14 +28,14 @@ export function nextShelfOrder(shelves: readonly Shelf[]): number {
   return orders.length > 0 ? Math.max(...orders) + 1 : 0;
 }
 
-export interface NewShelfPlan {
+interface NewShelfPlan {
   shelf: Shelf;
   /** False when an existing regular shelf of that name is reused and nothing is to be written. */
   created: boolean;
 }
 
 /** The shelf a create request stands for; throws the name-clash message when the name is taken. */
-export function planNewShelf(
+function planNewShelf(
   shelves: readonly Shelf[],
   name: string,
   template: ShelfTemplate,

@@ -75,4 +75,10 @@ describe("rule builder", () => {
     fireEvent.change(operator, { target: { value: "is_false" } });
     expect(latest.groups[0].rules[0]).toEqual({ id: "r1", field: "owned", operator: "is_false", value: "" });
   });
+
+  test("a stored rule outside the vocabulary is shown as it is, not as the first choice", () => {
+    render(<Holder initial={[{ id: "g1", match: "all", rules: [{ id: "r1", field: "publisher", operator: "like", value: "x" }] }]} />);
+    expect((screen.getByLabelText("Field") as HTMLSelectElement).value).toBe("publisher");
+    expect((screen.getByLabelText("Operator") as HTMLSelectElement).value).toBe("like");
+  });
 });

@@ -75,11 +75,12 @@ function RuleValue({ rule, onValue }: { rule: ShelfRule; onValue: (value: string
 export function RuleRow({ rule, onChange, onRemove }: RuleRowProps) {
   const known = ruleFieldDefinition(rule.field) !== undefined;
   const operators = ruleOperatorsFor(rule.field);
+  const knownOperator = operators.some((operator) => operator.value === rule.operator);
   const change = (patch: Partial<ShelfRule>) => onChange(patchRule(rule, patch));
   return (
     <div className="rule-row">
       <select className="rule-field" aria-label="Field" value={rule.field} onChange={(event) => change({ field: event.target.value })}>
-        {/* A stored rule may name a field this version does not offer; show it rather than a wrong one. */}
+        {/* A stored rule may name a field or operator this version does not offer; show it rather than a wrong one. */}
         {!known && <option value={rule.field}>{String(rule.field)}</option>}
         {ruleFieldDefinitions.map((definition) => (
           <option key={definition.field} value={definition.field}>
@@ -93,6 +94,7 @@ export function RuleRow({ rule, onChange, onRemove }: RuleRowProps) {
         value={rule.operator}
         onChange={(event) => change({ operator: event.target.value })}
       >
+        {!knownOperator && <option value={rule.operator}>{String(rule.operator)}</option>}
         {operators.map((operator) => (
           <option key={operator.value} value={operator.value}>
             {operator.label}

@@ -145,6 +145,15 @@ describe("shelf manager", () => {
     );
   });
 
+  test("a shelf deleted while it is being edited clears the form", () => {
+    const { rerender } = renderManager();
+    fireEvent.click(screen.getByRole("button", { name: "Edit Owned or long" }));
+    expect(screen.getByRole("button", { name: "Save shelf" })).toBeTruthy();
+    rerender({ shelves: [fantasy] });
+    expect(screen.getByRole("button", { name: "Add shelf" })).toBeTruthy();
+    expect((screen.getByPlaceholderText("Shelf name") as HTMLInputElement).value).toBe("");
+  });
+
   test.each<[string, unknown, string]>([
     ["its own message", new Error("A shelf named “Fantasy” already exists."), "A shelf named “Fantasy” already exists."],
     ["the fallback", new Error(), "Could not save this shelf."],
