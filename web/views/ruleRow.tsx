@@ -10,13 +10,20 @@ export interface RuleRowProps {
   onRemove: () => void;
 }
 
-function ChoiceValue({ value, choices, onChange }: {
+interface ChoiceProps {
+  className: string;
+  label: string;
   value: string;
   choices: readonly { value: string; label: string }[];
   onChange: (value: string) => void;
-}) {
+}
+
+/** A choice that shows a stored value outside its list as it is, rather than as the first entry. */
+function Choice({ className, label, value, choices, onChange }: ChoiceProps) {
+  const listed = choices.some((choice) => choice.value === value);
   return (
-    <select className="rule-value" aria-label="Value" value={value} onChange={(event) => onChange(event.target.value)}>
+    <select className={className} aria-label={label} value={value} onChange={(event) => onChange(event.target.value)}>
+      {!listed && <option value={value}>{value}</option>}
       {choices.map((choice) => (
         <option key={choice.value} value={choice.value}>
           {choice.label}
@@ -25,6 +32,8 @@ function ChoiceValue({ value, choices, onChange }: {
     </select>
   );
 }
+
+const ChoiceValue = (props: Omit<ChoiceProps, "className" | "label">) => <Choice className="rule-value" label="Value" {...props} />;
 
 const statusChoices = statusValues.map((value) => ({ value, label: statusLabels[value] }));
 const asChoices = (names: readonly string[]) => names.map((name) => ({ value: name, label: name }));
@@ -72,35 +81,26 @@ function RuleValue({ rule, onValue }: { rule: ShelfRule; onValue: (value: string
   }
 }
 
+const fieldChoices = ruleFieldDefinitions.map((definition) => ({ value: definition.field, label: definition.label }));
+
 export function RuleRow({ rule, onChange, onRemove }: RuleRowProps) {
-  const known = ruleFieldDefinition(rule.field) !== undefined;
-  const operators = ruleOperatorsFor(rule.field);
-  const knownOperator = operators.some((operator) => operator.value === rule.operator);
   const change = (patch: Partial<ShelfRule>) => onChange(patchRule(rule, patch));
   return (
     <div className="rule-row">
-      <select className="rule-field" aria-label="Field" value={rule.field} onChange={(event) => change({ field: event.target.value })}>
-        {/* A stored rule may name a field or operator this version does not offer; show it rather than a wrong one. */}
-        {!known && <option value={rule.field}>{String(rule.field)}</option>}
-        {ruleFieldDefinitions.map((definition) => (
-          <option key={definition.field} value={definition.field}>
-            {definition.label}
-          </option>
-        ))}
-      </select>
-      <select
+      <Choice
+        className="rule-field"
+        label="Field"
+        value={String(rule.field)}
+        choices={fieldChoices}
+        onChange={(field) => change({ field })}
+      />
+      <Choice
         className="rule-operator"
-        aria-label="Operator"
-        value={rule.operator}
-        onChange={(event) => change({ operator: event.target.value })}
-      >
-        {!knownOperator && <option value={rule.operator}>{String(rule.operator)}</option>}
-        {operators.map((operator) => (
-          <option key={operator.value} value={operator.value}>
-            {operator.label}
-          </option>
-        ))}
-      </select>
+        label="Operator"
+        value={String(rule.operator)}
+        choices={ruleOperatorsFor(rule.field)}
+        onChange={(operator) => change({ operator })}
+      />
       <RuleValue rule={rule} onValue={(value) => change({ value })} />
       <button type="button" className="icon-button rule-remove" aria-label="Remove rule" title="Remove rule" onClick={onRemove}>
         <X size={16} aria-hidden="true" />
