@@ -3,7 +3,11 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useLibrary } from "../data/libraryState";
 import type { LibraryRepository } from "../data/libraryRepository";
-import type { Book, Shelf } from "../data/records";
+import type { Book } from "../data/records";
+import { shelfMembership } from "../data/shelfRules";
+import { shelfHandlers } from "../data/shelfRulesActions";
+import { ShelfManager } from "./shelfManager";
+import { advancedFilterMatcher } from "./advancedFilterRecord";
 import { randomId } from "../data/clock";
 import { Sidebar } from "./sidebar";
 import { hasAccountLinkParameter } from "./pageAddress";
@@ -38,23 +42,7 @@ function readStorage(key: string): string | null {
   }
 }
 
-/** Manual membership only, until smart shelves are evaluated here. */
-const bookOnShelf = (shelf: Shelf, book: Book) => Array.isArray(book.shelfIds) && book.shelfIds.includes(shelf.id);
 
-function shelfMembership(books: Book[], shelves: Shelf[]) {
-  const counts = new Map(shelves.map((shelf) => [shelf.id, 0]));
-  const namesByBook = new Map<string, string[]>();
-  for (const book of books) {
-    const names: string[] = [];
-    for (const shelf of shelves) {
-      if (!bookOnShelf(shelf, book)) continue;
-      names.push(shelf.name);
-      counts.set(shelf.id, (counts.get(shelf.id) ?? 0) + 1);
-    }
-    namesByBook.set(book.id, names);
-  }
-  return { counts, namesByBook };
-}
 
 export function AppRoot({ services = defaultRootServices, openRepository }: AppRootProps) {
   const library = useLibrary(openRepository);
@@ -66,7 +54,7 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
   const [editorTarget, setEditorTarget] = useState<EditorTarget>({ kind: "closed" });
   const [scannedIsbn, setScannedIsbn] = useState<string | undefined>();
   const [detailBookId, setDetailBookId] = useState<string | undefined>();
-  const [, setShelfManagerOpen] = useState(false);
+  const [shelfManagerOpen, setShelfManagerOpen] = useState(false);
   const [account, setAccount] = useState<UserAccount | undefined>();
   const [accountCheckFinished, setAccountCheckFinished] = useState(false);
   const [welcomeOpen, setWelcomeOpen] = useState(false);
@@ -159,18 +147,17 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
         statusFilter,
         shelfFilter,
         searchText: deferredSearchText,
-        namesByBook: membership.namesByBook,
+        namesByBook: membership.shelfNames,
         sortKey: sort.key,
         sortDirection: sort.direction,
-        bookOnShelf,
-        matchesAdvancedFilter: () => true,
+        matchesAdvancedFilter: advancedFilterMatcher(advancedFilter),
       }),
     [books, shelves, statusFilter, shelfFilter, deferredSearchText, membership, sort, advancedFilter],
   );
   const randomPick = libraryView.randomPickId ? books.find((book) => book.id === libraryView.randomPickId) : undefined;
 
   const sortAllBooks = useCallback(
-    (list: readonly Book[]) => [...list].sort((a, b) => compareBooksForSort(a, b, sort.key, sort.direction, membership.namesByBook)),
+    (list: readonly Book[]) => [...list].sort((a, b) => compareBooksForSort(a, b, sort.key, sort.direction, membership.shelfNames)),
     [sort, membership],
   );
 
@@ -211,6 +198,26 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
     setCurrentView("library");
   }, [setSearchText, setRandomPickId, setStatusFilter, setShelfFilter, setAdvancedFilter]);
 
+  // The shelf flows read the library at the moment of each call, so they are built once.
+  const latestLibrary = useRef(library);
+  latestLibrary.current = library;
+  const latestStartSync = useRef(startSync);
+  latestStartSync.current = startSync;
+  const [shelfFlows] = useState(() =>
+    shelfHandlers({
+      writer: {
+        putShelf: (shelf) => latestLibrary.current.putShelf(shelf),
+        bulkPutShelves: (shelves) => latestLibrary.current.bulkPutShelves(shelves),
+        deleteShelf: (id) => latestLibrary.current.deleteShelf(id),
+      },
+      shelves: () => latestLibrary.current.shelves,
+      books: () => latestLibrary.current.books,
+      confirm: (question) => window.confirm(question),
+      afterWrite: () => latestStartSync.current(),
+      onShelfDeleted: (shelf) => setShelfFilter((current) => (current === shelf.id ? "all" : current)),
+    }),
+  );
+
   const dismissAccountWelcome = useCallback(() => {
     try {
       window.localStorage.setItem(welcomeDismissedKey, "1");
@@ -247,7 +254,7 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
           currentView={currentView}
           shelfFilter={shelfFilter}
           shelves={shelves}
-          shelfCounts={membership.counts}
+          shelfCounts={membership.bookCounts}
           account={account}
           storageKind={library.storageKind}
           syncing={syncing}
@@ -266,7 +273,7 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
               books={books}
               filtered={filtered}
               shelves={shelves}
-              namesByBook={membership.namesByBook}
+              namesByBook={membership.shelfNames}
               loading={library.loading}
               randomPick={randomPick}
               onScan={() => setScannerOpen(true)}
@@ -320,6 +327,17 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
               setEditorTarget({ kind: "closed" });
               setScannedIsbn(undefined);
             }}
+          />
+        )}
+        {shelfManagerOpen && (
+          <ShelfManager
+            books={books}
+            shelves={shelves}
+            onCreate={shelfFlows.handleCreateShelf}
+            onUpdate={shelfFlows.handleUpdateShelf}
+            onReorder={shelfFlows.handleReorderShelves}
+            onDelete={shelfFlows.handleDeleteShelf}
+            onClose={() => setShelfManagerOpen(false)}
           />
         )}
         {scannerOpen && null}

@@ -1,6 +1,7 @@
 // The library's filtered list: status, shelf, advanced filter and free-text search, in that order,
 // then sorted.
 import type { Book, Shelf } from "../data/records";
+import { shelfMatcher } from "../data/shelfRules";
 import { compareBooksForSort, type ColumnKey, type NamesByBook, type SortDirection } from "./librarySort";
 
 export interface LibraryFilterInput {
@@ -12,7 +13,6 @@ export interface LibraryFilterInput {
   namesByBook: NamesByBook;
   sortKey: ColumnKey;
   sortDirection: SortDirection;
-  bookOnShelf(shelf: Shelf, book: Book): boolean;
   /** Passes every book when there is no advanced filter. */
   matchesAdvancedFilter(book: Book): boolean;
 }
@@ -30,12 +30,13 @@ export function bookSearchText(book: Book, namesByBook: NamesByBook): string {
 
 export function filterLibrary(input: LibraryFilterInput): Book[] {
   const shelf = input.shelfFilter === "all" ? undefined : input.shelves.find((entry) => entry.id === input.shelfFilter);
+  const onShelf = shelf ? shelfMatcher(shelf) : () => true;
   const query = input.searchText.trim().toLowerCase();
   return input.books
     .filter(
       (book) =>
         (input.statusFilter === "all" || book.status === input.statusFilter) &&
-        (!shelf || input.bookOnShelf(shelf, book)) &&
+        onShelf(book) &&
         input.matchesAdvancedFilter(book) &&
         (!query || bookSearchText(book, input.namesByBook).includes(query)),
     )

@@ -72,7 +72,10 @@ test("shelfNamesText sorts names by character code", () => {
 });
 
 describe("filtered list", () => {
-  const shelves = [makeShelf({ id: "smart", name: "Sci-fi picks", kind: "smart" }), makeShelf({ id: "manual", name: "Keep" })];
+  const shelves = [
+    makeShelf({ id: "smart", name: "Sci-fi picks", kind: "smart", match: "all", ruleGroups: [{ id: "g", match: "all", rules: [{ id: "r", field: "author", operator: "contains", value: "herbert" }] }] }),
+    makeShelf({ id: "manual", name: "Keep" }),
+  ];
   const books = [
     makeBook({ id: "dune", title: "Dune", author: "Frank Herbert", status: "read", shelfIds: ["manual"] }),
     makeBook({ id: "emma", title: "Emma", author: "Jane Austen", status: "want_to_read" }),
@@ -88,7 +91,6 @@ describe("filtered list", () => {
       namesByBook,
       sortKey: "author",
       sortDirection: "asc",
-      bookOnShelf: (shelf, book) => (namesByBook.get(book.id) ?? []).includes(shelf.name),
       matchesAdvancedFilter: () => true,
       ...overrides,
     }).map((book) => book.id);
