@@ -7,6 +7,7 @@ import type { Book } from "../data/records";
 import { shelfMembership } from "../data/shelfRules";
 import { shelfHandlers } from "../data/shelfRulesActions";
 import { ShelfManager } from "./shelfManager";
+import { BookDetail } from "./bookDetail";
 import { advancedFilterMatcher } from "./advancedFilterRecord";
 import { randomId } from "../data/clock";
 import { Sidebar } from "./sidebar";
@@ -293,30 +294,18 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
           {currentView === "account" && <ViewContainer name="account-view" title="Account" />}
         </main>
         {detailBook && (
-          <div className="modal-backdrop" onMouseDown={(event) => event.target === event.currentTarget && setDetailBookId(undefined)}>
-            <div className="modal book-detail" role="dialog" aria-label={detailBook.title}>
-              <h2>{detailBook.title}</h2>
-              <p>{detailBook.author}</p>
-              {detailBook.series && (
-                <button type="button" className="series-link" onClick={() => openSeriesInLibrary(detailBook.series!)}>
-                  {detailBook.series}
-                </button>
-              )}
-              {neighbours.previous && (
-                <button type="button" onClick={() => setDetailBookId(neighbours.previous!.id)}>
-                  Previous
-                </button>
-              )}
-              {neighbours.next && (
-                <button type="button" onClick={() => setDetailBookId(neighbours.next!.id)}>
-                  Next
-                </button>
-              )}
-              <button type="button" onClick={() => setDetailBookId(undefined)}>
-                Close
-              </button>
-            </div>
-          </div>
+          <BookDetail
+            book={detailBook}
+            shelves={shelves}
+            onEdit={(book) => {
+              setDetailBookId(undefined);
+              setEditorTarget({ kind: "edit", bookId: book.id });
+            }}
+            onOpenSeries={openSeriesInLibrary}
+            onPrevious={neighbours.previous ? () => setDetailBookId(neighbours.previous!.id) : undefined}
+            onNext={neighbours.next ? () => setDetailBookId(neighbours.next!.id) : undefined}
+            onClose={() => setDetailBookId(undefined)}
+          />
         )}
         {editorTarget.kind !== "closed" && (
           <BookEditor

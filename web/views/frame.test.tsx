@@ -72,10 +72,10 @@ test("a detail closes when its book leaves the list", async () => {
   const { repository } = await renderRoot((r) => r.putBook(makeBook({ id: "a", title: "Dune" })));
   fireEvent.click(screen.getByTitle("Table"));
   fireEvent.click(await screen.findByText("Dune"));
-  expect(document.querySelector(".book-detail")).not.toBeNull();
+  expect(document.querySelector(".book-detail-modal")).not.toBeNull();
   vi.spyOn(window, "confirm").mockReturnValue(true);
   fireEvent.click(screen.getByText("Remove"));
-  await waitFor(() => expect(document.querySelector(".book-detail")).toBeNull());
+  await waitFor(() => expect(document.querySelector(".book-detail-modal")).toBeNull());
   expect(await repository.listTombstones()).toHaveLength(1);
 });
 
