@@ -1,12 +1,7 @@
 import { readFileSync } from "node:fs";
 import { noRowsMessage, notGoodreadsMessage, parseGoodreadsCsv } from "./goodreadsCsv";
-import type { ReaderSources } from "./importBatch";
+import { fixedSources, readingTime } from "./fixtures/readerSources";
 
-const readingTime = "2026-05-01T10:00:00.000Z";
-function fixedSources(): ReaderSources {
-  let next = 0;
-  return { clock: () => new Date(readingTime), newId: () => `id-${(next += 1)}` };
-}
 const read = (text: string) => parseGoodreadsCsv(new Blob([text]), fixedSources());
 const fixture = (name: string) => readFileSync(new URL(`./fixtures/${name}`, import.meta.url), "utf8");
 

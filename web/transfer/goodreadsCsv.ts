@@ -2,7 +2,7 @@
 import { normalizeIsbn, type Book } from "../data/records";
 import { nowIso } from "../data/clock";
 import { readCsv, type CsvRecord } from "./csv";
-import { countOf, resolveSources, type ChosenFile, type ImportBatch, type ImportItem, type ReaderSources } from "./importBatch";
+import { countOf, resolveSources, type ChosenFile, type ImportBatch, type ImportItem, type ReaderSources, withDefinedFields } from "./importBatch";
 import {
   goodreadsDate,
   goodreadsStatus,
@@ -66,10 +66,7 @@ function bookOf(record: CsvRecord, id: string, readingTime: string): Book {
     createdAt: readingTime,
     updatedAt: readingTime,
   };
-  for (const [field, value] of Object.entries(optional)) {
-    if (value !== undefined) book[field] = value;
-  }
-  return book;
+  return withDefinedFields(book, optional);
 }
 
 function shelfNamesOf(record: CsvRecord): string[] {

@@ -37,3 +37,11 @@ export function resolveSources(sources: ReaderSources = {}): { clock: Clock; new
 export function countOf(count: number, singular: string, plural: string): string {
   return `${count} ${count === 1 ? singular : plural}`;
 }
+
+/** The book with every field of `optional` that has a value; fields without one stay absent. */
+export function withDefinedFields(book: Book, optional: Partial<Book>): Book {
+  for (const [field, value] of Object.entries(optional)) {
+    if (value !== undefined) book[field] = value;
+  }
+  return book;
+}

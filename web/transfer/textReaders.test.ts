@@ -1,4 +1,4 @@
-import { collapseWhitespace, formatFromBinding, optionalText, positiveNumber, splitCommaList, splitNameList } from "./textReaders";
+import { collapseWhitespace, decodeHtmlEntities, formatFromBinding, optionalText, positiveNumber, splitCommaList, splitNameList } from "./textReaders";
 
 test.each([
   ["  a  b\t\nc ", "a b c"],
@@ -57,4 +57,17 @@ test.each([
   [undefined, undefined],
 ])("formatFromBinding(%j) is %j", (input, expected) => {
   expect(formatFromBinding(input)).toBe(expected);
+});
+
+test.each([
+  ["Philosopher&#039;s Stone", "Philosopher's Stone"],
+  ["Simon &amp; Schuster", "Simon & Schuster"],
+  ["&#x27;quoted&#X27;", "'quoted'"],
+  ["&lt;b&gt; &quot;x&quot; &nbsp;", '<b> "x" \u00a0'],
+  ["&amp;lt; stays one step", "&lt; stays one step"],
+  ["&#0; &#xD800; &#1114112;", "\uFFFD \uFFFD \uFFFD"],
+  ["&unknown; & alone &#;", "&unknown; & alone &#;"],
+  ["&#128214; book", "\u{1F4D6} book"],
+])("decodeHtmlEntities(%j) is %j", (text, expected) => {
+  expect(decodeHtmlEntities(text)).toBe(expected);
 });

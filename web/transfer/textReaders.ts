@@ -58,3 +58,39 @@ export function formatFromBinding(value: unknown): BookFormat | undefined {
   }
   return "Other";
 }
+
+const namedEntities: Readonly<Record<string, string>> = {
+  amp: "&",
+  lt: "<",
+  gt: ">",
+  quot: '"',
+  apos: "'",
+  nbsp: "\u00a0",
+  ndash: "\u2013",
+  mdash: "\u2014",
+  hellip: "\u2026",
+  lsquo: "\u2018",
+  rsquo: "\u2019",
+  ldquo: "\u201c",
+  rdquo: "\u201d",
+  laquo: "\u00ab",
+  raquo: "\u00bb",
+};
+
+function characterOf(codePoint: number): string {
+  const valid = codePoint > 0 && codePoint <= 0x10ffff && (codePoint < 0xd800 || codePoint > 0xdfff);
+  return valid ? String.fromCodePoint(codePoint) : "\ufffd";
+}
+
+/**
+ * HTML character references ("&#039;", "&#x27;", "&amp;") as the characters they stand for, in one pass,
+ * so "&amp;lt;" reads as "&lt;". Unknown names stay as written.
+ */
+export function decodeHtmlEntities(text: string): string {
+  if (!text.includes("&")) return text;
+  return text.replace(/&(?:#([0-9]{1,7})|#[xX]([0-9a-fA-F]{1,6})|([a-zA-Z]+));/g, (whole, decimal, hex, name) => {
+    if (decimal !== undefined) return characterOf(Number.parseInt(decimal, 10));
+    if (hex !== undefined) return characterOf(Number.parseInt(hex, 16));
+    return Object.hasOwn(namedEntities, name) ? namedEntities[name] : whole;
+  });
+}
