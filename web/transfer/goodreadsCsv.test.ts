@@ -194,6 +194,11 @@ test("a file re-saved by a spreadsheet: CRLF, no final newline, plain ISBNs, sho
   expect(batch.items.map((item) => item.shelfNames)).toEqual([["classics"], []]);
 });
 
+test("a review of nothing but HTML line breaks is no review", async () => {
+  const batch = await read(`${header},My Review\n1,Emma,Austen,read,<br/><BR />\n`);
+  expect(batch.items[0].book).not.toHaveProperty("review");
+});
+
 test("a Date Read on a book not shelved as read still becomes a read date", async () => {
   const batch = await read(`${header},Date Read\n1,Emma,Austen,to-read,2021/03/07\n`);
   expect(batch.items[0].book).toMatchObject({ status: "want_to_read", readDates: ["2021-03-07"] });

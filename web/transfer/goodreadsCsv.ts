@@ -22,7 +22,7 @@ const requiredColumns = ["Book Id", "Title", "Author", "Exclusive Shelf"] as con
 const cellOf = (record: CsvRecord, column: string): string => record[column] ?? "";
 
 /** Reviews and notes carry HTML line breaks; the reader sees them as real ones. */
-const withLineBreaks = (text: string | undefined) => text?.replace(/<br\s*\/?>/gi, "\n");
+const withLineBreaks = (text: string) => text.replace(/<br\s*\/?>/gi, "\n");
 
 function isbnOf(record: CsvRecord): string | undefined {
   const isbn13 = unwrapSpreadsheetText(cellOf(record, "ISBN13"));
@@ -47,8 +47,8 @@ function bookOf(record: CsvRecord, id: string, readingTime: string): Book {
     publisher: optionalText(cellOf(record, "Publisher")),
     format: formatFromBinding(cellOf(record, "Binding")),
     rating: positiveNumber(cellOf(record, "My Rating")),
-    review: withLineBreaks(optionalText(cellOf(record, "My Review"))),
-    notes: withLineBreaks(optionalText(cellOf(record, "Private Notes"))),
+    review: optionalText(withLineBreaks(cellOf(record, "My Review"))),
+    notes: optionalText(withLineBreaks(cellOf(record, "Private Notes"))),
   };
   const book: Book = {
     id,
