@@ -139,3 +139,8 @@ describe("detail", () => {
     expect(onOpenSeries).toHaveBeenCalledWith("Dune");
   });
 });
+
+test("formatLongDate shows a date that does not exist as written", () => {
+  expect(formatLongDate("2024-02-30")).toBe("2024-02-30");
+  expect(formatLongDate("2024-03-10")).toBe(new Date(2024, 2, 10, 12).toLocaleDateString(undefined, { year: "numeric", month: "long", day: "numeric" }));
+});
