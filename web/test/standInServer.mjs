@@ -384,7 +384,8 @@ const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
  */
 export async function startStandInServer(options = {}) {
   const store = new AccountStore(options);
-  const versions = { minimumClientVersion: options.minimumClientVersion, appVersion: options.appVersion ?? "1.0.3" };
+  const startVersions = () => ({ minimumClientVersion: options.minimumClientVersion, appVersion: options.appVersion ?? "1.0.3" });
+  const versions = startVersions();
   const scripted = []; // { method, path, answer, remaining }
   const requests = [];
   let origin = "";
@@ -436,6 +437,33 @@ export async function startStandInServer(options = {}) {
     return true;
   }
 
+  // Every endpoint answers 200 with its body; failures are thrown as HttpError.
+  const endpoints = {
+    "GET ": () => ({ ...versions }),
+    "POST /auth/register": ({ body }) => store.register(body()),
+    "POST /auth/login": ({ body }) => store.login(body()),
+    "GET /auth/me": ({ bearer }) => store.me(bearer),
+    "POST /auth/logout": ({ bearer }) => store.logout(bearer),
+    "POST /auth/change-password": ({ bearer, body }) => store.changePassword(bearer, body()),
+    "POST /auth/resend-verification": ({ bearer }) => store.resendVerification(bearer),
+    "POST /auth/verify-email": ({ body }) => store.verifyEmail(body()),
+    "POST /auth/forgot-password": ({ body }) => store.forgotPassword(body()),
+    "POST /auth/reset-password": ({ body }) => store.resetPassword(body()),
+    "DELETE /account/cloud-library": ({ bearer }) => store.deleteCloudLibrary(bearer),
+    "POST /account/delete": ({ bearer, body }) => store.deleteAccount(bearer, body()),
+    "POST /sync": ({ bearer, body }) => store.sync(bearer, body()),
+    "POST /covers/archive": ({ bearer, body, apiBase }) => store.archiveCover(bearer, body(), apiBase),
+    "GET /metadata/search": ({ query }) => ({ results: searchFixture(query) }),
+    "POST /metadata/details": ({ body }) => catalogDetails(body()),
+    "POST /feedback": ({ body, request }) => {
+      const { kind, message, contactEmail, diagnostics } = body();
+      if (kind !== "bug" && kind !== "feature") fail(400, "Choose a bug report or a feature suggestion.");
+      if (text(message).trim() === "") fail(400, "Please enter a message.");
+      store.feedback.push({ kind, message, contactEmail, diagnostics, headers: { ...request.headers } });
+      return { ok: true };
+    },
+  };
+
   async function route(request, method, route, query, raw, apiBase) {
     const bearer = bearerOf(request);
     const body = () => parseJsonBody(raw);
@@ -444,49 +472,8 @@ export async function startStandInServer(options = {}) {
       return [426, { error: "This version of Leafmark is too old. Please update.", serverVersion: versions.appVersion }];
     }
     const key = `${method} ${route}`;
-    switch (key) {
-      case "GET ":
-        return [200, { ...versions }];
-      case "POST /auth/register":
-        return [200, store.register(body())];
-      case "POST /auth/login":
-        return [200, store.login(body())];
-      case "GET /auth/me":
-        return [200, store.me(bearer)];
-      case "POST /auth/logout":
-        return [200, store.logout(bearer)];
-      case "POST /auth/change-password":
-        return [200, store.changePassword(bearer, body())];
-      case "POST /auth/resend-verification":
-        return [200, store.resendVerification(bearer)];
-      case "POST /auth/verify-email":
-        return [200, store.verifyEmail(body())];
-      case "POST /auth/forgot-password":
-        return [200, store.forgotPassword(body())];
-      case "POST /auth/reset-password":
-        return [200, store.resetPassword(body())];
-      case "DELETE /account/cloud-library":
-        return [200, store.deleteCloudLibrary(bearer)];
-      case "POST /account/delete":
-        return [200, store.deleteAccount(bearer, body())];
-      case "POST /sync":
-        return [200, store.sync(bearer, body())];
-      case "POST /covers/archive":
-        return [200, await store.archiveCover(bearer, body(), apiBase)];
-      case "GET /metadata/search":
-        return [200, { results: searchFixture(query) }];
-      case "POST /metadata/details":
-        return [200, catalogDetails(body())];
-      case "POST /feedback": {
-        const { kind, message, contactEmail, diagnostics } = body();
-        if (kind !== "bug" && kind !== "feature") fail(400, "Choose a bug report or a feature suggestion.");
-        if (text(message).trim() === "") fail(400, "Please enter a message.");
-        store.feedback.push({ kind, message, contactEmail, diagnostics, headers: { ...request.headers } });
-        return [200, { ok: true }];
-      }
-      default:
-        break;
-    }
+    const endpoint = Object.hasOwn(endpoints, key) ? endpoints[key] : undefined;
+    if (endpoint) return [200, await endpoint({ bearer, body, query, request, apiBase })];
     const cover = /^\/covers\/([^/]+)\/([^/]+)$/.exec(route);
     if (method === "GET" && cover) {
       const asset = store.covers.get(decodeURIComponent(cover[1]));
@@ -587,7 +574,7 @@ export async function startStandInServer(options = {}) {
       store.clear();
       scripted.length = 0;
       requests.length = 0;
-      Object.assign(versions, { minimumClientVersion: options.minimumClientVersion, appVersion: options.appVersion ?? "1.0.3" });
+      Object.assign(versions, startVersions());
     },
     close() {
       return new Promise((resolve) => {
