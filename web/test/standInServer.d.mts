@@ -65,6 +65,8 @@ export interface StandInServerOptions extends StandInVersions {
   port?: number;
   resendThrottleMs?: number;
   now?: () => number;
+  /** A built page (such as "dist") served beside the API, with "index.html" for every other path. */
+  staticRoot?: string;
 }
 
 export interface StandInServer {

@@ -1,7 +1,9 @@
 // A stand-in account server for tests: the whole server contract on loopback, kept in memory, with
 // scriptable answers and delays, and CORS for the desktop host's origin and loopback pages.
-// Start it from a test with `startStandInServer()`, or on its own with `node test/standInServer.mjs [port]`.
+// Start it from a test with `startStandInServer()`, or on its own with `node test/standInServer.mjs [port] [page folder]`.
 import { createServer } from "node:http";
+import { readFile } from "node:fs/promises";
+import { extname, join, resolve, sep } from "node:path";
 import { randomBytes, randomUUID } from "node:crypto";
 import { pathToFileURL } from "node:url";
 
@@ -376,11 +378,43 @@ function splitApiPath(pathname) {
   return undefined;
 }
 
+const contentTypes = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".css": "text/css; charset=utf-8",
+  ".json": "application/json",
+  ".webmanifest": "application/manifest+json",
+  ".svg": "image/svg+xml",
+  ".png": "image/png",
+  ".ico": "image/vnd.microsoft.icon",
+};
+
+/** A built page's file for `pathname`, or its "index.html" for any path that is not a file (single-page app). */
+async function readPageFile(root, pathname) {
+  const base = resolve(root);
+  let wanted;
+  try {
+    wanted = resolve(join(base, decodeURIComponent(pathname)));
+  } catch {
+    wanted = base;
+  }
+  const inside = wanted === base || wanted.startsWith(`${base}${sep}`);
+  for (const candidate of inside && wanted !== base ? [wanted, join(base, "index.html")] : [join(base, "index.html")]) {
+    try {
+      return { bytes: await readFile(candidate), type: contentTypes[extname(candidate)] ?? "application/octet-stream" };
+    } catch {
+      // Not a readable file: fall through to the page.
+    }
+  }
+  fail(404, "Not found.");
+}
+
 const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /**
  * Starts the stand-in on 127.0.0.1. Options: `port` (0 picks a free one), `resendThrottleMs`, `now`,
- * `minimumClientVersion`, `appVersion`. Resolves to the handle described in standInServer.d.mts.
+ * `minimumClientVersion`, `appVersion`, and `staticRoot`, a built page to serve beside the API (as the
+ * account server serves the web app). Resolves to the handle described in standInServer.d.mts.
  */
 export async function startStandInServer(options = {}) {
   const store = new AccountStore(options);
@@ -523,6 +557,11 @@ export async function startStandInServer(options = {}) {
         return;
       }
       const api = splitApiPath(url.pathname);
+      if (!api && options.staticRoot && method === "GET") {
+        const file = await readPageFile(options.staticRoot, url.pathname);
+        send(response, request, 200, file.bytes, { "content-type": file.type });
+        return;
+      }
       if (!api) fail(404, "Not found.");
       requests.push({
         method,
@@ -596,6 +635,6 @@ function safeJson(raw) {
 
 if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) {
   const port = Number(process.argv[2] ?? 8787);
-  const handle = await startStandInServer({ port });
+  const handle = await startStandInServer({ port, staticRoot: process.argv[3] });
   console.log(`Leafmark stand-in account server on ${handle.url} (API at ${handle.apiBaseUrl} and ${handle.url}/api/v1)`);
 }
