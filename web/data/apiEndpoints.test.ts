@@ -216,6 +216,10 @@ describe("sync on the stand-in", () => {
 
     const quiet = await postSync(String(pulled.cursor), []);
     expect(quiet.changes).toEqual([]);
+    setAuthToken(deviceA);
+    await expect(postSync(String(first.cursor), [bookChange("2024-02-01T00:00:00.000Z", "Second edit")])).resolves.toMatchObject({ accepted: 1, changes: [] });
+    setAuthToken(deviceB);
+    await expect(postSync(String(quiet.cursor), [])).resolves.toMatchObject({ changes: [] });
 
     setAuthToken(deviceA);
     const shelf: SyncChange = { id: "shelf-1", entityType: "shelf", deleted: true, clientUpdatedAt: "2024-03-01T00:00:00.000Z" };

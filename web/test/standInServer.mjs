@@ -278,10 +278,13 @@ class AccountStore {
       const entityType = change.entityType === "shelf" || change.entityType === "goal" ? change.entityType : "book";
       const key = `${entityType}:${change.id}`;
       const stored = library.get(key);
+      const incoming = { ...change, entityType };
       if (stored && timeOf(stored.change.clientUpdatedAt) > timeOf(change.clientUpdatedAt)) continue;
-      this.sequence += 1;
-      library.set(key, { change: { ...change, entityType }, sequence: this.sequence, request });
       accepted += 1;
+      // Every pass pushes the whole library: an unchanged record keeps its place behind the cursors.
+      if (stored && JSON.stringify(stored.change) === JSON.stringify(incoming)) continue;
+      this.sequence += 1;
+      library.set(key, { change: incoming, sequence: this.sequence, request });
     }
     const answer = [...library.values()]
       .filter((entry) => entry.sequence > since && entry.request !== request)
