@@ -14,7 +14,7 @@ import {
   updateRequiredEventName,
   type UpdateRequiredDetail,
 } from "./apiClient";
-import { desktopShellMarker } from "./desktopShell";
+import { HOST_MARKER_NAME } from "./desktopShell";
 import { placePageAt, useStandInServer } from "../test/standInServer.vitest";
 import { startStandInServer } from "../test/standInServer.mjs";
 
@@ -51,11 +51,11 @@ describe("base address", () => {
   test("follows the page's origin, and the marker object switches to the desktop address", () => {
     placePageAt("http://127.0.0.1:4321/library");
     expect(apiBaseUrl()).toBe("http://127.0.0.1:4321/leafmark/api/v1");
-    Object.defineProperty(window, desktopShellMarker, { value: Object.freeze({}), configurable: true });
+    Object.defineProperty(window, HOST_MARKER_NAME, { value: Object.freeze({}), configurable: true });
     try {
       expect(apiBaseUrl()).toBe(developmentApiBaseUrl);
     } finally {
-      delete (window as unknown as Record<string, unknown>)[desktopShellMarker];
+      delete (window as unknown as Record<string, unknown>)[HOST_MARKER_NAME];
     }
   });
 });

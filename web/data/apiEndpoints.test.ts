@@ -6,6 +6,7 @@ import {
   deleteCloudLibrary,
   fetchCatalogDetails,
   getCurrentUser,
+  missingArchiveMessage,
   missingSignInMessage,
   postChangePassword,
   postDeleteAccount,
@@ -28,6 +29,8 @@ import type { ScriptedAnswer } from "../test/standInServer.mjs";
 const context = useStandInServer();
 const user = { id: "user-1", email: "reader@example.test", displayName: "Reader", emailVerified: true };
 const signInAnswer = { status: 200, body: { token: "token-2", user } };
+// Answers every endpoint of the header table: a sign-in, and an archived cover.
+const anyAnswer = { status: 200, body: { ...signInAnswer.body, assetId: "asset-1", assetToken: "asset-token" } };
 
 type EndpointCase = [name: string, call: () => Promise<unknown>, method: string, path: string, bearer: boolean, body: unknown];
 
@@ -54,7 +57,7 @@ describe("every endpoint, signed in", () => {
   test.each(endpointCases)("%s sends its method, path, body and the bearer only where it takes it", async (_name, call, method, path, bearer, body) => {
     const { server } = context;
     setAuthToken("token-1");
-    server.answerNext(path, signInAnswer);
+    server.answerNext(path, anyAnswer);
     await call();
     const sent = server.lastRequest(path);
     expect(sent).toMatchObject({ method, path });
@@ -304,6 +307,12 @@ describe("covers", () => {
     const wrongToken = await fetch(coverAssetUrl(String(fromData.assetId), "guess"));
     expect(wrongToken.status).toBe(404);
     await expect(archiveCover("ftp://example.test/a.png")).rejects.toMatchObject({ status: 400 });
+  });
+
+  test("a success without an asset id and token is a failure", async () => {
+    await signInVerified(context.server);
+    context.server.answerNext("/covers/archive", { status: 200, body: { sourceUrl: "https://c.example/a.jpg" } });
+    await expect(archiveCover("https://c.example/a.jpg")).rejects.toMatchObject({ name: "ApiError", message: missingArchiveMessage });
   });
 });
 

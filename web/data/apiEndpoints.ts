@@ -8,6 +8,7 @@ export interface UserAccount {
   email: string;
   displayName: string;
   emailVerified: boolean;
+  [unknownKey: string]: unknown;
 }
 
 /** One record or deletion exchanged with "/sync". */
@@ -32,7 +33,15 @@ export interface RegisterAnswer extends SignInAnswer {
 
 export type FeedbackKind = "bug" | "feature";
 
+/** The copy of a cover the server archived: its asset address parts and where it came from. */
+export interface ArchivedCoverAnswer extends ApiBody {
+  assetId: string;
+  assetToken: string;
+  sourceUrl?: string;
+}
+
 export const missingSignInMessage = "The Leafmark server did not return a sign-in. Please try again.";
+export const missingArchiveMessage = "The Leafmark server did not return the archived cover.";
 
 /** The account as the server describes it, or none when the answer holds no usable account. */
 export function toUserAccount(value: unknown): UserAccount | undefined {
@@ -133,8 +142,14 @@ export function postSync(cursor: string | undefined, changes: readonly SyncChang
   return post("/sync", cursor ? { cursor, changes } : { changes }, true);
 }
 
-export function archiveCover(coverUrl: string): Promise<ApiBody> {
-  return post("/covers/archive", { coverUrl }, true);
+/** An answer without an asset id and token archived nothing, so it fails like a refusal. */
+export async function archiveCover(coverUrl: string): Promise<ArchivedCoverAnswer> {
+  const answer = await post("/covers/archive", { coverUrl }, true);
+  const { assetId, assetToken, sourceUrl } = answer;
+  if (typeof assetId !== "string" || !assetId || typeof assetToken !== "string" || !assetToken) {
+    throw new ApiError(missingArchiveMessage, 200);
+  }
+  return { ...answer, assetId, assetToken, sourceUrl: typeof sourceUrl === "string" ? sourceUrl : undefined };
 }
 
 /** Catalogue records as the server sends them; the catalogue lookup checks each one. */
