@@ -62,7 +62,7 @@ function post(path: string, body?: unknown, signedIn = false): Promise<ApiBody> 
 }
 
 /** Stores the answer's token; an answer without a token and an account signs nobody in. */
-async function signIn(path: string, body: unknown): Promise<ApiBody & SignInAnswer> {
+async function signIn(path: string, body: unknown): Promise<SignInAnswer> {
   const answer = await post(path, body);
   const token = typeof answer.token === "string" ? answer.token : "";
   const user = toUserAccount(answer.user);
