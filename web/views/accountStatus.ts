@@ -2,13 +2,8 @@
 import type { StorageKind } from "../data/libraryRepository";
 import { formatRelativeTime } from "./relativeTime";
 
-export interface UserAccount {
-  id: string;
-  email: string;
-  displayName: string;
-  emailVerified: boolean;
-  [unknownKey: string]: unknown;
-}
+import type { UserAccount } from "../data/apiEndpoints";
+export type { UserAccount };
 
 export interface AccountStatusInput {
   account?: UserAccount;

@@ -8,6 +8,8 @@ import { shelfMembership } from "../data/shelfRules";
 import { shelfHandlers } from "../data/shelfRulesActions";
 import { ShelfManager } from "./shelfManager";
 import { BookDetail } from "./bookDetail";
+import { CoverAssetUrlContext } from "../catalog/coverImage";
+import { coverAssetUrl } from "../data/apiEndpoints";
 import { advancedFilterMatcher } from "./advancedFilterRecord";
 import { randomId } from "../data/clock";
 import { Sidebar } from "./sidebar";
@@ -249,7 +251,7 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
   const editedBook = editorTarget.kind === "edit" ? books.find((book) => book.id === editorTarget.bookId) : undefined;
 
   return (
-    <>
+    <CoverAssetUrlContext.Provider value={coverAssetUrl}>
       <div className="app-shell" inert={modals.updateDialog || undefined}>
         <Sidebar
           currentView={currentView}
@@ -334,6 +336,6 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
         {modals.installPrompt && <div className="install-prompt-mount" hidden />}
       </div>
       {modals.updateDialog && <UpdateRequiredDialog requiredVersion={requiredServerVersion!} />}
-    </>
+    </CoverAssetUrlContext.Provider>
   );
 }

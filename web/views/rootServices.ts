@@ -2,6 +2,11 @@
 // gathered behind one seam so the frame can be tested without a server.
 import type { LibraryRepository } from "../data/libraryRepository";
 import type { UserAccount } from "./accountStatus";
+import { checkServerVersion } from "../data/apiVersion";
+import { getCurrentUser } from "../data/apiEndpoints";
+import { updateRequiredEventName } from "../data/apiClient";
+
+export { updateRequiredEventName };
 
 export interface RootServices {
   /** Probes the server version; a client that is too old raises "leafmark:update-required". */
@@ -12,11 +17,10 @@ export interface RootServices {
   runDailyBackup(repository: LibraryRepository): Promise<void>;
 }
 
-export const updateRequiredEventName = "leafmark:update-required";
 
 export const defaultRootServices: RootServices = {
-  checkServerVersion: async () => undefined,
-  getCurrentUser: async () => undefined,
+  checkServerVersion,
+  getCurrentUser,
   runSync: async () => undefined,
   runDailyBackup: async () => undefined,
 };
