@@ -502,7 +502,7 @@ export function BookEditor({
               <div className="editor-section-header">
                 <div>
                   <span className="field-label">Reading history &amp; progress</span>
-                  <small className="field-hint">Track starts, finishes, rereads, and your current page.</small>
+                  <p>Track starts, finishes, rereads, and your current page.</p>
                 </div>
                 <div className="inline-actions">
                   <button type="button" className="button secondary compact" onClick={() => addSession("start")}>
@@ -532,15 +532,17 @@ export function BookEditor({
                             <strong>{title}</strong>
                             <small>{session.finishedAt ? "Completed reading session" : "Reading in progress"}</small>
                           </div>
-                          {percent !== undefined && <span className="chip">{percent}%</span>}
-                          <button
-                            type="button"
-                            className="icon-button danger"
-                            aria-label={`Remove ${title.toLowerCase()}`}
-                            onClick={() => change((current) => removeReadingSession(current, index))}
-                          >
-                            <Trash2 aria-hidden="true" />
-                          </button>
+                          <div className="inline-actions">
+                            {percent !== undefined && <span className="chip">{percent}%</span>}
+                            <button
+                              type="button"
+                              className="icon-button danger"
+                              aria-label={`Remove ${title.toLowerCase()}`}
+                              onClick={() => change((current) => removeReadingSession(current, index))}
+                            >
+                              <Trash2 aria-hidden="true" />
+                            </button>
+                          </div>
                         </div>
                         {percent !== undefined && (
                           <div className="session-progress">
