@@ -267,7 +267,12 @@ export function BookEditor({
   const invalid = (field: string) => (problem?.field === field ? true : undefined);
   const described = (field: DraftTextField, hint?: string) => (hint ? `${fieldId(field)}-hint` : undefined);
 
-  const textInput = (field: DraftTextField, label: string, attributes: InputHTMLAttributes<HTMLInputElement> = {}, hint?: string) => (
+  const textInput = (
+    field: DraftTextField,
+    label: string,
+    attributes: InputHTMLAttributes<HTMLInputElement> = {},
+    hint?: string,
+  ) => (
     <Field id={fieldId(field)} label={label} hint={hint} wide={hint !== undefined}>
       <input
         id={fieldId(field)}
@@ -320,6 +325,7 @@ export function BookEditor({
       </select>
     </Field>
   );
+
   const headingId = fieldId("heading");
   const catalogTools = { draft, onChange: change, catalogTask, onCatalogTaskChange: setCatalogTask };
 
