@@ -16,8 +16,8 @@ export async function bootsNavigatesAndKeepsABookAcrossReload({ browser, baseUrl
     await page.locator(".primary-nav").getByText("Library").click();
 
     await page.getByRole("button", { name: "Add book", exact: true }).first().click();
-    await page.getByLabel("Title").fill("The Left Hand of Darkness");
-    await page.getByLabel("Author").fill("Ursula K. Le Guin");
+    await page.getByLabel("Title", { exact: true }).fill("The Left Hand of Darkness");
+    await page.getByLabel("Primary author", { exact: true }).fill("Ursula K. Le Guin");
     await page.getByRole("button", { name: "Save book" }).click();
     await page.getByText("The Left Hand of Darkness").waitFor();
 
