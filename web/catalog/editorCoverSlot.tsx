@@ -1,7 +1,8 @@
 // Where the book editor's cover block sits, after "Tags": the cover preview, catalogue cover choices,
-// "Cover URL" and the cover actions. It renders nothing until the cover block is mounted here.
+// "Cover URL" and the cover actions.
 import type { ReactNode } from "react";
 import type { BookDraft, DraftChange } from "./bookEditorDraft";
+import { CoverBlock } from "./coverBlock";
 
 export interface EditorCoverSlotProps {
   /** The working copy; its cover state is the flat cover fields, the choices and the last cover error. */
@@ -14,6 +15,6 @@ export interface EditorCoverSlotProps {
   catalogCoversAction?: ReactNode;
 }
 
-export function EditorCoverSlot(_props: EditorCoverSlotProps): ReactNode {
-  return null;
+export function EditorCoverSlot({ draft, updatedAt, onChange, catalogCoversAction }: EditorCoverSlotProps): ReactNode {
+  return <CoverBlock cover={draft} updatedAt={updatedAt} onChange={onChange} catalogCoversAction={catalogCoversAction} />;
 }

@@ -9,7 +9,9 @@ import { shelfHandlers } from "../data/shelfRulesActions";
 import { ShelfManager } from "./shelfManager";
 import { BookDetail } from "./bookDetail";
 import { CoverAssetUrlContext } from "../catalog/coverImage";
-import { coverAssetUrl } from "../data/apiEndpoints";
+import { archiveCover, coverAssetUrl } from "../data/apiEndpoints";
+import { getAuthToken } from "../data/apiClient";
+import { coverFieldsForSave } from "../catalog/coverSave";
 import { advancedFilterMatcher } from "./advancedFilterRecord";
 import { randomId } from "../data/clock";
 import { Sidebar } from "./sidebar";
@@ -311,8 +313,13 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
         )}
         {editorTarget.kind !== "closed" && (
           <BookEditor
+            key={editorTarget.kind === "edit" ? editorTarget.bookId : "new"}
             book={editedBook}
             initialIsbn={editorTarget.kind === "new" ? scannedIsbn : undefined}
+            autoLookupIsbn={editorTarget.kind === "new" && !!scannedIsbn}
+            shelves={shelves}
+            onCreateShelf={(name) => shelfFlows.handleCreateShelf(name)}
+            prepareCover={(cover, stored) => coverFieldsForSave(cover, stored, { archiveCover, getAuthToken })}
             onSave={handleSaveBook}
             onClose={() => {
               setEditorTarget({ kind: "closed" });
