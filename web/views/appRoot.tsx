@@ -12,7 +12,9 @@ import { CoverAssetUrlContext } from "../catalog/coverImage";
 import { archiveCover, coverAssetUrl } from "../data/apiEndpoints";
 import { getAuthToken } from "../data/apiClient";
 import { coverFieldsForSave } from "../catalog/coverSave";
-import { advancedFilterMatcher } from "./advancedFilterRecord";
+import { advancedFilterMatcher, type AdvancedFilter } from "./advancedFilterRecord";
+import { AdvancedFilterDialog } from "./advancedFilterDialog";
+import { copyRuleGroups } from "../data/shelfRules";
 import { randomId } from "../data/clock";
 import { Sidebar } from "./sidebar";
 import { hasAccountLinkParameter } from "./pageAddress";
@@ -68,7 +70,7 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
   const [lastSync, setLastSync] = useState<string | undefined>();
   const [requiredServerVersion, setRequiredServerVersion] = useState<string | undefined>();
   const [scannerOpen, setScannerOpen] = useState(false);
-  const [, setAdvancedFilterOpen] = useState(false);
+  const [advancedFilterOpen, setAdvancedFilterOpen] = useState(false);
   const syncRef = useRef(services.runSync);
   syncRef.current = services.runSync;
 
@@ -223,6 +225,13 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
     }),
   );
 
+  const handleSaveAsShelf = useCallback(
+    async (name: string, filter: AdvancedFilter) => {
+      await shelfFlows.handleCreateShelf(name, { kind: "smart", match: filter.match, ruleGroups: copyRuleGroups(filter.ruleGroups) });
+    },
+    [shelfFlows],
+  );
+
   const dismissAccountWelcome = useCallback(() => {
     try {
       window.localStorage.setItem(welcomeDismissedKey, "1");
@@ -336,6 +345,15 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
             onReorder={shelfFlows.handleReorderShelves}
             onDelete={shelfFlows.handleDeleteShelf}
             onClose={() => setShelfManagerOpen(false)}
+          />
+        )}
+        {advancedFilterOpen && (
+          <AdvancedFilterDialog
+            books={books}
+            initial={advancedFilter}
+            onApply={setAdvancedFilter}
+            onSaveAsShelf={handleSaveAsShelf}
+            onClose={() => setAdvancedFilterOpen(false)}
           />
         )}
         {scannerOpen && null}
