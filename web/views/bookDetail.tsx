@@ -215,7 +215,7 @@ export function BookDetail({ book, shelves, today = todayUtc(), onEdit, onOpenSe
                   <div>
                     <span className="label">Smart shelves</span>
                     {smartShelves.map((shelf) => (
-                      <span key={shelf.id} className="chip">
+                      <span key={shelf.id} className="chip smart-chip">
                         {shelf.name}
                       </span>
                     ))}

@@ -71,7 +71,8 @@ export function Sidebar(props: SidebarProps) {
             Create your first shelf
           </button>
         ) : (
-          props.shelves.map((shelf) => {
+          <div className="shelf-list">
+          {props.shelves.map((shelf) => {
             const Icon = isSmartShelf(shelf) ? Sparkles : FolderOpen;
             const active = props.currentView === "library" && props.shelfFilter === shelf.id;
             return (
@@ -81,7 +82,8 @@ export function Sidebar(props: SidebarProps) {
                 <small>{props.shelfCounts.get(shelf.id) ?? 0}</small>
               </button>
             );
-          })
+          })}
+          </div>
         )}
       </section>
       <div className="sidebar-spacer" />

@@ -3,7 +3,7 @@ import { forceReload } from "./pageAddress";
 
 export function UpdateRequiredDialog({ requiredVersion }: { requiredVersion: string }) {
   return (
-    <div className="update-required-backdrop">
+    <div className="modal-backdrop update-required-backdrop">
       <div className="modal update-required-modal" role="alertdialog" aria-modal="true" aria-label="Update required">
         <h2>Update required</h2>
         <p>This version of Leafmark is too old for the server{requiredVersion !== "newer" ? ` (version ${requiredVersion} or newer is required)` : ""}.</p>

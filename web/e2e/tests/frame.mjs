@@ -10,6 +10,7 @@ export async function bootsNavigatesAndKeepsABookAcrossReload({ browser, baseUrl
     await page.goto(baseUrl);
     await page.getByText("Local library").waitFor();
     await page.getByText("Stored in this browser").waitFor();
+    await page.getByRole("button", { name: "Continue without an account" }).last().click();
 
     await page.locator(".primary-nav").getByText("Tools").click();
     await page.locator('[data-view="tools-view"]').waitFor();
