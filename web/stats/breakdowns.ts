@@ -1,0 +1,151 @@
+// Chart breakdowns of the library's books themselves: status, ratings, formats, genres, series,
+// authors, additions, publication decades and lengths. Reading counts here come from completion dates.
+import { statusLabels, type Book } from "../data/records";
+import { sharedCollator } from "../data/textKeys";
+import { readingsOf } from "./librarySummary";
+import {
+  addCount,
+  finiteNumber,
+  Means,
+  pagesOf,
+  rankCounts,
+  storedText,
+  trimmedText,
+  yearOf,
+  yearSeries,
+  type ChartDatum,
+} from "./statHelpers";
+
+/** The format a book is counted under. */
+export const formatLabel = (book: Book): string => trimmedText(book.format) || "Unknown";
+
+/** The genre a book is counted under. */
+export const genreLabel = (book: Book): string => trimmedText(book.genre) || "Unspecified";
+
+function statusLabel(status: unknown): string {
+  if (typeof status !== "string" || status.trim() === "") return "Unknown";
+  return Object.hasOwn(statusLabels, status) ? statusLabels[status as keyof typeof statusLabels] : status;
+}
+
+/** Books per status, in the order in which each status first occurs; an unknown status shows its own value. */
+export function statusBreakdown(books: readonly Book[]): ChartDatum[] {
+  const counts = new Map<string, number>();
+  for (const book of books) addCount(counts, statusLabel(book.status));
+  return [...counts].map(([name, value]) => ({ name, value }));
+}
+
+const ratingBinLabels = Array.from({ length: 10 }, (_, index) => `${(index + 1) / 2}★`);
+
+/** Rated books (above 0) in ten half-star bins, 0.5★ to 5★, empty bins included. */
+export function ratingDistribution(books: readonly Book[]): ChartDatum[] {
+  const bins = ratingBinLabels.map((name) => ({ name, value: 0 }));
+  for (const book of books) {
+    const rating = finiteNumber(book.rating);
+    if (rating === undefined || rating <= 0) continue;
+    const index = Math.min(9, Math.max(0, Math.round(rating * 2) - 1));
+    bins[index].value += 1;
+  }
+  return bins;
+}
+
+function rankBooks(books: readonly Book[], labelOf: (book: Book) => string | undefined): ChartDatum[] {
+  const counts = new Map<string, number>();
+  for (const book of books) {
+    const label = labelOf(book);
+    if (label) addCount(counts, label);
+  }
+  return rankCounts(counts);
+}
+
+export const formatBreakdown = (books: readonly Book[]) => rankBooks(books, formatLabel);
+export const genreBreakdown = (books: readonly Book[]) => rankBooks(books, genreLabel);
+export const seriesBreakdown = (books: readonly Book[]) => rankBooks(books, (book) => trimmedText(book.series));
+
+/** Books per contributor: each distinct trimmed name among the author and the additional authors. */
+export function contributorCounts(books: readonly Book[]): ChartDatum[] {
+  const counts = new Map<string, number>();
+  for (const book of books) {
+    const names = new Set<string>();
+    const additional = Array.isArray(book.additionalAuthors) ? book.additionalAuthors : [];
+    for (const name of [book.author, ...additional]) {
+      const trimmed = trimmedText(name);
+      if (trimmed !== "") names.add(trimmed);
+    }
+    for (const name of names) addCount(counts, name);
+  }
+  return rankCounts(counts);
+}
+
+/** A primary author as stored, or nothing when there is no name to show. */
+const storedAuthor = (book: Book): string | undefined => {
+  const author = storedText(book.author);
+  return author.trim() === "" ? undefined : author;
+};
+
+/** Readings (completion dates, or one for a book marked read) per primary author as stored. */
+export function mostReadAuthors(books: readonly Book[]): ChartDatum[] {
+  const counts = new Map<string, number>();
+  for (const book of books) {
+    const author = storedAuthor(book);
+    const readings = readingsOf(book);
+    if (author !== undefined && readings > 0) addCount(counts, author, readings);
+  }
+  return rankCounts(counts);
+}
+
+/** Books per year of `dateAdded`; books without one are left out. */
+export function booksAddedByYear(books: readonly Book[]): ChartDatum[] {
+  const counts = new Map<string, number>();
+  for (const book of books) {
+    const year = yearOf(book.dateAdded);
+    if (year !== undefined) addCount(counts, String(year));
+  }
+  return yearSeries(counts);
+}
+
+/** Books per publication decade ("1980s"), oldest first. */
+export function publicationDecades(books: readonly Book[]): ChartDatum[] {
+  const counts = new Map<number, number>();
+  for (const book of books) {
+    const year = finiteNumber(book.publicationYear);
+    if (year === undefined || year === 0) continue;
+    const decade = Math.floor(year / 10) * 10;
+    counts.set(decade, (counts.get(decade) ?? 0) + 1);
+  }
+  return [...counts].sort(([a], [b]) => a - b).map(([decade, value]) => ({ name: `${decade}s`, value }));
+}
+
+const lengthBins: readonly { name: string; low: number; high: number }[] = [
+  { name: "< 200", low: 0, high: 199 },
+  { name: "200–299", low: 200, high: 299 },
+  { name: "300–399", low: 300, high: 399 },
+  { name: "400–499", low: 400, high: 499 },
+  { name: "500–699", low: 500, high: 699 },
+  { name: "700+", low: 700, high: Infinity },
+];
+
+/** Books with a page count in six length bins, all six always present. */
+export function bookLengthBins(books: readonly Book[]): ChartDatum[] {
+  const bins = lengthBins.map(({ name }) => ({ name, value: 0 }));
+  for (const book of books) {
+    const pages = pagesOf(book);
+    if (pages === 0) continue;
+    const index = lengthBins.findIndex(({ low, high }) => pages >= low && pages <= high);
+    if (index >= 0) bins[index].value += 1;
+  }
+  return bins;
+}
+
+/** Mean rating per primary author as stored, best first, then more rated books, then by name. */
+export function averageRatingByAuthor(books: readonly Book[]): ChartDatum[] {
+  const means = new Means();
+  for (const book of books) {
+    const author = storedAuthor(book);
+    const rating = finiteNumber(book.rating);
+    if (author !== undefined && rating !== undefined) means.add(author, rating);
+  }
+  const collator = sharedCollator();
+  return means
+    .entries()
+    .sort((a, b) => b.value - a.value || b.count - a.count || collator.compare(a.name, b.name));
+}

@@ -1,0 +1,33 @@
+// Books added against books read, year by year.
+import type { Book } from "../data/records";
+import { listReadingEvents } from "./readingEvents";
+import { plainTextOrder, yearOf } from "./statHelpers";
+
+export interface FlowRow {
+  /** The year as text. */
+  name: string;
+  added: number;
+  read: number;
+}
+
+/** One row per year in which a book was added or an event falls, ascending. */
+export function libraryFlow(books: readonly Book[]): FlowRow[] {
+  const rows = new Map<string, FlowRow>();
+  const rowOf = (year: number) => {
+    const name = String(year);
+    let row = rows.get(name);
+    if (!row) {
+      row = { name, added: 0, read: 0 };
+      rows.set(name, row);
+    }
+    return row;
+  };
+  for (const book of books) {
+    const year = yearOf(book.dateAdded);
+    if (year !== undefined) rowOf(year).added += 1;
+  }
+  for (const { year } of listReadingEvents(books)) {
+    if (year !== undefined) rowOf(year).read += 1;
+  }
+  return [...rows.values()].sort((a, b) => plainTextOrder(a.name, b.name));
+}
