@@ -2,35 +2,24 @@
 // authors, additions, publication decades and lengths. Reading counts here come from completion dates.
 import { statusLabels, type Book } from "../data/records";
 import { sharedCollator } from "../data/textKeys";
-import { readingsOf } from "./librarySummary";
-import {
-  addCount,
-  finiteNumber,
-  Means,
-  pagesOf,
-  rankCounts,
-  storedText,
-  trimmedText,
-  yearOf,
-  yearSeries,
-  type ChartDatum,
-} from "./statHelpers";
+import { libraryFacts, type BookFacts } from "./libraryFacts";
+import { addCount, Means, rankCounts, trimmedText, yearSeries, type ChartDatum } from "./statHelpers";
 
 /** The format a book is counted under. */
-export const formatLabel = (book: Book): string => trimmedText(book.format) || "Unknown";
+export const formatLabel = (facts: BookFacts): string => facts.format || "Unknown";
 
 /** The genre a book is counted under. */
-export const genreLabel = (book: Book): string => trimmedText(book.genre) || "Unspecified";
+export const genreLabel = (facts: BookFacts): string => facts.genre || "Unspecified";
 
-function statusLabel(status: unknown): string {
-  if (typeof status !== "string" || status.trim() === "") return "Unknown";
+function statusLabel(status: string): string {
+  if (status.trim() === "") return "Unknown";
   return Object.hasOwn(statusLabels, status) ? statusLabels[status as keyof typeof statusLabels] : status;
 }
 
 /** Books per status, in the order in which each status first occurs; an unknown status shows its own value. */
 export function statusBreakdown(books: readonly Book[]): ChartDatum[] {
   const counts = new Map<string, number>();
-  for (const book of books) addCount(counts, statusLabel(book.status));
+  for (const { status } of libraryFacts(books)) addCount(counts, statusLabel(status));
   return [...counts].map(([name, value]) => ({ name, value }));
 }
 
@@ -39,35 +28,33 @@ const ratingBinLabels = Array.from({ length: 10 }, (_, index) => `${(index + 1) 
 /** Rated books (above 0) in ten half-star bins, 0.5★ to 5★, empty bins included. */
 export function ratingDistribution(books: readonly Book[]): ChartDatum[] {
   const bins = ratingBinLabels.map((name) => ({ name, value: 0 }));
-  for (const book of books) {
-    const rating = finiteNumber(book.rating);
+  for (const { rating } of libraryFacts(books)) {
     if (rating === undefined || rating <= 0) continue;
-    const index = Math.min(9, Math.max(0, Math.round(rating * 2) - 1));
-    bins[index].value += 1;
+    bins[Math.min(9, Math.max(0, Math.round(rating * 2) - 1))].value += 1;
   }
   return bins;
 }
 
-function rankBooks(books: readonly Book[], labelOf: (book: Book) => string | undefined): ChartDatum[] {
+function rankBooks(books: readonly Book[], labelOf: (facts: BookFacts) => string): ChartDatum[] {
   const counts = new Map<string, number>();
-  for (const book of books) {
-    const label = labelOf(book);
-    if (label) addCount(counts, label);
+  for (const facts of libraryFacts(books)) {
+    const label = labelOf(facts);
+    if (label !== "") addCount(counts, label);
   }
   return rankCounts(counts);
 }
 
 export const formatBreakdown = (books: readonly Book[]) => rankBooks(books, formatLabel);
 export const genreBreakdown = (books: readonly Book[]) => rankBooks(books, genreLabel);
-export const seriesBreakdown = (books: readonly Book[]) => rankBooks(books, (book) => trimmedText(book.series));
+export const seriesBreakdown = (books: readonly Book[]) => rankBooks(books, (facts) => facts.series);
 
 /** Books per contributor: each distinct trimmed name among the author and the additional authors. */
 export function contributorCounts(books: readonly Book[]): ChartDatum[] {
   const counts = new Map<string, number>();
-  for (const book of books) {
+  for (const { author, book } of libraryFacts(books)) {
     const names = new Set<string>();
     const additional = Array.isArray(book.additionalAuthors) ? book.additionalAuthors : [];
-    for (const name of [book.author, ...additional]) {
+    for (const name of [author, ...additional]) {
       const trimmed = trimmedText(name);
       if (trimmed !== "") names.add(trimmed);
     }
@@ -76,19 +63,14 @@ export function contributorCounts(books: readonly Book[]): ChartDatum[] {
   return rankCounts(counts);
 }
 
-/** A primary author as stored, or nothing when there is no name to show. */
-const storedAuthor = (book: Book): string | undefined => {
-  const author = storedText(book.author);
-  return author.trim() === "" ? undefined : author;
-};
+/** A primary author as stored is counted when there is a name to show. */
+const hasName = (author: string) => author.trim() !== "";
 
 /** Readings (completion dates, or one for a book marked read) per primary author as stored. */
 export function mostReadAuthors(books: readonly Book[]): ChartDatum[] {
   const counts = new Map<string, number>();
-  for (const book of books) {
-    const author = storedAuthor(book);
-    const readings = readingsOf(book);
-    if (author !== undefined && readings > 0) addCount(counts, author, readings);
+  for (const { author, readings } of libraryFacts(books)) {
+    if (readings > 0 && hasName(author)) addCount(counts, author, readings);
   }
   return rankCounts(counts);
 }
@@ -96,9 +78,8 @@ export function mostReadAuthors(books: readonly Book[]): ChartDatum[] {
 /** Books per year of `dateAdded`; books without one are left out. */
 export function booksAddedByYear(books: readonly Book[]): ChartDatum[] {
   const counts = new Map<string, number>();
-  for (const book of books) {
-    const year = yearOf(book.dateAdded);
-    if (year !== undefined) addCount(counts, String(year));
+  for (const { addedYear } of libraryFacts(books)) {
+    if (addedYear !== undefined) addCount(counts, String(addedYear));
   }
   return yearSeries(counts);
 }
@@ -106,10 +87,9 @@ export function booksAddedByYear(books: readonly Book[]): ChartDatum[] {
 /** Books per publication decade ("1980s"), oldest first. */
 export function publicationDecades(books: readonly Book[]): ChartDatum[] {
   const counts = new Map<number, number>();
-  for (const book of books) {
-    const year = finiteNumber(book.publicationYear);
-    if (year === undefined || year === 0) continue;
-    const decade = Math.floor(year / 10) * 10;
+  for (const { publicationYear } of libraryFacts(books)) {
+    if (publicationYear === undefined || publicationYear === 0) continue;
+    const decade = Math.floor(publicationYear / 10) * 10;
     counts.set(decade, (counts.get(decade) ?? 0) + 1);
   }
   return [...counts].sort(([a], [b]) => a - b).map(([decade, value]) => ({ name: `${decade}s`, value }));
@@ -127,8 +107,7 @@ const lengthBins: readonly { name: string; low: number; high: number }[] = [
 /** Books with a page count in six length bins, all six always present. */
 export function bookLengthBins(books: readonly Book[]): ChartDatum[] {
   const bins = lengthBins.map(({ name }) => ({ name, value: 0 }));
-  for (const book of books) {
-    const pages = pagesOf(book);
+  for (const { pages } of libraryFacts(books)) {
     if (pages === 0) continue;
     const index = lengthBins.findIndex(({ low, high }) => pages >= low && pages <= high);
     if (index >= 0) bins[index].value += 1;
@@ -139,10 +118,8 @@ export function bookLengthBins(books: readonly Book[]): ChartDatum[] {
 /** Mean rating per primary author as stored, best first, then more rated books, then by name. */
 export function averageRatingByAuthor(books: readonly Book[]): ChartDatum[] {
   const means = new Means();
-  for (const book of books) {
-    const author = storedAuthor(book);
-    const rating = finiteNumber(book.rating);
-    if (author !== undefined && rating !== undefined) means.add(author, rating);
+  for (const { author, rating } of libraryFacts(books)) {
+    if (rating !== undefined && hasName(author)) means.add(author, rating);
   }
   const collator = sharedCollator();
   return means

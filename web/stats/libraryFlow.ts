@@ -1,7 +1,8 @@
 // Books added against books read, year by year.
 import type { Book } from "../data/records";
-import { listReadingEvents } from "./readingEvents";
-import { plainTextOrder, yearOf } from "./statHelpers";
+import { sharedReadingEvents } from "./readingEvents";
+import { libraryFacts } from "./libraryFacts";
+import { plainTextOrder } from "./statHelpers";
 
 export interface FlowRow {
   /** The year as text. */
@@ -22,11 +23,10 @@ export function libraryFlow(books: readonly Book[]): FlowRow[] {
     }
     return row;
   };
-  for (const book of books) {
-    const year = yearOf(book.dateAdded);
-    if (year !== undefined) rowOf(year).added += 1;
+  for (const { addedYear } of libraryFacts(books)) {
+    if (addedYear !== undefined) rowOf(addedYear).added += 1;
   }
-  for (const { year } of listReadingEvents(books)) {
+  for (const { year } of sharedReadingEvents(books)) {
     if (year !== undefined) rowOf(year).read += 1;
   }
   return [...rows.values()].sort((a, b) => plainTextOrder(a.name, b.name));

@@ -1,7 +1,8 @@
 import { expect, test } from "vitest";
 import { makeBook } from "../test/fixtures";
 import { fixtureLibrary } from "./fixtureLibrary";
-import { buildLibrarySummary, completedExtremes, readingsOf } from "./librarySummary";
+import { readingsOf } from "./libraryFacts";
+import { buildLibrarySummary, completedExtremes } from "./librarySummary";
 
 test("the undated totals count completion dates and status, worked by hand", () => {
   expect(buildLibrarySummary(fixtureLibrary)).toEqual({

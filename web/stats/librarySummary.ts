@@ -1,7 +1,7 @@
 // The undated library totals, counted from completion dates and status rather than from reading events.
-import { completionDates, type Book } from "../data/records";
+import type { Book } from "../data/records";
 import { sharedCollator } from "../data/textKeys";
-import { finiteNumber, pagesOf, storedText, trimmedText } from "./statHelpers";
+import { libraryFacts } from "./libraryFacts";
 
 export interface LibrarySummary {
   totalBooks: number;
@@ -19,19 +19,6 @@ export interface LibrarySummary {
   uniqueSeries: number;
 }
 
-function completionsOf(book: Book): { dates: number; readings: number } {
-  const dates = completionDates(book).length;
-  return { dates, readings: Math.max(dates, book.status === "read" ? 1 : 0) };
-}
-
-/** A book's completed readings: one per completion date, and at least one when it is marked read. */
-export const readingsOf = (book: Book): number => completionsOf(book).readings;
-
-function addTrimmed(into: Set<string>, value: unknown): void {
-  const text = trimmedText(value);
-  if (text !== "") into.add(text);
-}
-
 export function buildLibrarySummary(books: readonly Book[]): LibrarySummary {
   const authors = new Set<string>();
   const genres = new Set<string>();
@@ -45,24 +32,22 @@ export function buildLibrarySummary(books: readonly Book[]): LibrarySummary {
   let rated = 0;
   let totalReadings = 0;
   let rereads = 0;
-  for (const book of books) {
-    const { dates, readings } = completionsOf(book);
-    const pages = pagesOf(book);
-    const rating = finiteNumber(book.rating);
-    if (book.owned === true) ownedBooks += 1;
-    if (readings > 0) readBooks += 1;
-    if (book.status === "want_to_read") wantToRead += 1;
-    pagesKnown += pages;
-    pagesRead += pages * readings;
-    if (rating !== undefined) {
-      ratingSum += rating;
+  for (const facts of libraryFacts(books)) {
+    if (facts.owned) ownedBooks += 1;
+    if (facts.readings > 0) readBooks += 1;
+    if (facts.status === "want_to_read") wantToRead += 1;
+    pagesKnown += facts.pages;
+    pagesRead += facts.pages * facts.readings;
+    if (facts.rating !== undefined) {
+      ratingSum += facts.rating;
       rated += 1;
     }
-    totalReadings += readings;
-    rereads += Math.max(0, dates - 1);
-    addTrimmed(authors, book.author);
-    addTrimmed(genres, book.genre);
-    addTrimmed(series, book.series);
+    totalReadings += facts.readings;
+    rereads += Math.max(0, facts.completions - 1);
+    const author = facts.author.trim();
+    if (author !== "") authors.add(author);
+    if (facts.genre !== "") genres.add(facts.genre);
+    if (facts.series !== "") series.add(facts.series);
   }
   return {
     totalBooks: books.length,
@@ -97,13 +82,15 @@ export function completedExtremes(books: readonly Book[]): CompletedExtremes {
   const collator = sharedCollator();
   let longest: BookLength | undefined;
   let shortest: BookLength | undefined;
-  for (const book of books) {
-    const pages = pagesOf(book);
-    if (pages <= 0 || completionDates(book).length === 0) continue;
-    const candidate = { title: storedText(book.title), author: storedText(book.author), pages };
-    const titleOrder = (other: BookLength) => collator.compare(candidate.title, other.title);
-    if (!longest || pages > longest.pages || (pages === longest.pages && titleOrder(longest) < 0)) longest = candidate;
-    if (!shortest || pages < shortest.pages || (pages === shortest.pages && titleOrder(shortest) < 0)) shortest = candidate;
+  for (const { title, author, pages, completions } of libraryFacts(books)) {
+    if (pages <= 0 || completions === 0) continue;
+    const titleFirst = (other: BookLength) => collator.compare(title, other.title) < 0;
+    if (!longest || pages > longest.pages || (pages === longest.pages && titleFirst(longest))) {
+      longest = { title, author, pages };
+    }
+    if (!shortest || pages < shortest.pages || (pages === shortest.pages && titleFirst(shortest))) {
+      shortest = { title, author, pages };
+    }
   }
   return longest && shortest ? { longest, shortest } : {};
 }

@@ -2,12 +2,13 @@
 // book's current rating, format, genre and ownership.
 import type { Book } from "../data/records";
 import { formatLabel, genreLabel } from "./breakdowns";
-import { firstReadDateByAuthor, listBookEvents, listReadingEvents, type ReadingEvent } from "./readingEvents";
-import { addCount, finiteNumber, Means, monthNames, rankCounts, yearOf, yearSeries, type ChartDatum } from "./statHelpers";
+import type { BookFacts } from "./libraryFacts";
+import { firstReadDateByAuthor, sharedBookEvents, sharedReadingEvents, type ReadingEvent } from "./readingEvents";
+import { addCount, Means, monthNames, rankCounts, yearOf, yearSeries, type ChartDatum } from "./statHelpers";
 
 function sumByYear(books: readonly Book[], amountOf: (event: ReadingEvent) => number): ChartDatum[] {
   const sums = new Map<string, number>();
-  for (const event of listReadingEvents(books)) {
+  for (const event of sharedReadingEvents(books)) {
     if (event.year !== undefined) addCount(sums, String(event.year), amountOf(event));
   }
   return yearSeries(sums);
@@ -22,7 +23,7 @@ export const pagesByYear = (books: readonly Book[]) => sumByYear(books, (event) 
 /** Events per month with all years folded together, January first, all twelve present. */
 export function readsByMonth(books: readonly Book[]): ChartDatum[] {
   const months = monthNames.map((name) => ({ name, value: 0 }));
-  for (const { month } of listReadingEvents(books)) {
+  for (const { month } of sharedReadingEvents(books)) {
     if (month >= 1 && month <= 12) months[month - 1].value += 1;
   }
   return months;
@@ -31,7 +32,7 @@ export function readsByMonth(books: readonly Book[]): ChartDatum[] {
 /** Authors counted once, in the year of their first event. */
 export function newAuthorsByYear(books: readonly Book[]): ChartDatum[] {
   const counts = new Map<string, number>();
-  for (const date of firstReadDateByAuthor(listReadingEvents(books)).values()) {
+  for (const date of firstReadDateByAuthor(sharedReadingEvents(books)).values()) {
     const year = yearOf(date);
     if (year !== undefined) addCount(counts, String(year));
   }
@@ -41,16 +42,15 @@ export function newAuthorsByYear(books: readonly Book[]): ChartDatum[] {
 /** Mean current rating of the books read in each year; a book read twice in a year counts twice. */
 export function averageRatingByYear(books: readonly Book[]): ChartDatum[] {
   const means = new Means();
-  for (const { event, book } of listBookEvents(books)) {
-    const rating = finiteNumber(book.rating);
-    if (event.year !== undefined && rating !== undefined) means.add(String(event.year), rating);
+  for (const { event, facts } of sharedBookEvents(books)) {
+    if (event.year !== undefined && facts.rating !== undefined) means.add(String(event.year), facts.rating);
   }
   return yearSeries(means.entries().map(({ name, value }) => [name, value]));
 }
 
-function rankEvents(books: readonly Book[], labelOf: (book: Book) => string): ChartDatum[] {
+function rankEvents(books: readonly Book[], labelOf: (facts: BookFacts) => string): ChartDatum[] {
   const counts = new Map<string, number>();
-  for (const { book } of listBookEvents(books)) addCount(counts, labelOf(book));
+  for (const { facts } of sharedBookEvents(books)) addCount(counts, labelOf(facts));
   return rankCounts(counts);
 }
 
@@ -64,8 +64,8 @@ export const genresRead = (books: readonly Book[]) => rankEvents(books, genreLab
 export function ownershipOfReads(books: readonly Book[]): ChartDatum[] {
   let owned = 0;
   let other = 0;
-  for (const { book } of listBookEvents(books)) {
-    if (book.owned === true) owned += 1;
+  for (const { facts } of sharedBookEvents(books)) {
+    if (facts.owned) owned += 1;
     else other += 1;
   }
   return [
@@ -83,7 +83,7 @@ export interface MonthRow {
 /** Twelve months of the given year with their events and pages. */
 export function monthByMonth(books: readonly Book[], year: number): MonthRow[] {
   const rows = monthNames.map((name) => ({ name, books: 0, pages: 0 }));
-  for (const event of listReadingEvents(books)) {
+  for (const event of sharedReadingEvents(books)) {
     if (event.year !== year || event.month < 1 || event.month > 12) continue;
     rows[event.month - 1].books += 1;
     rows[event.month - 1].pages += event.pages;

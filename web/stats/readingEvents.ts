@@ -2,7 +2,8 @@
 // goal progress.
 import { parseCalendarDate, daySpan } from "../data/calendarDates";
 import { readingSessionsOf, type Book } from "../data/records";
-import { pagesOf, plainTextOrder, storedText, yearOf } from "./statHelpers";
+import { libraryFacts, type BookFacts } from "./libraryFacts";
+import { perBookList, plainTextOrder, yearOf } from "./statHelpers";
 
 /** One finished reading of one book. */
 export interface ReadingEvent {
@@ -23,51 +24,68 @@ export interface ReadingEvent {
   durationDays?: number;
 }
 
-/** An event together with the book it belongs to, for figures that read the book's current fields. */
+/** An event together with its book's facts, for figures that read the book's current fields. */
 export interface BookEvent {
   event: ReadingEvent;
-  book: Book;
+  facts: BookFacts;
 }
 
-function eventOf(book: Book, author: string, pages: number, date: string, startedAt: unknown, isReread: boolean) {
-  const local = parseCalendarDate(date);
-  const event: ReadingEvent = {
-    bookId: book.id,
-    author,
-    date,
-    month: local ? local.getMonth() + 1 : 0,
-    pages,
-    isReread,
+interface DateFields {
+  year?: number;
+  month: number;
+}
+
+/** Year and month of a finish date, read once per distinct date of a build. */
+function dateFieldsReader(): (date: string) => DateFields {
+  const known = new Map<string, DateFields>();
+  return (date) => {
+    let fields = known.get(date);
+    if (!fields) {
+      const local = parseCalendarDate(date);
+      fields = { year: yearOf(date) ?? local?.getFullYear(), month: local ? local.getMonth() + 1 : 0 };
+      known.set(date, fields);
+    }
+    return fields;
   };
-  const year = yearOf(date) ?? local?.getFullYear();
-  if (year !== undefined) event.year = year;
-  const durationDays = daySpan(startedAt, date);
-  if (durationDays !== undefined) event.durationDays = durationDays;
-  return event;
 }
 
 const byDate = (a: BookEvent, b: BookEvent) => plainTextOrder(a.event.date, b.event.date);
 
-/** Every event with its book, ascending by date; books keep their list order among equal dates. */
-export function listBookEvents(books: readonly Book[]): BookEvent[] {
+function buildBookEvents(books: readonly Book[]): readonly BookEvent[] {
+  const fieldsOf = dateFieldsReader();
   const all: BookEvent[] = [];
-  for (const book of books) {
-    const author = storedText(book.author);
-    const pages = pagesOf(book);
+  for (const facts of libraryFacts(books)) {
+    const { book, author, pages } = facts;
     let finished = 0;
     for (const session of readingSessionsOf(book)) {
       const date = session.finishedAt;
       if (typeof date !== "string" || date === "") continue;
-      all.push({ event: eventOf(book, author, pages, date, session.startedAt, finished > 0), book });
+      const { year, month } = fieldsOf(date);
+      const event: ReadingEvent = { bookId: book.id, author, date, month, pages, isReread: finished > 0 };
+      if (year !== undefined) event.year = year;
+      const durationDays = session.startedAt ? daySpan(session.startedAt, date) : undefined;
+      if (durationDays !== undefined) event.durationDays = durationDays;
+      all.push({ event, facts });
       finished += 1;
     }
   }
   return all.sort(byDate);
 }
 
+/**
+ * Every event with its book, ascending by date; books keep their list order among equal dates.
+ * Shared by all builders called for the same list: read it, never change it.
+ */
+export const sharedBookEvents: (books: readonly Book[]) => readonly BookEvent[] = perBookList(buildBookEvents);
+
+/** The events of `sharedBookEvents` alone, shared the same way. */
+export const sharedReadingEvents: (books: readonly Book[]) => readonly ReadingEvent[] = perBookList((books) =>
+  sharedBookEvents(books).map(({ event }) => event),
+);
+
 /** One event per finished session of every book (synthesised sessions included), ascending by date. */
 export function listReadingEvents(books: readonly Book[]): ReadingEvent[] {
-  return listBookEvents(books).map(({ event }) => event);
+  return sharedReadingEvents(books).map((event) => ({ ...event }));
 }
 
 /** The key that makes one author of names differing only in case or surrounding blanks; empty for none. */

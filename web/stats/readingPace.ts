@@ -1,6 +1,6 @@
 // How long readings take and how many pages they cover, from the reading events.
 import type { Book } from "../data/records";
-import { listReadingEvents } from "./readingEvents";
+import { sharedReadingEvents } from "./readingEvents";
 
 export interface ReadingPace {
   /** Events with a measured duration above 0 days. */
@@ -14,7 +14,7 @@ export interface ReadingPace {
 }
 
 export function buildReadingPace(books: readonly Book[]): ReadingPace {
-  const events = listReadingEvents(books);
+  const events = sharedReadingEvents(books);
   let timedReads = 0;
   let daysSum = 0;
   let fastest = Infinity;

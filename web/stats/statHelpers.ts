@@ -20,9 +20,6 @@ export function finiteNumber(value: unknown): number | undefined {
   return Number.isFinite(parsed) ? parsed : undefined;
 }
 
-/** A book's page count, 0 when it has none. */
-export const pagesOf = (book: { pages?: unknown }): number => finiteNumber(book.pages) ?? 0;
-
 /** The text trimmed, or the empty text for anything that is not text. */
 export const trimmedText = (value: unknown): string => (typeof value === "string" ? value.trim() : "");
 
@@ -76,4 +73,20 @@ export class Means {
   entries(): { name: string; value: number; count: number }[] {
     return [...this.sums].map(([name, { total, count }]) => ({ name, value: total / count, count }));
   }
+}
+
+/**
+ * Wraps a derivation of the whole book list so that the builders called for one list share it.
+ * Lists are treated as values: a changed library is a new array, so the result is kept per array
+ * (and dropped with it); a list whose length differs from the one seen is derived again.
+ */
+export function perBookList<Item, T>(derive: (books: readonly Item[]) => T): (books: readonly Item[]) => T {
+  const results = new WeakMap<readonly Item[], { length: number; value: T }>();
+  return (books) => {
+    const known = results.get(books);
+    if (known && known.length === books.length) return known.value;
+    const value = derive(books);
+    results.set(books, { length: books.length, value });
+    return value;
+  };
 }
