@@ -52,8 +52,13 @@ export const seriesBreakdown = (books: readonly Book[]) => rankBooks(books, (fac
 export function contributorCounts(books: readonly Book[]): ChartDatum[] {
   const counts = new Map<string, number>();
   for (const { author, book } of libraryFacts(books)) {
-    const names = new Set<string>();
     const additional = Array.isArray(book.additionalAuthors) ? book.additionalAuthors : [];
+    if (additional.length === 0) {
+      const name = author.trim();
+      if (name !== "") addCount(counts, name);
+      continue;
+    }
+    const names = new Set<string>();
     for (const name of [author, ...additional]) {
       const trimmed = trimmedText(name);
       if (trimmed !== "") names.add(trimmed);
@@ -77,9 +82,9 @@ export function mostReadAuthors(books: readonly Book[]): ChartDatum[] {
 
 /** Books per year of `dateAdded`; books without one are left out. */
 export function booksAddedByYear(books: readonly Book[]): ChartDatum[] {
-  const counts = new Map<string, number>();
+  const counts = new Map<number, number>();
   for (const { addedYear } of libraryFacts(books)) {
-    if (addedYear !== undefined) addCount(counts, String(addedYear));
+    if (addedYear !== undefined) addCount(counts, addedYear);
   }
   return yearSeries(counts);
 }
@@ -90,7 +95,7 @@ export function publicationDecades(books: readonly Book[]): ChartDatum[] {
   for (const { publicationYear } of libraryFacts(books)) {
     if (publicationYear === undefined || publicationYear === 0) continue;
     const decade = Math.floor(publicationYear / 10) * 10;
-    counts.set(decade, (counts.get(decade) ?? 0) + 1);
+    addCount(counts, decade);
   }
   return [...counts].sort(([a], [b]) => a - b).map(([decade, value]) => ({ name: `${decade}s`, value }));
 }
@@ -117,12 +122,13 @@ export function bookLengthBins(books: readonly Book[]): ChartDatum[] {
 
 /** Mean rating per primary author as stored, best first, then more rated books, then by name. */
 export function averageRatingByAuthor(books: readonly Book[]): ChartDatum[] {
-  const means = new Means();
+  const means = new Means<string>();
   for (const { author, rating } of libraryFacts(books)) {
     if (rating !== undefined && hasName(author)) means.add(author, rating);
   }
   const collator = sharedCollator();
   return means
     .entries()
+    .map(({ key, value, count }) => ({ name: key, value, count }))
     .sort((a, b) => b.value - a.value || b.count - a.count || collator.compare(a.name, b.name));
 }

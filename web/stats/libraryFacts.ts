@@ -56,4 +56,6 @@ function factsOf(book: Book): BookFacts {
  * The facts of every book of the list, in list order. Shared by all builders called for the same
  * list, so each field is read and converted once: read it, never change it.
  */
-export const libraryFacts: (books: readonly Book[]) => readonly BookFacts[] = perBookList((books) => books.map(factsOf));
+export const libraryFacts: (books: readonly Book[]) => readonly Readonly<BookFacts>[] = perBookList((books) =>
+  books.map(factsOf),
+);

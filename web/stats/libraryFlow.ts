@@ -13,13 +13,12 @@ export interface FlowRow {
 
 /** One row per year in which a book was added or an event falls, ascending. */
 export function libraryFlow(books: readonly Book[]): FlowRow[] {
-  const rows = new Map<string, FlowRow>();
+  const rows = new Map<number, FlowRow>();
   const rowOf = (year: number) => {
-    const name = String(year);
-    let row = rows.get(name);
+    let row = rows.get(year);
     if (!row) {
-      row = { name, added: 0, read: 0 };
-      rows.set(name, row);
+      row = { name: String(year), added: 0, read: 0 };
+      rows.set(year, row);
     }
     return row;
   };

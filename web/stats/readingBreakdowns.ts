@@ -7,9 +7,9 @@ import { firstReadDateByAuthor, sharedBookEvents, sharedReadingEvents, type Read
 import { addCount, Means, monthNames, rankCounts, yearOf, yearSeries, type ChartDatum } from "./statHelpers";
 
 function sumByYear(books: readonly Book[], amountOf: (event: ReadingEvent) => number): ChartDatum[] {
-  const sums = new Map<string, number>();
+  const sums = new Map<number, number>();
   for (const event of sharedReadingEvents(books)) {
-    if (event.year !== undefined) addCount(sums, String(event.year), amountOf(event));
+    if (event.year !== undefined) addCount(sums, event.year, amountOf(event));
   }
   return yearSeries(sums);
 }
@@ -31,21 +31,21 @@ export function readsByMonth(books: readonly Book[]): ChartDatum[] {
 
 /** Authors counted once, in the year of their first event. */
 export function newAuthorsByYear(books: readonly Book[]): ChartDatum[] {
-  const counts = new Map<string, number>();
+  const counts = new Map<number, number>();
   for (const date of firstReadDateByAuthor(sharedReadingEvents(books)).values()) {
     const year = yearOf(date);
-    if (year !== undefined) addCount(counts, String(year));
+    if (year !== undefined) addCount(counts, year);
   }
   return yearSeries(counts);
 }
 
 /** Mean current rating of the books read in each year; a book read twice in a year counts twice. */
 export function averageRatingByYear(books: readonly Book[]): ChartDatum[] {
-  const means = new Means();
+  const means = new Means<number>();
   for (const { event, facts } of sharedBookEvents(books)) {
-    if (event.year !== undefined && facts.rating !== undefined) means.add(String(event.year), facts.rating);
+    if (event.year !== undefined && facts.rating !== undefined) means.add(event.year, facts.rating);
   }
-  return yearSeries(means.entries().map(({ name, value }) => [name, value]));
+  return yearSeries(means.entries().map(({ key, value }) => [key, value]));
 }
 
 function rankEvents(books: readonly Book[], labelOf: (facts: BookFacts) => string): ChartDatum[] {

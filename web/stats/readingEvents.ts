@@ -26,50 +26,49 @@ export interface ReadingEvent {
 
 /** An event together with its book's facts, for figures that read the book's current fields. */
 export interface BookEvent {
-  event: ReadingEvent;
-  facts: BookFacts;
+  readonly event: Readonly<ReadingEvent>;
+  readonly facts: Readonly<BookFacts>;
 }
 
-interface DateFields {
+/** The events finished on one date, with that date's year and month, read once. */
+interface DateGroup {
   year?: number;
   month: number;
+  events: BookEvent[];
 }
 
-/** Year and month of a finish date, read once per distinct date of a build. */
-function dateFieldsReader(): (date: string) => DateFields {
-  const known = new Map<string, DateFields>();
-  return (date) => {
-    let fields = known.get(date);
-    if (!fields) {
-      const local = parseCalendarDate(date);
-      fields = { year: yearOf(date) ?? local?.getFullYear(), month: local ? local.getMonth() + 1 : 0 };
-      known.set(date, fields);
-    }
-    return fields;
-  };
+function dateGroup(date: string): DateGroup {
+  const local = parseCalendarDate(date);
+  return { year: yearOf(date) ?? local?.getFullYear(), month: local ? local.getMonth() + 1 : 0, events: [] };
 }
 
-const byDate = (a: BookEvent, b: BookEvent) => plainTextOrder(a.event.date, b.event.date);
-
+/**
+ * Events are gathered per finish date in list order and the dates sorted, which orders them by date
+ * as text while books keep their list order among equal dates, at the cost of sorting the distinct
+ * dates only.
+ */
 function buildBookEvents(books: readonly Book[]): readonly BookEvent[] {
-  const fieldsOf = dateFieldsReader();
-  const all: BookEvent[] = [];
+  const groups = new Map<string, DateGroup>();
   for (const facts of libraryFacts(books)) {
     const { book, author, pages } = facts;
     let finished = 0;
     for (const session of readingSessionsOf(book)) {
       const date = session.finishedAt;
       if (typeof date !== "string" || date === "") continue;
-      const { year, month } = fieldsOf(date);
-      const event: ReadingEvent = { bookId: book.id, author, date, month, pages, isReread: finished > 0 };
-      if (year !== undefined) event.year = year;
+      let group = groups.get(date);
+      if (!group) {
+        group = dateGroup(date);
+        groups.set(date, group);
+      }
+      const event: ReadingEvent = { bookId: book.id, author, date, month: group.month, pages, isReread: finished > 0 };
+      if (group.year !== undefined) event.year = group.year;
       const durationDays = session.startedAt ? daySpan(session.startedAt, date) : undefined;
       if (durationDays !== undefined) event.durationDays = durationDays;
-      all.push({ event, facts });
+      group.events.push({ event, facts });
       finished += 1;
     }
   }
-  return all.sort(byDate);
+  return [...groups.keys()].sort(plainTextOrder).flatMap((date) => groups.get(date)!.events);
 }
 
 /**
@@ -79,7 +78,7 @@ function buildBookEvents(books: readonly Book[]): readonly BookEvent[] {
 export const sharedBookEvents: (books: readonly Book[]) => readonly BookEvent[] = perBookList(buildBookEvents);
 
 /** The events of `sharedBookEvents` alone, shared the same way. */
-export const sharedReadingEvents: (books: readonly Book[]) => readonly ReadingEvent[] = perBookList((books) =>
+export const sharedReadingEvents: (books: readonly Book[]) => readonly Readonly<ReadingEvent>[] = perBookList((books) =>
   sharedBookEvents(books).map(({ event }) => event),
 );
 
@@ -92,7 +91,7 @@ export function listReadingEvents(books: readonly Book[]): ReadingEvent[] {
 export const newAuthorKey = (author: string): string => author.trim().toLocaleLowerCase();
 
 /** For every author key, the date of that author's first event. */
-export function firstReadDateByAuthor(events: readonly ReadingEvent[]): Map<string, string> {
+export function firstReadDateByAuthor(events: readonly Readonly<ReadingEvent>[]): Map<string, string> {
   const first = new Map<string, string>();
   for (const { author, date } of events) {
     const key = newAuthorKey(author);

@@ -36,7 +36,7 @@ export function yearOf(text: unknown): number | undefined {
 }
 
 /** Adds `by` to the count of `key`. */
-export function addCount(counts: Map<string, number>, key: string, by = 1): void {
+export function addCount<Key>(counts: Map<Key, number>, key: Key, by = 1): void {
   counts.set(key, (counts.get(key) ?? 0) + by);
 }
 
@@ -51,18 +51,18 @@ export function rankCounts(counts: ReadonlyMap<string, number>): ChartDatum[] {
 /** Code-unit order, the order in which dates and years are compared as text. */
 export const plainTextOrder = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
 
-/** Per-year values keyed by the year as text, in ascending text order. */
-export function yearSeries(values: Iterable<[string, number]>): ChartDatum[] {
+/** Per-year values as chart data named by the year as text, in ascending text order. */
+export function yearSeries(values: Iterable<[number, number]>): ChartDatum[] {
   return [...values]
-    .sort(([a], [b]) => plainTextOrder(a, b))
-    .map(([name, value]) => ({ name, value }));
+    .map(([year, value]) => ({ name: String(year), value }))
+    .sort((a, b) => plainTextOrder(a.name, b.name));
 }
 
 /** Running sums and counts per key, for averages. */
-export class Means {
-  private readonly sums = new Map<string, { total: number; count: number }>();
+export class Means<Key> {
+  private readonly sums = new Map<Key, { total: number; count: number }>();
 
-  add(key: string, value: number): void {
+  add(key: Key, value: number): void {
     const entry = this.sums.get(key);
     if (entry) {
       entry.total += value;
@@ -70,8 +70,8 @@ export class Means {
     } else this.sums.set(key, { total: value, count: 1 });
   }
 
-  entries(): { name: string; value: number; count: number }[] {
-    return [...this.sums].map(([name, { total, count }]) => ({ name, value: total / count, count }));
+  entries(): { key: Key; value: number; count: number }[] {
+    return [...this.sums].map(([key, { total, count }]) => ({ key, value: total / count, count }));
   }
 }
 
