@@ -27,10 +27,10 @@ export interface BookFacts {
   publicationYear: number | undefined;
 }
 
+const readingsFrom = (status: unknown, completions: number) => Math.max(completions, status === "read" ? 1 : 0);
+
 /** A book's completed readings: one per completion date, and at least one when it is marked read. */
 export const readingsOf = (book: Book): number => readingsFrom(book.status, completionDates(book).length);
-
-const readingsFrom = (status: unknown, completions: number) => Math.max(completions, status === "read" ? 1 : 0);
 
 function factsOf(book: Book): BookFacts {
   const completions = completionDates(book).length;

@@ -66,3 +66,12 @@ test("an author's first event decides, across letter case and surrounding blanks
     "cy dunn": "2024-03-10",
   });
 });
+
+test("each call returns its own events, and a new list after an edit gives that edit's events", () => {
+  const books = [makeBook({ readDates: ["2024-01-01"] })];
+  const first = listReadingEvents(books);
+  first[0].pages = 999;
+  expect(listReadingEvents(books)[0].pages).toBe(0);
+  const edited = [makeBook({ readDates: ["2024-01-01", "2024-02-02"], pages: 100 })];
+  expect(listReadingEvents(edited).map((e) => [e.date, e.pages])).toEqual([["2024-01-01", 100], ["2024-02-02", 100]]);
+});
