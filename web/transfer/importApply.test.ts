@@ -138,6 +138,34 @@ describe("applying and undoing an import", () => {
     expect(await snapshot()).toEqual(before);
   });
 
+  test("a failing write keeps what was written, records nothing and leaves the plan pending", async () => {
+    const { repository, services, root, calls, alerts, snapshot } = await setUp();
+    await prepareImport(goodreadsFile, "goodreads", services);
+    const plan = root.pending;
+    repository.bulkPutBooks = async () => {
+      throw new Error("The disk is full.");
+    };
+    expect(await confirmImport(plan, services)).toBeUndefined();
+    expect(calls).toEqual(["before-import", "refresh"]);
+    expect(alerts).toEqual(["The disk is full."]);
+    expect(root.pending).toBe(plan);
+    const after = await snapshot();
+    expect(after.shelves).toHaveLength(4);
+    expect(after.history).toEqual([]);
+  });
+
+  test("a failing undo keeps the entry in the history and shows no summary", async () => {
+    const { repository, services, root, alerts, snapshot } = await setUp();
+    await prepareImport(goodreadsFile, "goodreads", services);
+    const entry = await confirmImport(root.pending, services);
+    repository.deleteShelf = async () => {
+      throw new Error("The store went away.");
+    };
+    expect(await handleUndoImport(entry!, services)).toBeUndefined();
+    expect(alerts).toEqual(["The store went away."]);
+    expect((await snapshot()).history.map((item) => item.id)).toEqual([entry?.id]);
+  });
+
   test("declining the undo question changes nothing", async () => {
     const { services, root, calls, snapshot } = await setUp({ confirmAnswer: false });
     await prepareImport(goodreadsFile, "goodreads", services);
