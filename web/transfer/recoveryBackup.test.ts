@@ -18,6 +18,7 @@ import {
   applyBackupPreferences,
   handleRestoreBackup,
   handleRestoreBackupFile,
+  storedPreferenceControls,
   takeSafetyBackup,
   type BackupFlowDependencies,
   type PreferenceControls,
@@ -249,4 +250,13 @@ test.each([
   const { state, controls } = preferenceControls();
   applyBackupPreferences(backupOf({ preferences: saved }), controls);
   expect(state).toEqual(expected);
+});
+
+test("preferences kept in local storage are read for a backup and written back by a restore", () => {
+  const values = new Map<string, string>([["leafmark.libraryLayout", "table"]]);
+  const storage = { getItem: (key: string) => values.get(key) ?? null, setItem: (key: string, value: string) => void values.set(key, value) } as Storage;
+  const controls = storedPreferenceControls(storage);
+  expect(controls.current()).toEqual({ layout: "table", visibleColumns: expect.arrayContaining(["title", "author", "owned"]) });
+  applyBackupPreferences(backupOf({ preferences: { layout: "grid", visibleColumns: ["author"] } }), controls);
+  expect(Object.fromEntries(values)).toEqual({ "leafmark.libraryLayout": "grid", "leafmark.visibleTableColumns": '["title","author"]' });
 });
