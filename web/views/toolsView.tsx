@@ -44,7 +44,7 @@ function FileChooser(props: { label: string; accept: string; onFile(file: Chosen
     if (file) props.onFile(file);
   };
   return (
-    <label className={`secondary-button file-button${props.disabled ? " disabled" : ""}`}>
+    <label className="secondary-button file-button" aria-disabled={props.disabled ? "true" : undefined}>
       {props.icon}
       {props.label}
       <input type="file" accept={props.accept} onChange={chosen} disabled={props.disabled} />
