@@ -10,33 +10,8 @@ import type { ChosenFile } from "./importBatch";
 import type { LoadedLibrary } from "./libraryExport";
 import { coerceBookFields, coerceShelfRules, idOf, isPlainObject, textList, textOf, type RawRecord } from "./libraryExportRecords";
 
-export interface RecordChange<T> {
-  id: string;
-  before?: T;
-  after: T;
-}
-
-export interface ImportPreviewRow {
-  title: string;
-  author: string;
-  action: "new" | "update" | "ambiguous-new";
-  matchedTitle?: string;
-}
-
-export interface ImportPlan {
-  source: "goodreads" | "librarything" | "leafmark";
-  sourceName: string;
-  total: number;
-  createdBooks: number;
-  updatedBooks: number;
-  ambiguousBooks: number;
-  createdShelves: number;
-  warnings: string[];
-  bookChanges: RecordChange<Book>[];
-  shelfChanges: RecordChange<Shelf>[];
-  goalChanges: RecordChange<Goal>[];
-  preview: ImportPreviewRow[];
-}
+export type { ImportPlan, ImportPreviewRow, RecordChange } from "./importHistory";
+import type { ImportPlan, ImportPreviewRow, RecordChange } from "./importHistory";
 
 export interface ShelfMapping {
   changes: RecordChange<Shelf>[];
@@ -45,7 +20,7 @@ export interface ShelfMapping {
   warnings: string[];
 }
 
-export const libraryStillOpeningMessage = "Your local library is still opening. Try again in a moment.";
+import { libraryOpeningMessage } from "./importPlanFlow";
 export const noBooksArrayMessage = "No books array found";
 export const stableIdsWarning =
   "Leafmark exports match their own stable record IDs. Records already in this library are merged; unrelated existing records are left alone.";
@@ -302,7 +277,7 @@ export const failureMessage = (error: unknown) =>
 /** Reads a chosen export and makes its plan the pending one; a failure is alerted and changes nothing. */
 export async function importLibraryFile(file: ChosenFile, dependencies: ImportLibraryFileDependencies): Promise<void> {
   try {
-    if (!dependencies.repository) throw new Error(libraryStillOpeningMessage);
+    if (!dependencies.repository) throw new Error(libraryOpeningMessage);
     const root: unknown = JSON.parse(await file.text());
     dependencies.setPendingPlan(buildOwnFormatPlan(root, dependencies.library, dependencies));
   } catch (error) {

@@ -8,6 +8,10 @@ import { shelfMembership } from "../data/shelfRules";
 import { shelfHandlers } from "../data/shelfRulesActions";
 import { ShelfManager } from "./shelfManager";
 import { BookDetail } from "./bookDetail";
+import { useLibraryFlows } from "./libraryFlows";
+import { ToolsView } from "./toolsView";
+import { ImportPreview } from "./importPreview";
+import { LibraryCleanup } from "./libraryCleanup";
 import { CoverAssetUrlContext } from "../catalog/coverImage";
 import { archiveCover, coverAssetUrl } from "../data/apiEndpoints";
 import { getAuthToken } from "../data/apiClient";
@@ -137,12 +141,26 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
     // eslint-disable-next-line react-hooks/exhaustive-deps -- keyed on the account's id and verification, not its object
   }, [repository, account?.id, accountVerified]);
 
+  const flows = useLibraryFlows({
+    library,
+    libraryView,
+    startSync,
+    onMerged: (merged, removedIds) => setDetailBookId((id) => (id && removedIds.includes(id) ? merged.id : id)),
+  });
+  const [cleanupOpen, setCleanupOpen] = useState(false);
+
   // Daily backup once the library has loaded, and whenever the number of books changes.
-  const runDailyBackup = services.runDailyBackup;
   useEffect(() => {
     if (!repository || library.loading) return;
-    runDailyBackup(repository).catch(() => undefined);
-  }, [repository, library.loading, books.length, runDailyBackup]);
+    void flows.runDailyBackup();
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the flows read the current state themselves
+  }, [repository, library.loading, books.length]);
+
+  // The Tools view's lists, whenever it is shown with a repository open.
+  useEffect(() => {
+    if (currentView === "tools" && repository) flows.reloadBackupLists().catch(() => undefined);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- as above
+  }, [currentView, repository]);
 
   const membership = useMemo(() => shelfMembership(books, shelves), [books, shelves]);
   const { sort, deferredSearchText, statusFilter, advancedFilter } = libraryView;
@@ -302,7 +320,24 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
           )}
           {currentView === "lending" && <ViewContainer name="lending-view" title="Lending" />}
           {currentView === "statistics" && <ViewContainer name="statistics-view" title="Statistics" />}
-          {currentView === "tools" && <ViewContainer name="tools-view" title="Tools" />}
+          {currentView === "tools" && (
+            <ToolsView
+              bookCount={books.length}
+              onExport={flows.exportWholeLibrary}
+              onImport={(file) => void flows.importLibraryFile(file)}
+              onImportGoodreads={(file) => void flows.prepareImport(file, "goodreads")}
+              onImportLibraryThing={(file) => void flows.prepareImport(file, "librarything")}
+              onUndoImport={(entry) => void flows.undoImport(entry)}
+              onOpenCleanup={() => setCleanupOpen(true)}
+              backups={flows.backups}
+              imports={flows.imports}
+              onCreateBackup={() => void flows.createBackup()}
+              onRestoreBackupFile={(file) => void flows.restoreBackupFile(file)}
+              onRestoreLocalBackup={(backup) => void flows.restoreBackup(backup)}
+              onDownloadBackup={flows.downloadBackup}
+              onDeleteBackup={(backup) => void flows.deleteBackup(backup)}
+            />
+          )}
           {currentView === "feedback" && <ViewContainer name="feedback-view" title="Help / Feedback" />}
           {currentView === "account" && <ViewContainer name="account-view" title="Account" />}
         </main>
@@ -356,6 +391,23 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
             onClose={() => setAdvancedFilterOpen(false)}
           />
         )}
+        {cleanupOpen && (
+          <LibraryCleanup
+            books={books}
+            onMerge={flows.mergeDuplicates}
+            onMarkSeparate={flows.markDuplicatesSeparate}
+            onOpen={(book) => {
+              setCleanupOpen(false);
+              setDetailBookId(book.id);
+            }}
+            onEdit={(book) => {
+              setCleanupOpen(false);
+              setEditorTarget({ kind: "edit", bookId: book.id });
+            }}
+            onClose={() => setCleanupOpen(false)}
+          />
+        )}
+        {flows.pendingPlan && <ImportPreview plan={flows.pendingPlan} onImport={() => flows.confirmImport(flows.pendingPlan!)} onCancel={flows.cancelImport} />}
         {scannerOpen && null}
         {modals.welcome && <AccountWelcome onDismiss={dismissAccountWelcome} onOpenAccountForm={openAccountForm} />}
         {modals.installPrompt && <div className="install-prompt-mount" hidden />}

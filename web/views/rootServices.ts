@@ -14,7 +14,6 @@ export interface RootServices {
   /** The signed-in account, or nothing; failures count as signed out. */
   getCurrentUser(): Promise<UserAccount | undefined>;
   runSync(repository: LibraryRepository, account: UserAccount): Promise<void>;
-  runDailyBackup(repository: LibraryRepository): Promise<void>;
 }
 
 
@@ -22,5 +21,4 @@ export const defaultRootServices: RootServices = {
   checkServerVersion,
   getCurrentUser,
   runSync: async () => undefined,
-  runDailyBackup: async () => undefined,
 };
