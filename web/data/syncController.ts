@@ -3,6 +3,7 @@
 import { useEffect, useState, useSyncExternalStore } from "react";
 import type { UserAccount } from "./apiEndpoints";
 import type { LibraryRepository } from "./libraryRepository";
+import { failureMessage } from "./accountMessages";
 import { nowIso, systemClock, type Clock } from "./clock";
 import { lastSyncKey, syncLibrary } from "./syncPass";
 
@@ -19,11 +20,6 @@ export interface SyncTarget {
   repository?: LibraryRepository;
   account?: UserAccount;
   refresh(): Promise<void>;
-}
-
-function messageOf(error: unknown): string {
-  const message = error instanceof Error ? error.message : typeof error === "string" ? error : "";
-  return message || syncFailedMessage;
 }
 
 const canSync = (target: SyncTarget): target is SyncTarget & { repository: LibraryRepository; account: UserAccount } =>
@@ -85,7 +81,7 @@ export class SyncController {
       } while (this.rerun);
     } catch (error) {
       this.rerun = false;
-      this.update({ syncError: messageOf(error) });
+      this.update({ syncError: failureMessage(error, syncFailedMessage) });
       throw error;
     } finally {
       this.running = false;
