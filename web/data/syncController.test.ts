@@ -2,7 +2,8 @@
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { IndexedDbRepository } from "./indexedDbRepository";
 import type { UserAccount } from "./apiEndpoints";
-import { SyncController, syncFailedMessage, type SyncTarget } from "./syncController";
+import { renderHook, waitFor } from "@testing-library/react";
+import { SyncController, syncFailedMessage, useSyncController, type SyncTarget } from "./syncController";
 import { lastSyncKey } from "./syncPass";
 import { makeBook } from "../test/fixtures";
 import { signInVerified, useStandInServer } from "../test/standInServer.vitest";
@@ -84,4 +85,13 @@ test.each([
   await controller.runSync();
   expect(syncRequests()).toBe(0);
   expect(controller.getSnapshot().syncing).toBe(false);
+});
+
+test("the hook reads the account's last sync time and forgets it when the account goes", async () => {
+  await target.repository!.setMeta(lastSyncKey(target.account!.id), "2024-02-02T00:00:00.000Z");
+  const { result, rerender } = renderHook((props: SyncTarget) => useSyncController(props), { initialProps: target });
+  await waitFor(() => expect(result.current.state.lastSync).toBe("2024-02-02T00:00:00.000Z"));
+
+  rerender({ ...target, account: undefined });
+  await waitFor(() => expect(result.current.state.lastSync).toBeUndefined());
 });

@@ -108,16 +108,14 @@ export function AccountSecurityCard() {
         <button
           type="button"
           className="secondary-button"
-          onClick={() => {
-            setSuccess("");
-            setDialogOpen(true);
-          }}
+          onClick={() => setDialogOpen(true)}
         >
           Change password
         </button>
       </div>
       {dialogOpen && (
         <ChangePasswordDialog
+          onSaveStart={() => setSuccess("")}
           onChanged={() => {
             setSuccess("Password changed. Other signed-in devices were disconnected.");
             setDialogOpen(false);

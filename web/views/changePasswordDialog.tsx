@@ -8,12 +8,14 @@ export const passwordMismatchMessage = "Passwords do not match.";
 export const minimumPasswordLength = 10;
 
 export interface ChangePasswordDialogProps {
+  /** Each save clears the card's earlier success message. */
+  onSaveStart(): void;
   /** Called after the server changed the password; the dialog is then closed by its owner. */
   onChanged(): void;
   onClose(): void;
 }
 
-export function ChangePasswordDialog({ onChanged, onClose }: ChangePasswordDialogProps) {
+export function ChangePasswordDialog({ onSaveStart, onChanged, onClose }: ChangePasswordDialogProps) {
   const [currentPassword, setCurrentPassword] = useState("");
   const [password, setPassword] = useState("");
   const [confirmPassword, setConfirmPassword] = useState("");
@@ -30,6 +32,7 @@ export function ChangePasswordDialog({ onChanged, onClose }: ChangePasswordDialo
     event.preventDefault();
     if (saving || !complete) return;
     setError("");
+    onSaveStart();
     if (password !== confirmPassword) {
       setError(passwordMismatchMessage);
       return;
