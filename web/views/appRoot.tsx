@@ -12,6 +12,9 @@ import { useLibraryFlows } from "./libraryFlows";
 import { ToolsView } from "./toolsView";
 import { ImportPreview } from "./importPreview";
 import { LibraryCleanup } from "./libraryCleanup";
+import { AccountView } from "./accountView";
+import { useSyncController } from "../data/syncController";
+import { handleDeleteAccount, handleDeleteCloudData, handleLogout, type AccountFlowContext } from "../data/accountFlows";
 import { CoverAssetUrlContext } from "../catalog/coverImage";
 import { archiveCover, coverAssetUrl } from "../data/apiEndpoints";
 import { getAuthToken } from "../data/apiClient";
@@ -69,20 +72,19 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
   const [account, setAccount] = useState<UserAccount | undefined>();
   const [accountCheckFinished, setAccountCheckFinished] = useState(false);
   const [welcomeOpen, setWelcomeOpen] = useState(false);
-  const [, setAccountFormMode] = useState<"login" | "register">("login");
-  const [syncing] = useState(false);
-  const [lastSync, setLastSync] = useState<string | undefined>();
+  const [accountFormMode, setAccountFormMode] = useState<"login" | "register">("login");
   const [requiredServerVersion, setRequiredServerVersion] = useState<string | undefined>();
   const [scannerOpen, setScannerOpen] = useState(false);
   const [advancedFilterOpen, setAdvancedFilterOpen] = useState(false);
-  const syncRef = useRef(services.runSync);
-  syncRef.current = services.runSync;
+  const sync = useSyncController({ repository, account, refresh: () => library.refresh() });
+  const runSync = sync.controller.runSync;
 
   const accountVerified = account?.emailVerified === true;
+  /** Write flows start a pass without waiting for it; its failure is the account view's to show. */
   const startSync = useCallback(() => {
     if (!repository || !account || !account.emailVerified) return;
-    syncRef.current(repository, account).catch(() => undefined);
-  }, [repository, account]);
+    runSync().catch(() => undefined);
+  }, [repository, account, runSync]);
 
   // Update watch: the event opens the blocking dialog; the probe runs at start, on focus and every 300 s.
   useEffect(() => {
@@ -118,22 +120,6 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
       torn = true;
     };
   }, [services]);
-
-  // Last sync time of the signed-in account.
-  useEffect(() => {
-    if (!repository || !account) {
-      setLastSync(undefined);
-      return;
-    }
-    let current = true;
-    repository
-      .getMeta(`lastSuccessfulSync:${account.id}`)
-      .then((value) => current && setLastSync(value || undefined))
-      .catch(() => undefined);
-    return () => {
-      current = false;
-    };
-  }, [repository, account]);
 
   // Sync trigger whenever the store, the account or its verification changes.
   useEffect(() => {
@@ -268,6 +254,18 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
     [dismissAccountWelcome],
   );
 
+  const accountFlowContext = (): AccountFlowContext => ({
+    account,
+    repository,
+    runSync,
+    confirm: (question) => window.confirm(question),
+    forgetAccount: () => {
+      setAccount(undefined);
+      sync.controller.clearAccountState();
+    },
+    refreshLibrary: () => library.refresh(),
+  });
+
   const navigate = (view: ViewId) => {
     if (view === "library") setShelfFilter("all");
     if (view === "account") setAccountFormMode("login");
@@ -289,8 +287,8 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
           shelfCounts={membership.bookCounts}
           account={account}
           storageKind={library.storageKind}
-          syncing={syncing}
-          lastSync={lastSync}
+          syncing={sync.state.syncing}
+          lastSync={sync.state.lastSync}
           onNavigate={navigate}
           onOpenShelf={(id) => {
             setShelfFilter(id);
@@ -339,7 +337,21 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
             />
           )}
           {currentView === "feedback" && <ViewContainer name="feedback-view" title="Help / Feedback" />}
-          {currentView === "account" && <ViewContainer name="account-view" title="Account" />}
+          {currentView === "account" && (
+            <AccountView
+              account={account}
+              initialMode={accountFormMode}
+              storageKind={library.storageKind}
+              syncing={sync.state.syncing}
+              lastSync={sync.state.lastSync}
+              syncError={sync.state.syncError}
+              onAccountChange={setAccount}
+              onSync={runSync}
+              onLogout={() => handleLogout(accountFlowContext())}
+              onDeleteCloudData={() => handleDeleteCloudData(accountFlowContext())}
+              onDeleteAccount={(password) => handleDeleteAccount(accountFlowContext(), password)}
+            />
+          )}
         </main>
         {detailBook && (
           <BookDetail

@@ -1,6 +1,5 @@
-// The background work the root view starts (version probe, account fetch, sync, daily backup),
-// gathered behind one seam so the frame can be tested without a server.
-import type { LibraryRepository } from "../data/libraryRepository";
+// The account-server calls the root view starts by itself (version probe, account fetch), behind
+// one seam so the frame can be tested without a server.
 import type { UserAccount } from "./accountStatus";
 import { checkServerVersion } from "../data/apiVersion";
 import { getCurrentUser } from "../data/apiEndpoints";
@@ -13,12 +12,9 @@ export interface RootServices {
   checkServerVersion(): Promise<unknown>;
   /** The signed-in account, or nothing; failures count as signed out. */
   getCurrentUser(): Promise<UserAccount | undefined>;
-  runSync(repository: LibraryRepository, account: UserAccount): Promise<void>;
 }
-
 
 export const defaultRootServices: RootServices = {
   checkServerVersion,
   getCurrentUser,
-  runSync: async () => undefined,
 };
