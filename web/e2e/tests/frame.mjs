@@ -13,7 +13,7 @@ export async function bootsNavigatesAndKeepsABookAcrossReload({ browser, baseUrl
     await page.getByRole("button", { name: "Continue without an account" }).last().click();
 
     await page.locator(".primary-nav").getByText("Tools").click();
-    await page.locator('[data-view="tools-view"]').waitFor();
+    await page.locator('[data-view="tools"]').waitFor();
     await page.locator(".primary-nav").getByText("Library").click();
 
     await page.getByRole("button", { name: "Add book", exact: true }).first().click();
