@@ -33,7 +33,7 @@ function renderLending(initial: Book[], save: (book: Book) => Promise<void> = as
   return { saved, replaceBooks: (change: (books: Book[]) => Book[]) => act(() => setBooks(change)) };
 }
 
-const metric = (label: string) => screen.getByText(label).closest(".metric")!;
+const metric = (label: string) => screen.getByText(label).closest<HTMLElement>(".metric")!;
 const button = (name: string) => screen.getByRole("button", { name }) as HTMLButtonElement;
 
 function deferred() {
