@@ -88,7 +88,9 @@ export function GoalEditor({ goal, onSave, onClose, clock = systemClock, newId =
             <X size={18} aria-hidden="true" />
           </button>
         </div>
+        {/* The form's own rules decide; the browser's step check would refuse a target such as 2.5, which is saved rounded. */}
         <form
+          noValidate
           onSubmit={(event) => {
             event.preventDefault();
             void save();
