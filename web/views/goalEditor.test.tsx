@@ -81,7 +81,7 @@ describe("GoalCard", () => {
   const books = Array.from({ length: 13 }, (_, i) =>
     makeBook({ id: `b${i}`, readingSessions: [{ id: `s${i}`, finishedAt: "2024-03-03", createdAt: "", updatedAt: "" }] }),
   );
-  const renderCard = (today: string, card = goal, confirm = () => true) => {
+  const renderCard = (today: string, card = goal, confirm: (question: string) => boolean = () => true) => {
     const onDelete = vi.fn();
     const view = render(
       <GoalCard goal={card} progress={buildGoalProgress(card, books, today)} today={today} onEdit={() => undefined} onDelete={onDelete} confirm={confirm} />,

@@ -16,10 +16,12 @@ export function SeriesCard({ series, onOpenSeries, onEdit }: { series: SeriesPro
     <article className={complete ? "series-progress-card series-collection-complete" : "series-progress-card"}>
       <div className="series-card-head">
         <div>
-          <button type="button" className="text-button series-link" title={`Show only ${series.name} in Library`} onClick={() => onOpenSeries(series.name)}>
-            {series.name}
-          </button>
-          {series.completionOverride && <span className="count-badge">Custom completion</span>}
+          <div>
+            <button type="button" className="text-button series-link" title={`Show only ${series.name} in Library`} onClick={() => onOpenSeries(series.name)}>
+              {series.name}
+            </button>
+            {series.completionOverride && <span className="count-badge">Custom completion</span>}
+          </div>
           <small>
             {series.read} read · {series.owned} owned · {series.total} in library
           </small>
