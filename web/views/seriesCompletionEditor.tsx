@@ -69,7 +69,8 @@ export function SeriesCompletionEditor({ series, onSave, onClose, clock = system
   const buildOverride = (): SeriesCompletionOverride => {
     const count = Number(countText);
     const next: SeriesCompletionOverride = {
-      includedProviderIds: differsFromChecklist(checked, entryIds) ? entryIds.filter((id) => checked.has(id)).concat([...checked].filter((id) => !entryIds.includes(id))) : [],
+      // An empty list means no choice: every checklist entry counts.
+      includedProviderIds: differsFromChecklist(checked, entryIds) ? [...checked] : [],
       excludedProviderIds: [],
       updatedAt: nowIso(clock),
     };

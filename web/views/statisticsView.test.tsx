@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { describe, expect, test, vi } from "vitest";
-import { fireEvent, render, screen, within } from "@testing-library/react";
+import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { StatisticsView, statisticsTabs, type StatisticsViewProps } from "./statisticsView";
 import { fixtureLibrary } from "../stats/fixtureLibrary";
 import type { Book } from "../data/records";
@@ -96,8 +96,8 @@ describe("StatisticsView", () => {
     expect(within(card).getAllByRole("listitem")).toHaveLength(9);
     fireEvent.click(within(card).getByText("Edit completion"));
     fireEvent.click(await screen.findByText("Save completion rules"));
-    await vi.waitFor(() => expect(handlers.onSaveSeriesCompletion).toHaveBeenCalledTimes(1));
+    await waitFor(() => expect(handlers.onSaveSeriesCompletion).toHaveBeenCalledTimes(1));
     expect(handlers.onSaveSeriesCompletion.mock.calls[0]).toEqual(["Saga", { includedProviderIds: [], excludedProviderIds: [], expectedCount: 12, updatedAt: "2024-07-01T12:00:00.000Z" }]);
-    await vi.waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
   });
 });
