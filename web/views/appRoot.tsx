@@ -13,6 +13,12 @@ import { ToolsView } from "./toolsView";
 import { ImportPreview } from "./importPreview";
 import { LibraryCleanup } from "./libraryCleanup";
 import { AccountView } from "./accountView";
+import { LendingView } from "./lendingView";
+import { FeedbackView } from "./feedbackView";
+import { InstallPrompt } from "./installPrompt";
+import { StatisticsView } from "./statisticsView";
+import { handleDeleteGoal, handleSaveGoal } from "../stats/goalsFlows";
+import { handleSaveSeriesCompletion } from "../stats/seriesFlows";
 import { useSyncController } from "../data/syncController";
 import { handleDeleteAccount, handleDeleteCloudData, handleLogout, type AccountFlowContext } from "../data/accountFlows";
 import { CoverAssetUrlContext } from "../catalog/coverImage";
@@ -30,7 +36,6 @@ import { detailNeighbours } from "./detailNeighbours";
 import { defaultRootServices, updateRequiredEventName, type RootServices } from "./rootServices";
 import type { UserAccount } from "./accountStatus";
 import type { ViewId } from "./viewIds";
-import { ViewContainer } from "./viewContainers";
 import { LibraryPage } from "./libraryPage";
 import { useLibraryViewState } from "./libraryViewState";
 import { filterLibrary, pickRandomBook } from "./libraryFilter";
@@ -316,8 +321,20 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
               onPickRandom={() => setRandomPickId(pickRandomBook(filtered)?.id)}
             />
           )}
-          {currentView === "lending" && <ViewContainer name="lending-view" title="Lending" />}
-          {currentView === "statistics" && <ViewContainer name="statistics-view" title="Statistics" />}
+          {currentView === "lending" && <LendingView books={books} onSaveBook={handleSaveBook} onOpenBook={(book) => setDetailBookId(book.id)} />}
+          {currentView === "statistics" && (
+            <StatisticsView
+              books={books}
+              shelves={shelves}
+              goals={library.goals}
+              onSaveGoal={(goal) => handleSaveGoal(goal, { writer: library, afterWrite: startSync })}
+              onDeleteGoal={(goal) => handleDeleteGoal(goal, { writer: library, afterWrite: startSync })}
+              onOpenSeries={openSeriesInLibrary}
+              onSaveSeriesCompletion={(name, override) =>
+                handleSaveSeriesCompletion(name, override, { books: () => latestLibrary.current.books, writer: library, afterWrite: startSync })
+              }
+            />
+          )}
           {currentView === "tools" && (
             <ToolsView
               bookCount={books.length}
@@ -336,7 +353,9 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
               onDeleteBackup={(backup) => void flows.deleteBackup(backup)}
             />
           )}
-          {currentView === "feedback" && <ViewContainer name="feedback-view" title="Help / Feedback" />}
+          {currentView === "feedback" && (
+            <FeedbackView account={account} storageKind={library.storageKind} bookCount={books.length} shelfCount={shelves.length} />
+          )}
           {currentView === "account" && (
             <AccountView
               account={account}
@@ -422,7 +441,7 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
         {flows.pendingPlan && <ImportPreview plan={flows.pendingPlan} onImport={() => flows.confirmImport(flows.pendingPlan!)} onCancel={flows.cancelImport} />}
         {scannerOpen && null}
         {modals.welcome && <AccountWelcome onDismiss={dismissAccountWelcome} onOpenAccountForm={openAccountForm} />}
-        {modals.installPrompt && <div className="install-prompt-mount" hidden />}
+        {modals.installPrompt && <InstallPrompt account={account} storageKind={library.storageKind} />}
       </div>
       {modals.updateDialog && <UpdateRequiredDialog requiredVersion={requiredServerVersion!} />}
     </CoverAssetUrlContext.Provider>
