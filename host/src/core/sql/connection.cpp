@@ -73,12 +73,11 @@ Result<void> bind_value(sqlite3* db, sqlite3_stmt* statement, int index, const J
                                             SQLITE_UTF8));
 }
 
-// Binds values in order: "$N" and "?N" take the N-th value, a bare "?" the next one.
+// Binds values in order: "$N" and "?N" take the N-th value, a bare "?" the value of its own position.
 Result<void> bind_values(sqlite3* db, sqlite3_stmt* statement, const Json& values) {
   const int count = sqlite3_bind_parameter_count(statement);
-  std::size_t next = 0;
   for (int i = 1; i <= count; ++i) {
-    std::size_t position = next;
+    auto position = static_cast<std::size_t>(i - 1);
     if (const char* name = sqlite3_bind_parameter_name(statement, i)) {
       const std::string_view text(name);
       if (text.empty() || (text[0] != '$' && text[0] != '?')) {
@@ -92,7 +91,6 @@ Result<void> bind_values(sqlite3* db, sqlite3_stmt* statement, const Json& value
       }
       position = number - 1;
     }
-    next = position + 1;
     if (position >= values.size()) {
       return bind_error("wrong number of parameters, parameter " + std::to_string(position + 1) +
                         " requested but have only " + std::to_string(values.size()));
