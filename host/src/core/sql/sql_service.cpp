@@ -29,7 +29,7 @@ Json outcome_json(const ExecuteOutcome& outcome) {
 struct StatementArgs {
   std::string db;
   std::string query;
-  Json values;
+  const Json* values;  // points into the call's arguments, which outlive the statement
 };
 
 // `db`, `query` and `values` of "execute" and "select"; a missing value list counts as an empty one.
@@ -40,9 +40,10 @@ Result<StatementArgs> statement_args(const CommandCall& call) {
   if (!query) return query.error();
   const auto& args = call.args();
   const auto found = args.is_object() ? args.find("values") : args.end();
-  if (found == args.end() || found->is_null()) return StatementArgs{*db, *query, Json::array()};
+  static const Json kNoValues = Json::array();
+  if (found == args.end() || found->is_null()) return StatementArgs{*db, *query, &kNoValues};
   if (!found->is_array()) return call.invalid_args("values", "expected a list of values");
-  return StatementArgs{*db, *query, *found};
+  return StatementArgs{*db, *query, &*found};
 }
 
 }  // namespace
@@ -166,14 +167,14 @@ std::shared_ptr<const Service> SqlService::make_service() {
   service->add("execute", Execution::worker_task, [this](const CommandCall& call) -> Result<Json> {
     auto statement = statement_args(call);
     if (!statement) return statement.error();
-    auto outcome = execute(statement->db, statement->query, statement->values);
+    auto outcome = execute(statement->db, statement->query, *statement->values);
     if (!outcome) return outcome.error();
     return outcome_json(*outcome);
   });
   service->add("select", Execution::worker_task, [this](const CommandCall& call) -> Result<Json> {
     auto statement = statement_args(call);
     if (!statement) return statement.error();
-    return select(statement->db, statement->query, statement->values);
+    return select(statement->db, statement->query, *statement->values);
   });
   service->add("close", Execution::worker_task, [this](const CommandCall& call) -> Result<Json> {
     auto db = call.optional_text("db");
