@@ -32,8 +32,10 @@ class LineWriter {
   void write(const Json& line) {
     const std::string text = leafmark::to_json_text(line) + "\n";
     const std::lock_guard lock(mutex_);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+      // Nobody reads the answers any more: end at once rather than run commands whose answers are lost.
+      std::_Exit(1);
+    }
   }
 
  private:
@@ -55,14 +57,12 @@ class HarnessProcess final : public leafmark::ProcessControl {
 
   leafmark::Result<void> exit(int code) override {
     core_->exit_steps().run();
-    std::fflush(stdout);
     std::exit(code);  // NOLINT(concurrency-mt-unsafe): the exit steps have stopped every worker
   }
 
   leafmark::Result<void> restart() override {
     core_->exit_steps().run();
     if (auto started = leafmark::posix::relaunch_self(arguments_); !started) return started;
-    std::fflush(stdout);
     std::exit(0);  // NOLINT(concurrency-mt-unsafe): the exit steps have stopped every worker
   }
 
@@ -87,7 +87,7 @@ bool parse_line(const std::string& line, Json& id, leafmark::CommandRequest& req
   id = message.value("id", Json());
   const auto cmd = message.find("cmd");
   if (cmd == message.end() || !cmd->is_string()) {
-    fault = "malformed command line: \"cmd\" must be a command name";
+    fault = R"(malformed command line: "cmd" must be a command name)";
     return false;
   }
   request.command = cmd->get<std::string>();

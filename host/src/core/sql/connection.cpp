@@ -183,6 +183,7 @@ Result<void> Connection::configure() {
   if (const int code = sqlite3_extended_result_codes(db, 1); code != SQLITE_OK) return database_error(db, code);
   if (const int code = sqlite3_busy_timeout(db, kBusyTimeoutMs); code != SQLITE_OK) return database_error(db, code);
   int unused = 0;
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): sqlite3_db_config is SQLite's only way to set this
   if (const int code = sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, &unused); code != SQLITE_OK) {
     return database_error(db, code);
   }
