@@ -1,8 +1,12 @@
+#include "core/sql/pool.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,6 +70,38 @@ TEST(SqlConcurrency, EightThreadsOfAThousandMixedCallsLoseNoRowAndSeeNoError) {
                                               {"query", "SELECT COUNT(*) AS count FROM books"},
                                               {"values", Json::array()}})[0]["count"],
             kThreads * writes_per_thread);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SqlPool, AnAcquireThatFindsNoConnectionWithinTheTimeoutFails) {
+  leafmark::test::TempDir dir;
+  auto pool = leafmark::sql::Pool::open(dir.path() / "pool.db", {1, std::chrono::milliseconds(50)});
+  ASSERT_TRUE(pool);
+  auto held = (*pool)->acquire();
+  ASSERT_TRUE(held);
+  auto second = (*pool)->acquire();
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.message(), "pool timed out while waiting for an open connection");
+}
+
+TEST(SqlPool, AWriterWaitsForALockHeldElsewhereWithinTheBusyTimeout) {
+  HostFixture host;
+  host.ok("plugin:sql|execute", Json{{"db", "sqlite:leafmark.db"}, {"query", "CREATE TABLE t (x)"}, {"values", Json::array()}});
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((host.dir.path() / "leafmark.db").c_str(), &other), SQLITE_OK);
+  const leafmark::sql::DatabaseHandle owner(other);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO t VALUES (1)", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::thread release([other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  const auto answer = host.call("plugin:sql|execute", Json{{"db", "sqlite:leafmark.db"}, {"query", "INSERT INTO t VALUES (2)"}, {"values", Json::array()}});
+  release.join();
+  EXPECT_TRUE(answer) << (answer ? "" : answer.message());
+  EXPECT_EQ(host.ok("plugin:sql|select", Json{{"db", "sqlite:leafmark.db"}, {"query", "SELECT COUNT(*) AS n FROM t"}, {"values", Json::array()}})[0]["n"], 2);
 }
 
 }  // namespace
