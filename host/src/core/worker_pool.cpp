@@ -12,15 +12,15 @@ WorkerPool::WorkerPool(std::size_t threads) {
 WorkerPool::~WorkerPool() { shutdown(); }
 
 void WorkerPool::post(std::function<void()> task) {
-  {
-    std::lock_guard lock(mutex_);
-    if (!stopping_) {
-      queue_.push_back(std::move(task));
-      wake_.notify_one();
-      return;
-    }
+  std::unique_lock lock(mutex_);
+  if (stopping_) {
+    lock.unlock();
+    task();
+    return;
   }
-  task();
+  queue_.push_back(std::move(task));
+  lock.unlock();
+  wake_.notify_one();  // after unlocking, so the woken worker does not block on the mutex at once
 }
 
 void WorkerPool::wait_idle() {
@@ -29,17 +29,14 @@ void WorkerPool::wait_idle() {
 }
 
 void WorkerPool::shutdown() {
-  {
-    std::lock_guard lock(mutex_);
-    if (stopping_ && threads_.empty()) return;
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  for (auto& thread : threads_) {
-    if (thread.joinable()) thread.join();
-  }
-  std::lock_guard lock(mutex_);
-  threads_.clear();
+  std::call_once(shutdown_once_, [this] {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (auto& thread : threads_) thread.join();
+  });
 }
 
 void WorkerPool::work() {

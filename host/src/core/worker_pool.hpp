@@ -34,6 +34,7 @@ class WorkerPool {
   std::deque<std::function<void()>> queue_;
   std::size_t running_ = 0;
   bool stopping_ = false;
+  std::once_flag shutdown_once_;
   std::vector<std::thread> threads_;
 };
 
