@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -107,14 +108,8 @@ void substitute(Json& value, const std::map<std::string, std::string>& settings)
         text.replace(at, marker.size(), replacement);
       }
     }
-    if (text.find('@') != std::string::npos && text.find('@') != text.rfind('@')) {
-      const auto open = text.find('@');
-      const auto close = text.find('@', open + 1);
-      const auto name = text.substr(open + 1, close - open - 1);
-      if (!name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)) || c == '_'; })) {
-        fail("build setting @" + name + "@ has no value");
-      }
-    }
+    static const std::regex kUnset("@([A-Z_]+)@");
+    if (std::smatch unset; std::regex_search(text, unset, kUnset)) fail("build setting @" + unset[1].str() + "@ has no value");
     value = text;
   } else if (value.is_structured()) {
     for (auto& item : value) substitute(item, settings);
