@@ -1,0 +1,171 @@
+#include "core/bridge.hpp"
+
+#include <cmath>
+#include <future>
+#include <limits>
+#include <mutex>
+#include <stdexcept>
+
+namespace leafmark {
+namespace {
+
+constexpr std::string_view kPluginPrefix = "plugin:";
+
+struct CommandName {
+  std::string_view service;
+  std::string_view command;
+};
+
+// "plugin:sql|execute" -> {"sql", "execute"}; a name without "|" names no service.
+std::optional<CommandName> split_command(std::string_view name) {
+  if (!name.starts_with(kPluginPrefix)) return std::nullopt;
+  const std::string_view rest = name.substr(kPluginPrefix.size());
+  const auto bar = rest.find('|');
+  if (bar == std::string_view::npos) return std::nullopt;
+  return CommandName{rest.substr(0, bar), rest.substr(bar + 1)};
+}
+
+std::string json_type_name(const Json& value) {
+  if (value.is_number_integer()) return "an integer";
+  if (value.is_number()) return "a number";
+  if (value.is_string()) return "a text";
+  if (value.is_boolean()) return "a boolean";
+  if (value.is_array()) return "a list";
+  if (value.is_object()) return "an object";
+  return "null";
+}
+
+}  // namespace
+
+Error CommandCall::invalid_args(std::string_view key, std::string_view reason) const {
+  return make_error("invalid args `" + std::string(key) + "` for command `" + std::string(name_) +
+                    "`: " + std::string(reason));
+}
+
+Result<std::string> CommandCall::text(std::string_view key) const {
+  const auto& args = request_.args;
+  const auto found = args.is_object() ? args.find(key) : args.end();
+  if (found == args.end()) {
+    return invalid_args(key, "command " + std::string(name_) + " missing required key " + std::string(key));
+  }
+  if (!found->is_string()) return invalid_args(key, "expected a text, got " + json_type_name(*found));
+  return found->get<std::string>();
+}
+
+Result<std::optional<std::string>> CommandCall::optional_text(std::string_view key) const {
+  const auto& args = request_.args;
+  const auto found = args.is_object() ? args.find(key) : args.end();
+  if (found == args.end() || found->is_null()) return std::optional<std::string>();
+  if (!found->is_string()) return invalid_args(key, "expected a text, got " + json_type_name(*found));
+  return std::optional<std::string>(found->get<std::string>());
+}
+
+Result<long long> CommandCall::integer(std::string_view key, std::optional<long long> fallback) const {
+  const auto& args = request_.args;
+  const auto found = args.is_object() ? args.find(key) : args.end();
+  if (found == args.end() || found->is_null()) {
+    if (fallback) return *fallback;
+    return invalid_args(key, "command " + std::string(name_) + " missing required key " + std::string(key));
+  }
+  if (found->is_number_integer()) return found->get<long long>();
+  if (found->is_number_float()) {
+    const double value = found->get<double>();
+    if (std::isfinite(value) && std::trunc(value) == value && std::abs(value) < 9.0e15) {
+      return static_cast<long long>(value);
+    }
+  }
+  return invalid_args(key, "expected a whole number, got " + json_type_name(*found));
+}
+
+Result<std::shared_ptr<Channel>> CommandCall::channel(std::string_view key) const {
+  const auto& args = request_.args;
+  const auto found = args.is_object() ? args.find(key) : args.end();
+  if (found == args.end()) {
+    return invalid_args(key, "command " + std::string(name_) + " missing required key " + std::string(key));
+  }
+  auto id = parse_channel_argument(*found);
+  if (!id) return invalid_args(key, id.message());
+  return std::make_shared<Channel>(*id, sink_);
+}
+
+Service& Service::add(std::string command, Execution execution, CommandHandler handler) {
+  if (commands_.contains(command)) throw std::logic_error("command registered twice: " + name_ + "|" + command);
+  commands_.emplace(std::move(command), Command{execution, std::move(handler)});
+  return *this;
+}
+
+const Service::Command* Service::find(std::string_view command) const {
+  const auto found = commands_.find(command);
+  return found == commands_.end() ? nullptr : &found->second;
+}
+
+Bridge::Bridge(const PermissionTables& tables, BridgeOptions options)
+    : tables_(tables), options_(std::move(options)), workers_(options_.worker_threads) {
+  if (!options_.channel_sink) options_.channel_sink = [](std::uint32_t, const Json&) {};
+}
+
+Bridge::~Bridge() { shutdown(); }
+
+Result<void> Bridge::register_service(std::shared_ptr<const Service> service) {
+  std::unique_lock lock(services_mutex_);
+  const std::string name = service->name();
+  if (!services_.emplace(name, std::move(service)).second) {
+    return make_error("a service named " + name + " is already registered");
+  }
+  return {};
+}
+
+std::shared_ptr<const Service> Bridge::find_service(std::string_view name) const {
+  std::shared_lock lock(services_mutex_);
+  const auto found = services_.find(name);
+  return found == services_.end() ? nullptr : found->second;
+}
+
+void Bridge::invoke(CommandRequest request, Reply reply) {
+  const bool local = request.caller.origin == options_.local_origin;
+  switch (check_access(tables_, request.command, request.caller, local)) {
+    case Access::refused:
+      reply(make_error(refusal_text(request.command)));
+      return;
+    case Access::application_command:
+      reply(make_error(not_found_text(request.command)));
+      return;
+    case Access::allowed:
+      break;
+  }
+  const auto name = split_command(request.command);
+  auto service = name ? find_service(name->service) : nullptr;
+  const Service::Command* command = service ? service->find(name->command) : nullptr;
+  if (command == nullptr) {
+    reply(make_error(not_found_text(request.command)));
+    return;
+  }
+  auto run = [this, service = std::move(service), command, request = std::move(request),
+              reply = std::move(reply)]() {
+    const auto short_name = split_command(request.command)->command;
+    const CommandCall call(request, short_name, options_.channel_sink);
+    try {
+      reply(command->handler(call));
+    } catch (const std::exception& failure) {
+      reply(make_error(failure.what()));
+    }
+  };
+  if (command->execution == Execution::inline_call) {
+    run();
+  } else {
+    workers_.post(std::move(run));
+  }
+}
+
+Result<Json> Bridge::call(CommandRequest request) {
+  auto promise = std::make_shared<std::promise<Result<Json>>>();
+  auto answer = promise->get_future();
+  invoke(std::move(request), [promise](Result<Json> result) { promise->set_value(std::move(result)); });
+  return answer.get();
+}
+
+void Bridge::wait_idle() { workers_.wait_idle(); }
+
+void Bridge::shutdown() { workers_.shutdown(); }
+
+}  // namespace leafmark

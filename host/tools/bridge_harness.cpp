@@ -1,0 +1,161 @@
+// Test-only host: the same core, context and permission check as the window, driven by JSON lines.
+//
+//   leafmark_bridge_harness --data-dir DIR
+//
+// Reads one command per line on standard input:
+//   {"id": <any>, "cmd": "plugin:sql|execute", "args": {...}, "window": "main", "origin": "local"}
+// ("window" defaults to "main", "origin" to "local", the word for the host's own local origin) and writes one
+// line per command on standard output: {"id", "ok": true, "result"} or {"id", "ok": false, "error"}.
+// Answers come in completion order. Channel messages are written as {"channel": <id>, "index", ...}.
+// End of input ends the harness once every pending answer is written and every pool is closed.
+
+#include "core/context.hpp"
+#include "core/host_core.hpp"
+#include "core/json.hpp"
+#include "platform/posix/relaunch.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using leafmark::Json;
+
+constexpr const char* kLocalOrigin = "leafmark://app";
+
+class LineWriter {
+ public:
+  void write(const Json& line) {
+    const std::string text = leafmark::to_json_text(line) + "\n";
+    const std::lock_guard lock(mutex_);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+      // Nobody reads the answers any more: end at once rather than run commands whose answers are lost.
+      std::_Exit(1);
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+};
+
+void answer(LineWriter& out, const Json& id, const leafmark::Result<Json>& result) {
+  if (result) {
+    out.write(Json{{"id", id}, {"ok", true}, {"result", result.value()}});
+  } else {
+    out.write(Json{{"id", id}, {"ok", false}, {"error", result.message()}});
+  }
+}
+
+class HarnessProcess final : public leafmark::ProcessControl {
+ public:
+  HarnessProcess(std::vector<std::string> arguments) : arguments_(std::move(arguments)) {}
+  void attach(leafmark::HostCore& core) { core_ = &core; }
+
+  leafmark::Result<void> exit(int code) override {
+    core_->exit_steps().run();
+    std::exit(code);  // NOLINT(concurrency-mt-unsafe): the exit steps have stopped every worker
+  }
+
+  leafmark::Result<void> restart() override {
+    core_->exit_steps().run();
+    if (auto started = leafmark::posix::relaunch_self(arguments_); !started) return started;
+    std::exit(0);  // NOLINT(concurrency-mt-unsafe): the exit steps have stopped every worker
+  }
+
+ private:
+  std::vector<std::string> arguments_;
+  leafmark::HostCore* core_ = nullptr;
+};
+
+// Turns one input line into a request, or answers its fault at once.
+bool parse_line(const std::string& line, Json& id, leafmark::CommandRequest& request, std::string& fault) {
+  Json message;
+  try {
+    message = Json::parse(line);
+  } catch (const Json::parse_error& error) {
+    fault = std::string("malformed command line: ") + error.what();
+    return false;
+  }
+  if (!message.is_object()) {
+    fault = "malformed command line: expected a JSON object";
+    return false;
+  }
+  id = message.value("id", Json());
+  const auto cmd = message.find("cmd");
+  if (cmd == message.end() || !cmd->is_string()) {
+    fault = R"(malformed command line: "cmd" must be a command name)";
+    return false;
+  }
+  request.command = cmd->get<std::string>();
+  const auto args = message.find("args");
+  if (args != message.end() && !args->is_null() && !args->is_object()) {
+    fault = "malformed command line: \"args\" must be an object";
+    return false;
+  }
+  request.args = (args == message.end() || args->is_null()) ? Json::object() : *args;
+  const Json window = message.value("window", Json("main"));
+  const Json origin = message.value("origin", Json("local"));
+  if (!window.is_string() || !origin.is_string()) {
+    fault = "malformed command line: \"window\" and \"origin\" must be texts";
+    return false;
+  }
+  request.caller.window_label = window.get<std::string>();
+  request.caller.webview_label = request.caller.window_label;
+  request.caller.origin = origin.get<std::string>() == "local" ? kLocalOrigin : origin.get<std::string>();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv, argv + argc);
+  std::string data_dir;
+  for (std::size_t i = 1; i + 1 < arguments.size(); ++i) {
+    if (arguments[i] == "--data-dir") data_dir = arguments[i + 1];
+  }
+  if (data_dir.empty()) {
+    std::cerr << "usage: leafmark_bridge_harness --data-dir DIR\n";
+    return 2;
+  }
+
+  LineWriter out;
+  const leafmark::AppContext context = leafmark::build_generated_context({});
+  HarnessProcess process(arguments);
+  leafmark::BridgeOptions options;
+  options.local_origin = kLocalOrigin;
+  options.channel_sink = [&out](std::uint32_t channel, const Json& payload) {
+    Json line{{"channel", channel}};
+    for (const auto& [key, value] : payload.items()) line[key] = value;
+    out.write(line);
+  };
+  auto core = leafmark::HostCore::create(context, {data_dir}, std::move(options), process);
+  if (!core) {
+    std::cerr << "error while running Leafmark: " << core.message() << "\n";
+    return 101;
+  }
+  process.attach(**core);
+  if (auto started = (*core)->start(); !started) {
+    std::cerr << "error while running Leafmark: " << started.message() << "\n";
+    return 101;
+  }
+
+  for (std::string line; std::getline(std::cin, line);) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    Json id;
+    leafmark::CommandRequest request;
+    std::string fault;
+    if (!parse_line(line, id, request, fault)) {
+      answer(out, id, leafmark::make_error(fault));
+      continue;
+    }
+    (*core)->bridge().invoke(std::move(request),
+                             [&out, id](leafmark::Result<Json> result) { answer(out, id, result); });
+  }
+  (*core)->bridge().wait_idle();
+  (*core)->exit_steps().run();
+  return 0;
+}
