@@ -11,7 +11,7 @@ import { harnessAvailable, useHarnessInSuite } from "../test/hostHarness";
 import { generatedBooks } from "./generatedLibrary";
 import type { LibraryRepository } from "../data/libraryRepository";
 
-useHarnessInSuite({ beforeAll, afterAll });
+if (harnessAvailable()) useHarnessInSuite({ beforeAll, afterAll });
 let databases = 0;
 
 async function openSqlite(): Promise<LibraryRepository> {

@@ -6,7 +6,7 @@ import type { LibraryRepository } from "./libraryRepository";
 import { IndexedDbRepository } from "./indexedDbRepository";
 import { SqliteRepository, TABLE_STATEMENTS } from "./sqliteRepository";
 import { load } from "./host/sql";
-import { harnessAvailable, useHarnessInSuite } from "../test/hostHarness";
+import { useHarnessInSuite } from "../test/hostHarness";
 import { makeBook, makeGoal, makeShelf } from "../test/fixtures";
 
 const fixedNow = "2025-05-05T10:00:00.000Z";
@@ -28,7 +28,7 @@ const sqliteStore: StoreUnderTest = (() => {
   let url = "";
   return {
     name: "sqlite",
-    available: harnessAvailable,
+    available: () => true,
     async open() {
       databaseCounter += 1;
       const db = await load(`sqlite:contract-${databaseCounter}.db`);

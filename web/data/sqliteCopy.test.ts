@@ -4,12 +4,12 @@ import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { IndexedDbRepository } from "./indexedDbRepository";
 import { openSqliteRepository } from "./sqliteRepository";
 import { markStoreInitialized } from "./storeChoice";
-import { harnessAvailable, useHarnessInSuite } from "../test/hostHarness";
+import { useHarnessInSuite } from "../test/hostHarness";
 import { makeBook, makeGoal, makeShelf } from "../test/fixtures";
 
 useHarnessInSuite({ beforeAll, afterAll });
 
-test.skipIf(!harnessAvailable())("the first opening copies books, shelves and goals; later openings copy nothing", async () => {
+test("the first opening copies books, shelves and goals; later openings copy nothing", async () => {
   const browser = new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange });
   await browser.bulkPutBooks([makeBook({ id: "b1", updatedAt: "2021-02-03T04:05:06.007Z" }), makeBook({ id: "b2" })]);
   await browser.putShelf(makeShelf({ id: "s1", order: 0, updatedAt: "2022-01-01T00:00:00.000Z" }));

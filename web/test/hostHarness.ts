@@ -68,7 +68,7 @@ export function startHarness(dataDir = mkdtempSync(path.join(tmpdir(), "leafmark
 export function useHarnessInSuite(hooks: { beforeAll: (fn: () => void) => void; afterAll: (fn: () => Promise<void>) => void }): () => RunningHarness | undefined {
   let harness: RunningHarness | undefined;
   hooks.beforeAll(() => {
-    if (!harnessAvailable()) return;
+    if (!harnessAvailable()) throw new Error(`The host's bridge harness is missing at ${HARNESS_PATH}: build the host first (scripts/build.sh).`);
     harness = startHarness();
     harness.install();
   });
