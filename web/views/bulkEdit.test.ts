@@ -16,7 +16,7 @@ const books = deepFreeze([
     tags: ["Fantasy"],
     rating: 4,
     readDates: ["2024-05-01"],
-    readingSessions: [{ id: "r1", startDate: "2024-04-01", finishDate: "2024-05-01" }],
+    readingSessions: [{ id: "r1", startDate: "2024-04-01", finishDate: "2024-05-01", createdAt: NOW, updatedAt: NOW }],
   }),
   makeBook({ id: "b", status: "on_hold", shelfIds: [], tags: [] }),
 ]);

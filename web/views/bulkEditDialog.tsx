@@ -28,6 +28,33 @@ export interface BulkEditDialogProps {
   clock?: Clock;
 }
 
+/** A choice as its value and its label. */
+type Option = readonly [value: string, label: string];
+
+const actionOptions: readonly Option[] = bulkActions.map(({ key, label }) => [key, label]);
+const statusOptions: readonly Option[] = statusValues.map((status) => [status, statusLabels[status]]);
+const conditionOptions: readonly Option[] = [[clearConditionValue, "Clear condition"], ...bookConditions.map((condition): Option => [condition, condition])];
+const ownershipOptions: readonly Option[] = [
+  ["true", "Owned"],
+  ["false", "Not owned"],
+];
+
+function SelectField({ label, value, options, onChange, note }: { label: string; value: string; options: readonly Option[]; onChange(value: string): void; note?: string }) {
+  return (
+    <label className="field">
+      <span>{label}</span>
+      <select value={value} onChange={(event) => onChange(event.target.value)}>
+        {options.map(([optionValue, optionLabel]) => (
+          <option key={optionValue} value={optionValue}>
+            {optionLabel}
+          </option>
+        ))}
+      </select>
+      {note && <small>{note}</small>}
+    </label>
+  );
+}
+
 const failureText = (failure: unknown, fallback: string) => (failure instanceof Error && failure.message) || fallback;
 
 export function BulkEditDialog({
@@ -98,63 +125,29 @@ export function BulkEditDialog({
           </button>
         </div>
         <div className="form-grid">
-          <label className="field">
-            <span>Action</span>
-            <select value={choice.action} onChange={(event) => set("action", event.target.value as BulkAction)}>
-              {bulkActions.map(({ key, label }) => (
-                <option key={key} value={key}>
-                  {label}
-                </option>
-              ))}
-            </select>
-          </label>
+          <SelectField label="Action" value={choice.action} options={actionOptions} onChange={(value) => set("action", value as BulkAction)} />
           {choice.action === "status" && (
-            <label className="field">
-              <span>New status</span>
-              <select value={choice.status} onChange={(event) => set("status", event.target.value)}>
-                {statusValues.map((status) => (
-                  <option key={status} value={status}>
-                    {statusLabels[status]}
-                  </option>
-                ))}
-              </select>
-            </label>
+            <SelectField label="New status" value={choice.status} options={statusOptions} onChange={(value) => set("status", value)} />
           )}
           {choice.action === "condition" && (
-            <label className="field">
-              <span>Condition</span>
-              <select value={choice.condition} onChange={(event) => set("condition", event.target.value)}>
-                <option value={clearConditionValue}>Clear condition</option>
-                {bookConditions.map((condition) => (
-                  <option key={condition} value={condition}>
-                    {condition}
-                  </option>
-                ))}
-              </select>
-            </label>
+            <SelectField label="Condition" value={choice.condition} options={conditionOptions} onChange={(value) => set("condition", value)} />
           )}
           {choice.action === "ownership" && (
-            <label className="field">
-              <span>Ownership</span>
-              <select value={choice.ownership} onChange={(event) => set("ownership", event.target.value === "false" ? "false" : "true")}>
-                <option value="true">Owned</option>
-                <option value="false">Not owned</option>
-              </select>
-            </label>
+            <SelectField
+              label="Ownership"
+              value={choice.ownership}
+              options={ownershipOptions}
+              onChange={(value) => set("ownership", value === "false" ? "false" : "true")}
+            />
           )}
           {needsShelf && (
-            <label className="field">
-              <span>Shelf</span>
-              <select value={shelfId ?? ""} onChange={(event) => set("shelfId", event.target.value || undefined)}>
-                <option value="">Choose a regular shelf…</option>
-                {regularShelves.map((shelf) => (
-                  <option key={shelf.id} value={shelf.id}>
-                    {shelf.name}
-                  </option>
-                ))}
-              </select>
-              <small>Smart shelves are rule-based and cannot be assigned manually.</small>
-            </label>
+            <SelectField
+              label="Shelf"
+              value={shelfId ?? ""}
+              options={[["", "Choose a regular shelf…"], ...regularShelves.map((shelf): Option => [shelf.id, shelf.name])]}
+              onChange={(value) => set("shelfId", value || undefined)}
+              note="Smart shelves are rule-based and cannot be assigned manually."
+            />
           )}
           {(choice.action === "add_tags" || choice.action === "remove_tags") && (
             <label className="field">
