@@ -13,6 +13,8 @@ import { ToolsView } from "./toolsView";
 import { ImportPreview } from "./importPreview";
 import { LibraryCleanup } from "./libraryCleanup";
 import { AccountView } from "./accountView";
+import { BulkEditDialog } from "./bulkEditDialog";
+import { handleBulkDelete, handleBulkSave } from "./bulkEditFlows";
 import { LendingView } from "./lendingView";
 import { FeedbackView } from "./feedbackView";
 import { InstallPrompt } from "./installPrompt";
@@ -139,6 +141,7 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
     onMerged: (merged, removedIds) => setDetailBookId((id) => (id && removedIds.includes(id) ? merged.id : id)),
   });
   const [cleanupOpen, setCleanupOpen] = useState(false);
+  const selectedBooks = useMemo(() => books.filter((book) => libraryView.selectedIds.has(book.id)), [books, libraryView.selectedIds]);
 
   // Daily backup once the library has loaded, and whenever the number of books changes.
   useEffect(() => {
@@ -420,6 +423,24 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
             onApply={setAdvancedFilter}
             onSaveAsShelf={handleSaveAsShelf}
             onClose={() => setAdvancedFilterOpen(false)}
+          />
+        )}
+        {libraryView.bulkEditOpen && selectedBooks.length > 0 && (
+          <BulkEditDialog
+            books={selectedBooks}
+            shelves={shelves}
+            onApply={(edited) => handleBulkSave(edited, { bulkPutBooks: library.bulkPutBooks, setSelectedIds: libraryView.setSelectedIds, startSync })}
+            onDelete={(selected) =>
+              handleBulkDelete(selected, {
+                repository,
+                takeSafetyBackup: flows.takeSafetyBackup,
+                refresh: () => library.refresh(),
+                endSelection: libraryView.endSelection,
+                startSync,
+              })
+            }
+            onExport={flows.exportSelection}
+            onClose={() => libraryView.setBulkEditOpen(false)}
           />
         )}
         {cleanupOpen && (
