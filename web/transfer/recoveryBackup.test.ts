@@ -191,6 +191,21 @@ test("a backup with no books restores to an empty library, every previous book l
   expect(preferenceState).toEqual(preferences);
 });
 
+test("a backup that swaps two shelves' names restores in the browser store, books keeping their shelves", async () => {
+  const repository = newRepository();
+  await repository.bulkPutShelves([makeShelf({ id: "s1", name: "Fiction", order: 0 }), makeShelf({ id: "s2", name: "History", order: 1 })]);
+  await repository.putBook(makeBook({ id: "a", shelfIds: ["s1", "s2"] }));
+  const { dependencies } = flowDependencies(repository);
+  const backup = backupOf({
+    books: [makeBook({ id: "a", shelfIds: ["s1", "s2"] })],
+    shelves: [makeShelf({ id: "s1", name: "History", order: 0 }), makeShelf({ id: "s2", name: "Fiction", order: 1 })],
+  });
+  await handleRestoreBackup(backup, dependencies);
+  expect((await repository.listShelves()).map((shelf) => [shelf.id, shelf.name])).toEqual([["s1", "History"], ["s2", "Fiction"]]);
+  expect((await repository.getBook("a"))!.shelfIds).toEqual(["s1", "s2"]);
+  expect(await repository.listShelfTombstones()).toEqual([]);
+});
+
 class FailingMetaRepository extends IndexedDbRepository {
   override async setMeta(): Promise<void> {
     throw new Error("The disk is full.");

@@ -164,6 +164,12 @@ export async function restoreBackup(repository: LibraryRepository, backup: Recov
   for (const book of books) if (!bookIds.has(book.id)) await repository.deleteBook(book.id, true);
   for (const goal of goals) if (!goalIds.has(goal.id)) await repository.deleteGoal(goal.id, true);
   for (const shelf of shelves) if (!shelfIds.has(shelf.id)) await repository.deleteShelf(shelf.id, true);
+  // A kept shelf that changes its name steps aside first: the browser store holds shelf names unique,
+  // so a backup that swaps two names could otherwise never be put back. No tombstone: it returns below.
+  const restoredNames = new Map(restored.shelves.map((shelf) => [shelf.id, shelf.name]));
+  for (const shelf of shelves) {
+    if (shelfIds.has(shelf.id) && shelf.name !== restoredNames.get(shelf.id)) await repository.deleteShelf(shelf.id, false);
+  }
   if (restored.shelves.length > 0) await repository.bulkPutShelves(restored.shelves);
   if (restored.goals.length > 0) await repository.bulkPutGoals(restored.goals);
   if (restored.books.length > 0) await repository.bulkPutBooks(restored.books);
