@@ -5,18 +5,13 @@ import { BookOpen, LoaderCircle, Search } from "lucide-react";
 import { catalogProviderLabels } from "./providerLabels";
 import { distinctTexts, type CatalogCandidate } from "./catalogCandidate";
 import { completeCandidate, isIsbnQuery, searchCandidates } from "./catalogLookup";
+import { failureText, useMountedRef } from "./catalogViewHelpers";
 
 export interface CatalogLookupPanelProps {
   initialQuery?: string;
   autoSearch?: boolean;
   /** Receives the chosen record completed by its details. */
   onApply: (candidate: CatalogCandidate) => void | Promise<void>;
-}
-
-export function failureText(failure: unknown, fallback: string): string {
-  if (failure instanceof Error && failure.message) return failure.message;
-  if (typeof failure === "string" && failure) return failure;
-  return fallback;
 }
 
 const providerLabel = (provider: string) => catalogProviderLabels[provider] ?? provider;
@@ -71,14 +66,7 @@ export function CatalogLookupPanel({ initialQuery = "", autoSearch = false, onAp
   const [error, setError] = useState<string | undefined>();
   const [exactMode, setExactMode] = useState(false);
   const autoSearched = useRef(false);
-  const mounted = useRef(true);
-
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
+  const mounted = useMountedRef();
 
   const search = async (text: string) => {
     const trimmed = text.trim();

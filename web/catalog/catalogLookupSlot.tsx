@@ -2,12 +2,13 @@
 // at the top, and "Load catalog covers" among the cover actions. They change the working copy only
 // through `onChange`, and never store anything: only saving the editor does.
 import { useEffect, useRef, type ReactNode } from "react";
-import { LoaderCircle, Wand2, Images } from "lucide-react";
+import { Images, LoaderCircle, Wand2 } from "lucide-react";
 import { setCoverChoices, type BookDraft, type DraftChange } from "./bookEditorDraft";
 import { coverListOf, type CatalogCandidate } from "./catalogCandidate";
 import { applyCandidate, repairMessage } from "./catalogFill";
 import { findRepairRecord, gatherCatalogCovers } from "./catalogLookup";
-import { CatalogLookupPanel, failureText } from "./catalogLookupPanel";
+import { CatalogLookupPanel } from "./catalogLookupPanel";
+import { failureText, useMountedRef } from "./catalogViewHelpers";
 import { setCatalogActionNotes, useCatalogActionNotes, type CatalogActionNotes } from "./catalogActionNotes";
 
 /** The editor's one running mark shared by "Fill missing metadata" and "Load catalog covers". */
@@ -44,13 +45,7 @@ const canRunCatalogAction = ({ draft, catalogTask }: CatalogToolProps) =>
 function useCatalogAction(props: CatalogToolProps, task: CatalogTask, fallback: string, action: () => Promise<string>) {
   const [, setNotes] = useCatalogActionNotes(props.draft.id);
   const running = useRef(false);
-  const mounted = useRef(true);
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
+  const mounted = useMountedRef();
   const note = (notes: CatalogActionNotes) => {
     if (mounted.current) setNotes(notes);
   };
