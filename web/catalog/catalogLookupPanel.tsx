@@ -1,6 +1,6 @@
 // The lookup panel at the top of the book editor: searches the catalogue by ISBN or by title and
 // author, lists the results and hands the chosen one, completed by its details, to the editor.
-import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { useEffect, useRef, useState, type CSSProperties, type KeyboardEvent, type ReactNode } from "react";
 import { BookOpen, LoaderCircle, Search } from "lucide-react";
 import { catalogProviderLabels } from "./providerLabels";
 import { distinctTexts, type CatalogCandidate } from "./catalogCandidate";
@@ -34,6 +34,11 @@ export function candidateFactsLine(candidate: CatalogCandidate): string {
   return [series, year, candidate.publisher, candidate.isbn].filter((part) => part && part.trim() !== "").join(" · ");
 }
 
+// The stylesheet gives a result row its grid but no stacking of the lines inside a button, whose text is
+// centred by default; these keep each line on its own row, read from the start.
+const stackedLines: CSSProperties = { display: "flex", flexDirection: "column", gap: 2, minWidth: 0, textAlign: "left", color: "inherit" };
+const stackedEnd: CSSProperties = { ...stackedLines, alignItems: "flex-end", textAlign: "right" };
+
 function CandidateButton({ candidate, onPick }: { candidate: CatalogCandidate; onPick: () => void }) {
   const facts = candidateFactsLine(candidate);
   const sources = candidateSourceLine(candidate);
@@ -46,12 +51,12 @@ function CandidateButton({ candidate, onPick }: { candidate: CatalogCandidate; o
           <BookOpen />
         </span>
       )}
-      <span>
+      <span style={stackedLines}>
         <strong>{candidate.title}</strong>
         <small>{candidate.author}</small>
         {facts && <small>{facts}</small>}
       </span>
-      <span>
+      <span style={stackedEnd}>
         {candidate.exactEdition === true && <span className="chip">Exact ISBN edition</span>}
         {sources && <small>{sources}</small>}
       </span>
