@@ -47,7 +47,7 @@ function CandidateButton({ candidate, onPick }: { candidate: CatalogCandidate; o
       {candidate.coverUrl ? (
         <img src={candidate.coverUrl} alt="" loading="lazy" />
       ) : (
-        <span className="cover placeholder" aria-hidden="true">
+        <span className="cover" aria-hidden="true">
           <BookOpen />
         </span>
       )}

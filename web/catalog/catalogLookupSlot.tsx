@@ -107,7 +107,7 @@ export function CatalogLookupSlot(props: CatalogLookupSlotProps): ReactNode {
   return (
     <>
       <CatalogLookupPanel initialQuery={initialQuery} autoSearch={autoSearch} onApply={applyChosen} />
-      <section className="inset-panel metadata-repair" aria-label="Targeted metadata repair">
+      <section className="inset-panel" aria-label="Targeted metadata repair">
         <div className="editor-section-header">
           <div>
             <h3>Targeted metadata repair</h3>
