@@ -1,10 +1,7 @@
 // @vitest-environment jsdom
 import { StrictMode } from "react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { configure, act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-
-// Server round trips and camera starts can be slow on a loaded machine.
-configure({ asyncUtilTimeout: 5000 });
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { BarcodeScanner } from "./barcodeScanner";
 import {
   cameraConstraints,

@@ -1,10 +1,7 @@
 // @vitest-environment jsdom
 import { StrictMode } from "react";
 import { afterEach, describe, expect, test, vi } from "vitest";
-import { configure, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-
-// Server round trips and camera starts can be slow on a loaded machine.
-configure({ asyncUtilTimeout: 5000 });
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { BookEditor, type BookEditorProps } from "./bookEditor";
 import type { Book } from "../data/records";
 import { makeBook } from "../test/fixtures";
