@@ -10,6 +10,13 @@ const testsDir = fileURLToPath(new URL("./tests/", import.meta.url));
 export const artifactsDir = fileURLToPath(new URL("../../test-artifacts/browser/", import.meta.url));
 mkdirSync(artifactsDir, { recursive: true });
 
+const perTestLimitMs = 180_000;
+const withinLimit = (name, promise) =>
+  Promise.race([
+    promise,
+    new Promise((_, reject) => setTimeout(() => reject(new Error(`${name} did not finish within ${perTestLimitMs / 1000} s`)), perTestLimitMs).unref()),
+  ]);
+
 const server = await startStaticServer();
 const browser = await launchBrowser();
 let passed = 0;
@@ -20,7 +27,7 @@ try {
     for (const [name, run] of Object.entries(module)) {
       const started = Date.now();
       try {
-        await run({ browser, baseUrl: server.url, artifactsDir });
+        await withinLimit(name, run({ browser, baseUrl: server.url, artifactsDir }));
         passed += 1;
         console.log(`  ✓ ${file} › ${name} (${Date.now() - started} ms)`);
       } catch (error) {

@@ -13,6 +13,7 @@ import { ToolsView } from "./toolsView";
 import { ImportPreview } from "./importPreview";
 import { LibraryCleanup } from "./libraryCleanup";
 import { AccountView } from "./accountView";
+import { BarcodeScanner } from "../catalog/barcodeScanner";
 import { BulkEditDialog } from "./bulkEditDialog";
 import { handleBulkDelete, handleBulkSave } from "./bulkEditFlows";
 import { LendingView } from "./lendingView";
@@ -182,6 +183,12 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
 
   const openNewBookEditor = useCallback(() => {
     setScannedIsbn(undefined);
+    setEditorTarget({ kind: "new" });
+  }, []);
+
+  const openEditorWithIsbn = useCallback((isbn: string) => {
+    setScannerOpen(false);
+    setScannedIsbn(isbn);
     setEditorTarget({ kind: "new" });
   }, []);
 
@@ -460,7 +467,7 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
           />
         )}
         {flows.pendingPlan && <ImportPreview plan={flows.pendingPlan} onImport={() => flows.confirmImport(flows.pendingPlan!)} onCancel={flows.cancelImport} />}
-        {scannerOpen && null}
+        {scannerOpen && <BarcodeScanner onDetected={openEditorWithIsbn} onClose={() => setScannerOpen(false)} />}
         {modals.welcome && <AccountWelcome onDismiss={dismissAccountWelcome} onOpenAccountForm={openAccountForm} />}
         {modals.installPrompt && <InstallPrompt account={account} storageKind={library.storageKind} />}
       </div>
