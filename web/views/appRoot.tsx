@@ -64,8 +64,6 @@ function readStorage(key: string): string | null {
   }
 }
 
-
-
 export function AppRoot({ services = defaultRootServices, openRepository }: AppRootProps) {
   const library = useLibrary(openRepository);
   const { repository, books, shelves } = library;
@@ -423,6 +421,22 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
             onClose={() => setShelfManagerOpen(false)}
           />
         )}
+        {cleanupOpen && (
+          <LibraryCleanup
+            books={books}
+            onMerge={flows.mergeDuplicates}
+            onMarkSeparate={flows.markDuplicatesSeparate}
+            onOpen={(book) => {
+              setCleanupOpen(false);
+              setDetailBookId(book.id);
+            }}
+            onEdit={(book) => {
+              setCleanupOpen(false);
+              setEditorTarget({ kind: "edit", bookId: book.id });
+            }}
+            onClose={() => setCleanupOpen(false)}
+          />
+        )}
         {advancedFilterOpen && (
           <AdvancedFilterDialog
             books={books}
@@ -448,22 +462,6 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
             }
             onExport={flows.exportSelection}
             onClose={() => libraryView.setBulkEditOpen(false)}
-          />
-        )}
-        {cleanupOpen && (
-          <LibraryCleanup
-            books={books}
-            onMerge={flows.mergeDuplicates}
-            onMarkSeparate={flows.markDuplicatesSeparate}
-            onOpen={(book) => {
-              setCleanupOpen(false);
-              setDetailBookId(book.id);
-            }}
-            onEdit={(book) => {
-              setCleanupOpen(false);
-              setEditorTarget({ kind: "edit", bookId: book.id });
-            }}
-            onClose={() => setCleanupOpen(false)}
           />
         )}
         {flows.pendingPlan && <ImportPreview plan={flows.pendingPlan} onImport={() => flows.confirmImport(flows.pendingPlan!)} onCancel={flows.cancelImport} />}
