@@ -31,6 +31,10 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
 fi
 
-if [[ ! -d web/node_modules ]] || [[ web/package-lock.json -nt web/node_modules/.package-lock.json ]]; then
+# npm ci only when the lock file's content differs from the one last installed (timestamps change with
+# every checkout, content does not).
+lock_hash=$(sha256sum web/package-lock.json | cut -d' ' -f1)
+if [[ "$(cat web/node_modules/.leafmark-lock-hash 2>/dev/null)" != "$lock_hash" ]]; then
   (cd web && npm ci --no-audit --no-fund </dev/null)
+  echo "$lock_hash" > web/node_modules/.leafmark-lock-hash
 fi
