@@ -378,6 +378,28 @@ TEST_F(UpdaterTest, AcceptsTheManifestNameKeyAndFallsBackToTheNextEndpoint) {
   EXPECT_TRUE((*result)["date"].is_null());
 }
 
+TEST_F(UpdaterTest, HonoursTheTimeOutThePageSends) {
+  // A listener that never answers the TLS handshake.
+  const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::listen(silent, 4);
+  socklen_t length = sizeof address;
+  ::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+  auto chosen = settings();
+  chosen.endpoints = {"https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/latest.json"};
+  start(chosen);
+  const auto began = std::chrono::steady_clock::now();
+  auto result = call("check", Json{{"timeout", 300}});
+  const auto took = std::chrono::steady_clock::now() - began;
+  ::close(silent);
+  ASSERT_FALSE(result);
+  EXPECT_NE(result.message().find("Timeout was reached"), std::string::npos) << result.message();
+  EXPECT_LT(took, std::chrono::seconds(5));
+}
+
 TEST_F(UpdaterTest, RefusesPlainHttpEndpointsAndDownloads) {
   auto chosen = settings();
   chosen.endpoints = {"http://127.0.0.1:1/latest.json"};
@@ -433,6 +455,22 @@ TEST(LinuxInstallerHandOff, StartsTheProgramWithItsArgumentsAndNoShell) {
   for (int i = 0; i < 100 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(read_file(marker), "--update|a b; echo no|");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UpdateHandOff, AWorkerTaskMayRunTheExitStepsThatStopEveryWorker) {
+  // Left alive on purpose: the detached worker still leaves its loop after the test has seen the flag.
+  auto& pool = *new leafmark::WorkerPool(2);
+  static std::atomic<bool> stopped = false;
+  pool.post([&pool] {
+    pool.shutdown();
+    stopped = true;
+  });
+  for (int i = 0; i < 200 && !stopped; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(stopped);
 }
 
 }  // namespace
