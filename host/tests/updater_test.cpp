@@ -73,6 +73,20 @@ std::string zip_of(const std::map<std::string, std::string>& files) {
   return out;
 }
 
+/// A listening socket on a free loopback port.
+int loopback_listener(int& port) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::listen(listener, 16);
+  socklen_t length = sizeof address;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  port = ntohs(address.sin_port);
+  return listener;
+}
+
 struct Route {
   int status = 200;
   std::string body;
@@ -86,15 +100,7 @@ class LoopbackHttps {
     context_ = SSL_CTX_new(TLS_server_method());
     SSL_CTX_use_certificate_file(context_, cert.c_str(), SSL_FILETYPE_PEM);
     SSL_CTX_use_PrivateKey_file(context_, key.c_str(), SSL_FILETYPE_PEM);
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 16);
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = loopback_listener(port_);
     thread_ = std::thread([this] { serve(); });
   }
   ~LoopbackHttps() {
@@ -380,16 +386,10 @@ TEST_F(UpdaterTest, AcceptsTheManifestNameKeyAndFallsBackToTheNextEndpoint) {
 
 TEST_F(UpdaterTest, HonoursTheTimeOutThePageSends) {
   // A listener that never answers the TLS handshake.
-  const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::listen(silent, 4);
-  socklen_t length = sizeof address;
-  ::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+  int port = 0;
+  const int silent = loopback_listener(port);
   auto chosen = settings();
-  chosen.endpoints = {"https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/latest.json"};
+  chosen.endpoints = {"https://127.0.0.1:" + std::to_string(port) + "/latest.json"};
   start(chosen);
   const auto began = std::chrono::steady_clock::now();
   auto result = call("check", Json{{"timeout", 300}});
