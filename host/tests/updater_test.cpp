@@ -314,6 +314,23 @@ TEST_F(UpdaterTest, NothingRunsUnlessTheSignatureMatchesTheTrustedKey) {
   EXPECT_TRUE(process_.calls.empty());
 }
 
+TEST_F(UpdaterTest, AVerifiedFileWithoutAnInstallerIsRefused) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {zip_of({{"README.txt", "no installer"}, {"../escape.run", installer_}}), "binary for the current target not found in the archive"},
+      {"MZ not an archive", "invalid updater binary format"},
+  };
+  start(settings());
+  for (const auto& [release, message] : cases) {
+    server_->route("/release.zip", {200, release});
+    serve_manifest(release_manifest("2.0.0", sign(release)));
+    auto offered = call("check", Json::object());
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(call("download_and_install", Json{{"rid", (*offered)["rid"]}, {"onEvent", "__CHANNEL__:1"}}).message(), message);
+  }
+  EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "escape.run"));
+  EXPECT_TRUE(launches_.empty());
+}
+
 TEST_F(UpdaterTest, ATrustedCommentChangedAfterSigningIsRefused) {
   const std::string release = zip_of({{"leafmark-installer.run", installer_}});
   std::string file;

@@ -126,7 +126,10 @@ bool has_extension(const fs::path& name, std::string_view extension) {
 
 /// A fresh private folder for one installer.
 Result<fs::path> fresh_folder() {
-  std::string pattern = (fs::temp_directory_path() / "leafmark-update-XXXXXX").string();
+  std::error_code failed;
+  const fs::path temp = fs::temp_directory_path(failed);
+  if (failed) return make_error("Could not find the temporary folder for the update.");
+  std::string pattern = (temp / "leafmark-update-XXXXXX").string();
   if (!mkdtemp(pattern.data())) return make_error("Could not create a temporary folder for the update.");
   return fs::path(pattern);
 }
@@ -150,17 +153,22 @@ Result<fs::path> unpack_installer(const std::vector<unsigned char>& bytes, const
     const fs::path name = fs::path(raw_name).lexically_normal();
     if (name.empty() || name.is_absolute() || *name.begin() == "..") continue;  // never outside the folder
     const fs::path target = folder / name;
+    std::error_code failed;
     if (std::string_view(raw_name).ends_with('/')) {
-      fs::create_directories(target);
+      fs::create_directories(target, failed);
       continue;
     }
-    fs::create_directories(target.parent_path());
+    fs::create_directories(target.parent_path(), failed);
     zip_file_t* entry = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
     if (!entry) continue;
     std::ofstream out(target, std::ios::binary);
     char buffer[65536];
     for (zip_int64_t read = 0; (read = zip_fread(entry, buffer, sizeof buffer)) > 0;) out.write(buffer, read);
     zip_fclose(entry);
+    if (!out) {
+      zip_close(archive);
+      return make_error("Could not write the update to " + target.string());
+    }
     if (!installer && has_extension(name, ".run")) installer = target;
   }
   zip_close(archive);
@@ -278,8 +286,14 @@ class UpdaterService {
     auto folder = fresh_folder();
     if (!folder) return folder.error();
     auto installer = unpack_installer(bytes, *folder);
-    if (!installer) return installer.error();
-    fs::permissions(*installer, fs::perms::owner_all, fs::perm_options::replace);
+    if (!installer) {
+      std::error_code ignored;
+      fs::remove_all(*folder, ignored);
+      return installer.error();
+    }
+    std::error_code failed;
+    fs::permissions(*installer, fs::perms::owner_all, fs::perm_options::replace, failed);
+    if (failed) return make_error("Could not make the update installer runnable: " + failed.message());
     if (auto started = launcher_(*installer, installer_arguments(settings_)); !started) return started.error();
     if (auto ended = process_.exit(0); !ended) return ended.error();
     return Json(nullptr);
