@@ -1,5 +1,4 @@
 #include "core/bridge.hpp"
-#include "core/updater_placeholder.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -88,10 +87,10 @@ TEST(Bridge, AChannelArgumentStreamsNumberedMessagesThenTheEnd) {
             "invalid args `onEvent` for command `stream`: expected a channel, \"__CHANNEL__:\" followed by its number");
 }
 
-TEST(HostServices, TheUpdaterCommandsAnswerThatUpdatesAreNotAvailableYet) {
+TEST(HostServices, TheUpdaterCommandsRefuseAHandleTheyDidNotMake) {
   HostFixture host;
-  for (const char* command : {"plugin:updater|check", "plugin:updater|download_and_install"}) {
-    EXPECT_EQ(host.error(command, Json{{"timeout", 20000}}), leafmark::kUpdaterUnavailableText);
+  for (const char* command : {"plugin:updater|download", "plugin:updater|download_and_install"}) {
+    EXPECT_EQ(host.error(command, Json{{"rid", 99}, {"onEvent", "__CHANNEL__:1"}}), "The resource id 99 is invalid.");
   }
 }
 

@@ -35,7 +35,14 @@ void WorkerPool::shutdown() {
       stopping_ = true;
     }
     wake_.notify_all();
-    for (auto& thread : threads_) thread.join();
+    // A task may end the program from a worker (the update hand-off): that worker cannot join itself.
+    for (auto& thread : threads_) {
+      if (thread.get_id() == std::this_thread::get_id()) {
+        thread.detach();
+      } else {
+        thread.join();
+      }
+    }
   });
 }
 

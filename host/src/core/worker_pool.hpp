@@ -22,7 +22,7 @@ class WorkerPool {
   void post(std::function<void()> task);
   /// Blocks until every task posted so far (and any they posted) has finished.
   void wait_idle();
-  /// Finishes the queued tasks and joins the threads. Idempotent.
+  /// Finishes the queued tasks and joins the threads (a worker calling it detaches itself). Idempotent.
   void shutdown();
 
  private:

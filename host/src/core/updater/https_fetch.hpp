@@ -1,0 +1,43 @@
+// GET requests over HTTPS only, with libcurl: certificates verified, the body delivered piece by piece.
+#pragma once
+
+#include "core/result.hpp"
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace leafmark::updater {
+
+struct FetchRequest {
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::optional<long long> timeout_ms;
+  std::optional<std::string> proxy;
+  /// Extra certificate authorities to trust (tests only); empty means the system's.
+  std::string ca_file;
+};
+
+struct FetchAnswer {
+  long status = 0;
+  /// The "Content-Length" header as a decimal number, when it is one.
+  std::optional<unsigned long long> content_length;
+  std::vector<unsigned char> body;
+};
+
+/// Called with each piece of the body as it arrives (never with an empty piece).
+using PieceHandler = std::function<void(std::span<const unsigned char> piece, const FetchAnswer& so_far)>;
+
+/// Whether `url` may be fetched: https only.
+bool is_secure_url(const std::string& url);
+
+/// Sends the request and collects the body; a transport failure is an error, any HTTP status is an answer.
+Result<FetchAnswer> https_get(const FetchRequest& request, const PieceHandler& on_piece = {});
+
+/// Reads a "Content-Length" value: decimal digits with an optional leading plus sign.
+std::optional<unsigned long long> parse_content_length(std::string_view value);
+
+}  // namespace leafmark::updater

@@ -1,0 +1,62 @@
+// The update service: "check" finds a newer signed release at the configured endpoints, "download",
+// "install" and "download_and_install" fetch it with progress, verify its minisign signature and hand
+// the verified installer to the platform.
+#pragma once
+
+#include "core/bridge.hpp"
+#include "core/process_service.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace leafmark::updater {
+
+struct UpdaterSettings {
+  std::vector<std::string> endpoints;
+  /// Base64 text of the minisign public-key file.
+  std::string pubkey;
+  std::string install_mode = "passive";
+  std::vector<std::string> installer_args;
+  /// Extra certificate authorities to trust (tests only; the manifest cannot set it).
+  std::string ca_file;
+  std::string target = "linux";
+  std::string arch = "x86_64";
+  /// The installer kind the program was installed with; empty when it carries no mark.
+  std::string bundle_type;
+  /// The program's arguments without its path, passed on to the installer.
+  std::vector<std::string> current_args;
+
+  /// Reads endpoints, pubkey and installMode from the manifest's "updater" settings.
+  static Result<UpdaterSettings> from_json(const Json& settings);
+};
+
+/// Starts the verified installer and returns; the service then ends the program.
+using InstallerLauncher = std::function<Result<void>(const std::filesystem::path& program, const std::vector<std::string>& args)>;
+
+/// One parsed release description.
+struct UpdateManifest {
+  std::string version;
+  std::optional<std::string> notes;
+  std::optional<std::string> pub_date;
+  std::string url;
+  std::string signature;
+};
+
+/// Reads a manifest, picking the download for the platform keys in order (`keys` as tried).
+Result<UpdateManifest> parse_manifest(const Json& document, const std::vector<std::string>& keys);
+/// Semantic-version order: negative, zero or positive; nothing when either is not a semantic version.
+std::optional<int> compare_semver(std::string_view left, std::string_view right);
+/// Replaces the placeholders, written plainly or percent-encoded.
+std::string fill_endpoint(std::string endpoint, const UpdaterSettings& settings);
+
+/// The installer's arguments for `install_mode` on this platform.
+std::vector<std::string> installer_arguments(const UpdaterSettings& settings);
+
+std::shared_ptr<const Service> make_updater_service(UpdaterSettings settings, ResourceTable& resources,
+                                                    ProcessControl& process, InstallerLauncher launcher);
+
+}  // namespace leafmark::updater
