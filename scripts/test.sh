@@ -12,7 +12,7 @@ ctest --test-dir build/host --output-on-failure --parallel "$(nproc)" --timeout 
 
 echo "== page tests (vitest)"
 (cd web && npx tsc --noEmit -p .)
-for zone in UTC America/New_York Pacific/Auckland; do
+for zone in UTC America/New_York Pacific/Auckland Europe/Berlin; do
   echo "-- TZ=$zone"
   (cd web && TZ=$zone npx vitest run)
 done

@@ -1,6 +1,7 @@
 // Builds the page from public/index.html into dist/, with the on-demand chunks as separate files.
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
+import { serviceWorkerPlugin } from "./public/serviceWorkerPlugin";
 import { fileURLToPath } from "node:url";
 
 const webRoot = fileURLToPath(new URL(".", import.meta.url));
@@ -9,7 +10,7 @@ export default defineConfig({
   root: `${webRoot}public`,
   publicDir: `${webRoot}public/static`,
   base: "/",
-  plugins: [react()],
+  plugins: [react(), serviceWorkerPlugin()],
   define: {
     __LEAFMARK_API_BASE__: JSON.stringify(process.env.LEAFMARK_API_BASE ?? ""),
   },

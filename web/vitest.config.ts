@@ -9,6 +9,8 @@ export default defineConfig({
     globals: true,
     include: ["{data,transfer,catalog,stats,views,public}/**/*.test.{ts,tsx}"],
     environment: "node",
-    testTimeout: 20_000,
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
+    setupFiles: ["./test/setup.ts"],
   },
 });

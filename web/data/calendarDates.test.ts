@@ -29,3 +29,8 @@ test("day numbers count from 1970-01-01 by the date's own fields", () => {
 test("today is the UTC date", () => {
   expect(todayUtc(() => new Date("2024-06-30T23:30:00.000-05:00"))).toBe("2024-07-01");
 });
+
+test("a span across a daylight-saving change still counts whole days", () => {
+  expect(daySpan("2024-03-30", "2024-04-01")).toBe(3);
+  expect(daySpan("2024-10-26", "2024-10-28")).toBe(3);
+});

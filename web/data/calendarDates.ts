@@ -44,6 +44,13 @@ export function daySpan(start: unknown, finish: unknown): number | undefined {
   return Math.max(1, to - from + 1);
 }
 
+/** The calendar date `count` days after the given one (before it when negative), or nothing when unreadable. */
+export function addDays(text: unknown, count: number): string | undefined {
+  const day = dayNumber(text);
+  if (day === undefined) return undefined;
+  return new Date((day + count) * MS_PER_DAY).toISOString().slice(0, 10);
+}
+
 /** Today's calendar date in UTC: the first ten characters of the current ISO timestamp. */
 export function todayUtc(clock: Clock = systemClock): string {
   return clock().toISOString().slice(0, 10);

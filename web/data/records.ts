@@ -251,6 +251,7 @@ function nonEmptyTexts(list: unknown): string[] {
 }
 
 function sortedUnique(dates: string[]): string[] {
+  if (dates.length < 2) return dates;
   return [...new Set(dates)].sort(plainTextOrder);
 }
 
@@ -260,7 +261,8 @@ export function readingSessionsOf(book: Book): ReadingSession[] {
     const stored = book.readingSessions
       .filter((session): session is ReadingSession => session !== null && typeof session === "object")
       .map((session) => ({ ...session }));
-    if (stored.length > 0) {
+    if (stored.length === 1) return stored;
+    if (stored.length > 1) {
       const collator = sharedCollator();
       const keyOf = (s: ReadingSession) => s.finishedAt || s.startedAt || "9999";
       return stored.sort((a, b) => collator.compare(keyOf(a), keyOf(b)));

@@ -1,17 +1,10 @@
-// Boots the page: mounts the root view under strict mode.
+// Boots the page: the installed-app shell first, then the root view under strict mode.
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { APP_VERSION } from "../data/version";
+import { setupShell } from "../public/setupShell";
+import { AppRoot } from "./appRoot";
 
-function AppRoot() {
-  return (
-    <main>
-      <h1>Leafmark</h1>
-      <p>Version {APP_VERSION}</p>
-    </main>
-  );
-}
-
+setupShell();
 createRoot(document.getElementById("root") as HTMLElement).render(
   <StrictMode>
     <AppRoot />

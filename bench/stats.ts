@@ -1,0 +1,138 @@
+// Times every statistics builder over generated libraries of 10,000 and 50,000 books against one
+// plain pass over the same books that reads the same fields, and prints the ratio.
+import type { Book, ReadingSession } from "../web/data/records";
+import * as breakdowns from "../web/stats/breakdowns";
+import { buildLibrarySummary, completedExtremes } from "../web/stats/librarySummary";
+import { libraryFlow } from "../web/stats/libraryFlow";
+import * as readingBreakdowns from "../web/stats/readingBreakdowns";
+import { libraryFacts } from "../web/stats/libraryFacts";
+import { listReadingEvents, sharedBookEvents } from "../web/stats/readingEvents";
+import { buildReadingPace } from "../web/stats/readingPace";
+
+/** A small deterministic generator, so every run measures the same library. */
+function randomSource(seed: number) {
+  let state = seed >>> 0;
+  return () => {
+    state = (state * 1664525 + 1013904223) >>> 0;
+    return state / 2 ** 32;
+  };
+}
+
+const pad = (n: number) => String(n).padStart(2, "0");
+
+function generateLibrary(count: number): Book[] {
+  const random = randomSource(count);
+  const pick = <T>(list: readonly T[]) => list[Math.floor(random() * list.length)];
+  const date = (fromYear: number) =>
+    `${fromYear + Math.floor(random() * 10)}-${pad(1 + Math.floor(random() * 12))}-${pad(1 + Math.floor(random() * 28))}`;
+  const formats = ["Hardcover", "Paperback", "eBook", "Audiobook", undefined];
+  const genres = ["Fantasy", "Mystery", "History", "Poetry", "Science", "", undefined];
+  const statuses = ["read", "read", "read", "want_to_read", "currently_reading", "not_started", "on_hold"];
+  const books: Book[] = [];
+  for (let i = 0; i < count; i += 1) {
+    const status = pick(statuses);
+    const sessions: ReadingSession[] = [];
+    let readDates: string[] = [];
+    if (status === "read" && random() < 0.7) {
+      const readings = 1 + Math.floor(random() * random() * 3);
+      for (let r = 0; r < readings; r += 1) {
+        const finishedAt = date(2015);
+        const startedAt = random() < 0.7 ? `${finishedAt.slice(0, 8)}01` : undefined;
+        sessions.push({ id: `s${i}-${r}`, startedAt, finishedAt, createdAt: "", updatedAt: "" });
+      }
+      readDates = sessions.map((s) => s.finishedAt as string).sort();
+    } else if (status === "read" && random() < 0.6) {
+      readDates = [date(2005)];
+    }
+    if (status === "currently_reading") sessions.push({ id: `s${i}-open`, startedAt: date(2024), createdAt: "", updatedAt: "" });
+    books.push({
+      id: `book-${i}`,
+      title: `Title ${i}`,
+      author: `Author ${Math.floor(random() * (count / 5))}`,
+      additionalAuthors: random() < 0.1 ? [`Author ${Math.floor(random() * (count / 5))}`] : [],
+      status,
+      shelfIds: [],
+      tags: [],
+      readDates,
+      ...(sessions.length > 0 ? { readingSessions: sessions } : {}),
+      ...(random() < 0.9 ? { pages: 50 + Math.floor(random() * 900) } : {}),
+      ...(random() < 0.6 ? { rating: (1 + Math.floor(random() * 10)) / 2 } : {}),
+      ...(random() < 0.8 ? { publicationYear: 1900 + Math.floor(random() * 125) } : {}),
+      format: pick(formats),
+      genre: pick(genres),
+      series: random() < 0.3 ? `Series ${Math.floor(random() * (count / 20))}` : undefined,
+      owned: random() < 0.6,
+      dateAdded: `${date(2016)}T10:00:00.000Z`,
+      createdAt: "2024-01-01T00:00:00.000Z",
+      updatedAt: "2024-01-01T00:00:00.000Z",
+    });
+  }
+  return books;
+}
+
+/** One pass that reads every field the builders read, doing no more than adding them up. */
+function plainPass(books: readonly Book[]): number {
+  let sink = 0;
+  for (const book of books) {
+    sink += book.status.length + book.author.length + book.title.length + (book.owned ? 1 : 0);
+    sink += (book.pages ?? 0) + (book.rating ?? 0) + (book.publicationYear ?? 0);
+    sink += (book.genre?.length ?? 0) + (book.series?.length ?? 0) + (book.format?.length ?? 0);
+    sink += (book.dateAdded?.length ?? 0) + book.additionalAuthors.length;
+    for (const date of book.readDates) sink += date.length;
+    for (const session of book.readingSessions ?? []) {
+      sink += (session.startedAt?.length ?? 0) + (session.finishedAt?.length ?? 0);
+    }
+  }
+  return sink;
+}
+
+const builders: [string, (books: readonly Book[]) => unknown][] = [
+  ["listReadingEvents", listReadingEvents],
+  ["buildLibrarySummary", buildLibrarySummary],
+  ...Object.entries(breakdowns).filter(([name]) => !name.endsWith("Label")) as [string, (books: readonly Book[]) => unknown][],
+  ...Object.entries(readingBreakdowns).filter(([name]) => name !== "monthByMonth") as [string, (books: readonly Book[]) => unknown][],
+  ["monthByMonth", (books) => readingBreakdowns.monthByMonth(books, 2024)],
+  ["completedExtremes", completedExtremes],
+  ["buildReadingPace", buildReadingPace],
+  ["libraryFlow", libraryFlow],
+];
+
+/**
+ * The median of several timed runs, in milliseconds. Each run gets a new list holding the same books,
+ * as the view does after every change, so nothing derived from an earlier run is reused.
+ */
+function median(books: readonly Book[], run: (books: readonly Book[]) => unknown, repeats: number, sameList = false): number {
+  const times: number[] = [];
+  for (let i = 0; i < repeats; i += 1) {
+    const list = sameList ? books : books.slice();
+    collectGarbage();
+    const start = performance.now();
+    run(list);
+    times.push(performance.now() - start);
+  }
+  return times.sort((a, b) => a - b)[Math.floor(repeats / 2)];
+}
+
+/** Clears what earlier runs left behind, when Node runs with --expose-gc, so no run pays for another. */
+const collectGarbage = (globalThis as { gc?: () => void }).gc ?? (() => {});
+
+const runAll = (books: readonly Book[]) => builders.forEach(([, build]) => build(books));
+
+for (const size of [10_000, 50_000]) {
+  const books = generateLibrary(size);
+  for (let i = 0; i < 3; i += 1) runAll(books.slice());
+  const baseline = median(books, plainPass, 21);
+  const perBuilder = builders.map(([name, build]) => [name, median(books, build, 7), median(books, build, 7, true)] as const);
+  const total = median(books, runAll, 9);
+  const facts = median(books, libraryFacts, 9);
+  const shared = median(books, sharedBookEvents, 9);
+  const warm = median(books, runAll, 9, true);
+  console.log(`\n${size.toLocaleString("en-US")} books: plain pass ${baseline.toFixed(2)} ms`);
+  console.log("  each builder alone: on a new list, and again on a list already seen");
+  for (const [name, fresh, seen] of perBuilder) {
+    console.log(`    ${name.padEnd(22)} ${fresh.toFixed(2).padStart(8)} ms ${seen.toFixed(2).padStart(8)} ms`);
+  }
+  console.log(`  shared per list: book facts ${facts.toFixed(1)} ms, facts and events ${shared.toFixed(1)} ms`);
+  console.log(`  all builders again on a list already seen: ${warm.toFixed(1)} ms`);
+  console.log(`  all ${builders.length} builders on one new list, as the view calls them: ${total.toFixed(1)} ms = ${(total / baseline).toFixed(1)}× the plain pass (target ≤ 5×)`);
+}

@@ -1,0 +1,38 @@
+// Read-modify-write of a bookkeeping list ("localBackups:v1", "importHistory:v1") goes through one
+// queue per repository, so two overlapping writers never lose an entry.
+import type { LibraryRepository } from "./libraryRepository";
+
+const queues = new WeakMap<LibraryRepository, Promise<unknown>>();
+
+/** Runs `update` after every earlier update of this repository has settled. */
+export function queueBookkeeping<T>(repository: LibraryRepository, update: () => Promise<T>): Promise<T> {
+  const previous = queues.get(repository) ?? Promise.resolve();
+  const next = previous.catch(() => undefined).then(update);
+  queues.set(repository, next);
+  return next;
+}
+
+/** Reads a JSON list from the bookkeeping table; a missing or unreadable value is an empty list. */
+export async function readBookkeepingList<T>(repository: LibraryRepository, key: string): Promise<T[]> {
+  const text = await repository.getMeta(key);
+  if (!text) return [];
+  try {
+    const value = JSON.parse(text);
+    return Array.isArray(value) ? value : [];
+  } catch {
+    return [];
+  }
+}
+
+/** Changes a bookkeeping list in the queue: read, change, write back. */
+export function updateBookkeepingList<T, R = void>(
+  repository: LibraryRepository,
+  key: string,
+  change: (list: T[]) => { list: T[]; result: R },
+): Promise<R> {
+  return queueBookkeeping(repository, async () => {
+    const { list, result } = change(await readBookkeepingList<T>(repository, key));
+    await repository.setMeta(key, JSON.stringify(list));
+    return result;
+  });
+}

@@ -1,0 +1,25 @@
+import { expect, test } from "vitest";
+import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
+import { isDestructiveFlowRunning, runDestructiveFlow } from "./destructiveFlow";
+import { updateBookkeepingList } from "./bookkeepingQueue";
+import { IndexedDbRepository } from "./indexedDbRepository";
+
+test("a second destructive flow fails at once while the first runs", async () => {
+  let release!: () => void;
+  const first = runDestructiveFlow("restore", () => new Promise<void>((resolve) => (release = resolve)));
+  expect(isDestructiveFlowRunning()).toBe(true);
+  await expect(runDestructiveFlow("merge", async () => "never")).rejects.toThrow("Another library change is still running.");
+  release();
+  await first;
+  expect(isDestructiveFlowRunning()).toBe(false);
+  await expect(runDestructiveFlow("merge", async () => "ran")).resolves.toBe("ran");
+});
+
+test("overlapping bookkeeping writers never lose an entry", async () => {
+  const repository = new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange });
+  await Promise.all(
+    Array.from({ length: 10 }, (_, i) => updateBookkeepingList<number>(repository, "localBackups:v1", (list) => ({ list: [i, ...list], result: undefined }))),
+  );
+  const stored = JSON.parse((await repository.getMeta("localBackups:v1"))!);
+  expect([...stored].sort((a: number, b: number) => a - b)).toEqual([0, 1, 2, 3, 4, 5, 6, 7, 8, 9]);
+});

@@ -1,0 +1,37 @@
+// Serves the built page (web/dist) on loopback with the single-page fallback, for browser tests.
+import { createServer } from "node:http";
+import { readFile } from "node:fs/promises";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const distDir = fileURLToPath(new URL("../dist/", import.meta.url));
+const contentTypes = {
+  ".html": "text/html",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".svg": "image/svg+xml",
+  ".png": "image/png",
+  ".json": "application/json",
+  ".webmanifest": "application/manifest+json",
+};
+
+export async function startStaticServer() {
+  const server = createServer(async (request, response) => {
+    const requested = decodeURIComponent(new URL(request.url ?? "/", "http://127.0.0.1").pathname);
+    const candidate = path.normalize(path.join(distDir, requested));
+    const inside = candidate.startsWith(distDir);
+    let file = inside && !candidate.endsWith(path.sep) ? candidate : path.join(distDir, "index.html");
+    let body;
+    try {
+      body = await readFile(file);
+    } catch {
+      file = path.join(distDir, "index.html");
+      body = await readFile(file);
+    }
+    response.writeHead(200, { "content-type": contentTypes[path.extname(file)] ?? "application/octet-stream" });
+    response.end(body);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address();
+  return { url: `http://127.0.0.1:${port}`, close: () => new Promise((resolve) => server.close(resolve)) };
+}

@@ -1,0 +1,50 @@
+// The installed web app's service worker: after one load the page boots offline at any address of the
+// origin, and calls to the account server are never answered by the worker.
+import assert from "node:assert/strict";
+
+const shellCache = "leafmark-shell-v1.0.3";
+
+/** Resolves once the service worker registered at boot controls the page. */
+function controlledByWorker(page) {
+  return page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    if (navigator.serviceWorker.controller) return;
+    await new Promise((resolve) => navigator.serviceWorker.addEventListener("controllerchange", resolve, { once: true }));
+  });
+}
+
+export async function cachedShellBootsOfflineAndApiCallsPassTheWorker({ browser, baseUrl, artifactsDir }) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 820 } });
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error));
+  try {
+    await page.goto(baseUrl);
+    await page.getByText("Local library").waitFor();
+    await controlledByWorker(page);
+    assert.deepEqual(await page.evaluate(() => caches.keys()), [shellCache]);
+
+    await context.setOffline(true);
+    const offline = await page.goto(`${baseUrl}/statistics/2024?opened=offline`);
+    assert.equal(offline?.fromServiceWorker(), true);
+    await page.getByText("Local library").waitFor();
+    await page.screenshot({ path: `${artifactsDir}/service-worker-offline.png` });
+
+    const apiAnswers = await page.evaluate((paths) =>
+      Promise.all(
+        paths.map((path) =>
+          fetch(path).then(
+            (response) => response.status,
+            () => "network error",
+          ),
+        ),
+      ),
+      ["/api/v1/", "/leafmark/api/v1/auth/me", "/api/v1/sync"],
+    );
+    assert.deepEqual(apiAnswers, ["network error", "network error", "network error"]);
+    await assert.rejects(page.goto(`${baseUrl}/api/v1/`));
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+}

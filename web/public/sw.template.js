@@ -1,0 +1,87 @@
+// The installed web app's service worker: keeps the application shell in one cache named after the
+// release, so the page starts without a network once it has been loaded.
+// The build writes the release into the cache name (see serviceWorkerPlugin.ts).
+const cacheName = "leafmark-shell-v__LEAFMARK_APP_VERSION__";
+const cachePrefix = "leafmark-shell-";
+const root = new URL("./", self.location.href);
+const shellAddress = root.href;
+const apiPrefix = `${root.pathname}api/`;
+const assetDestinations = new Set(["script", "style", "image", "font"]);
+
+/** Same-origin scripts, stylesheets and icons the page names in its head, so the page can boot offline. */
+function shellFiles(html) {
+  const files = new Set();
+  for (const tag of html.match(/<(?:script|link)\b[^>]*>/gi) ?? []) {
+    if (/\brel\s*=\s*["']?manifest/i.test(tag)) continue;
+    const address = /\b(?:src|href)\s*=\s*["']([^"']+)["']/i.exec(tag)?.[1];
+    if (!address) continue;
+    const url = new URL(address, shellAddress);
+    if (url.origin === self.location.origin) files.add(url.href);
+  }
+  return [...files];
+}
+
+async function cacheShell() {
+  const cache = await caches.open(cacheName);
+  const page = await fetch(shellAddress, { cache: "no-cache" });
+  if (!page.ok) return;
+  await cache.put(shellAddress, page.clone());
+  await Promise.allSettled(shellFiles(await page.text()).map((file) => cache.add(file)));
+}
+
+self.addEventListener("install", (event) => {
+  self.skipWaiting();
+  // Without the page in the cache the worker still installs; the next navigation stores it.
+  event.waitUntil(cacheShell().catch(() => undefined));
+});
+
+self.addEventListener("activate", (event) => {
+  event.waitUntil(
+    (async () => {
+      const names = await caches.keys();
+      await Promise.all(names.filter((name) => name.startsWith(cachePrefix) && name !== cacheName).map((name) => caches.delete(name)));
+      await self.clients.claim();
+    })(),
+  );
+});
+
+function isPage(response) {
+  return response.ok && (response.headers.get("content-type") ?? "").toLowerCase().startsWith("text/html");
+}
+
+/** Network first; the page that came back is the shell for every address, and the fallback offline. */
+async function navigate(request) {
+  const cache = await caches.open(cacheName);
+  try {
+    const response = await fetch(request);
+    if (isPage(response)) await cache.put(shellAddress, response.clone()).catch(() => undefined);
+    return response;
+  } catch (failure) {
+    const cached = await cache.match(shellAddress);
+    if (cached) return cached;
+    throw failure;
+  }
+}
+
+/** The cached copy at once when there is one; the network refreshes it either way. */
+async function asset(event) {
+  const cache = await caches.open(cacheName);
+  const cached = await cache.match(event.request);
+  const fresh = fetch(event.request).then(async (response) => {
+    if (response.ok) await cache.put(event.request, response.clone()).catch(() => undefined);
+    return response;
+  });
+  if (!cached) return fresh;
+  event.waitUntil(fresh.catch(() => undefined));
+  return cached;
+}
+
+self.addEventListener("fetch", (event) => {
+  const request = event.request;
+  if (request.method !== "GET") return;
+  const url = new URL(request.url);
+  if (url.origin !== self.location.origin) return;
+  if (url.pathname.startsWith(apiPrefix) || url.pathname.includes("/admin/")) return;
+  if (request.mode === "navigate") event.respondWith(navigate(request));
+  else if (assetDestinations.has(request.destination)) event.respondWith(asset(event));
+});

@@ -1,0 +1,118 @@
+// Reads comma-separated text into header-keyed row records, one pass over its characters.
+
+/** One data row: each header name mapped to that column's cell text. */
+export type CsvRecord = Readonly<Record<string, string>>;
+
+export interface CsvRows {
+  rows: string[][];
+  /** The line on which a quoted stretch opened that the text never closes; absent when all close. */
+  unclosedQuoteLine?: number;
+}
+
+export interface CsvTable {
+  header: string[];
+  records: CsvRecord[];
+  unclosedQuoteLine?: number;
+}
+
+const QUOTE = 0x22;
+const COMMA = 0x2c;
+const LINE_FEED = 0x0a;
+
+const withoutTrailingReturn = (cell: string) => (cell.endsWith("\r") ? cell.slice(0, -1) : cell);
+
+/**
+ * Splits text into rows of cells. A double quote opens a quoted stretch anywhere in a cell and is not
+ * kept; inside one, a doubled quote is one quote character and a single quote closes it. Outside, a
+ * comma ends the cell and a line feed ends the row (a carriage return before it is dropped, a lone one
+ * is text).
+ */
+export function tokenizeCsv(text: string): CsvRows {
+  const rows: string[][] = [];
+  let row: string[] = [];
+  let cell = "";
+  let quoted = false;
+  let line = 1;
+  let quoteLine = 0;
+  // Plain characters are copied in runs rather than one by one; `runStart` marks the pending run.
+  let runStart = 0;
+  const length = text.length;
+  let i = 0;
+  while (i < length) {
+    const code = text.charCodeAt(i);
+    if (quoted) {
+      if (code === QUOTE) {
+        cell += text.slice(runStart, i);
+        if (text.charCodeAt(i + 1) === QUOTE) {
+          cell += '"';
+          i += 2;
+        } else {
+          quoted = false;
+          i += 1;
+        }
+        runStart = i;
+        continue;
+      }
+      if (code === LINE_FEED) line += 1;
+      i += 1;
+      continue;
+    }
+    if (code === QUOTE || code === COMMA || code === LINE_FEED) {
+      cell += text.slice(runStart, i);
+      if (code === QUOTE) {
+        quoted = true;
+        quoteLine = line;
+      } else if (code === COMMA) {
+        row.push(cell);
+        cell = "";
+      } else {
+        row.push(withoutTrailingReturn(cell));
+        rows.push(row);
+        row = [];
+        cell = "";
+        line += 1;
+      }
+      i += 1;
+      runStart = i;
+      continue;
+    }
+    i += 1;
+  }
+  cell += text.slice(runStart, length);
+  if (cell !== "" || row.length > 0) {
+    row.push(withoutTrailingReturn(cell));
+    rows.push(row);
+  }
+  return quoted ? { rows, unclosedQuoteLine: quoteLine } : { rows };
+}
+
+const isEmptyRow = (cells: string[]) => cells.every((cell) => cell === "");
+
+/**
+ * The header (first row, a leading byte-order mark and blanks removed) and one record per data row
+ * that has any text; a row shorter than the header reads empty cells, a longer one loses its extras,
+ * and of two equal header names the later column wins.
+ */
+export function readCsv(text: string): CsvTable {
+  const { rows, unclosedQuoteLine } = tokenizeCsv(text);
+  const table: CsvTable = { header: [], records: [] };
+  if (unclosedQuoteLine !== undefined) table.unclosedQuoteLine = unclosedQuoteLine;
+  if (rows.length === 0) return table;
+  table.header = rows[0].map((name) => name.replace(/^\uFEFF/, "").trim());
+  for (let r = 1; r < rows.length; r += 1) {
+    const cells = rows[r];
+    if (isEmptyRow(cells)) continue;
+    // No prototype, so a column named like an Object member ("__proto__", "constructor") stays data.
+    const record: Record<string, string> = Object.create(null);
+    table.header.forEach((name, column) => {
+      record[name] = cells[column] ?? "";
+    });
+    table.records.push(record);
+  }
+  return table;
+}
+
+/** The data rows of CSV text as records keyed by header name. */
+export function parseCsv(text: string): CsvRecord[] {
+  return readCsv(text).records;
+}

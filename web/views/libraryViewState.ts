@@ -1,0 +1,93 @@
+// The library view's state, held by the root view: filters, search, layout and columns (kept in
+// local storage), sort, selection, the random pick and the page limit.
+import { useCallback, useDeferredValue, useEffect, useState } from "react";
+import type { ColumnKey, SortDirection } from "./librarySort";
+import {
+  allColumnKeys,
+  libraryLayoutKey,
+  loadLibraryLayout,
+  loadVisibleColumns,
+  nextSort,
+  toggleColumn as toggledColumns,
+  visibleColumnsKey,
+  writePreference,
+  type LibraryLayout,
+} from "./libraryPreferences";
+import type { AdvancedFilter } from "./advancedFilterRecord";
+
+export const libraryPageSize = 120;
+
+export function useLibraryViewState() {
+  const [searchText, setSearchText] = useState("");
+  const deferredSearchText = useDeferredValue(searchText);
+  const [statusFilter, setStatusFilter] = useState("all");
+  const [shelfFilter, setShelfFilter] = useState("all");
+  const [advancedFilter, setAdvancedFilter] = useState<AdvancedFilter | undefined>();
+  const [layout, setLayout] = useState<LibraryLayout>(() => loadLibraryLayout());
+  const [visibleColumns, setVisibleColumns] = useState<ColumnKey[]>(() => loadVisibleColumns());
+  const [sort, setSort] = useState<{ key: ColumnKey; direction: SortDirection }>({ key: "author", direction: "asc" });
+  const [selectionMode, setSelectionMode] = useState(false);
+  const [selectedIds, setSelectedIds] = useState<ReadonlySet<string>>(() => new Set());
+  const [bulkEditOpen, setBulkEditOpen] = useState(false);
+  const [randomPickId, setRandomPickId] = useState<string | undefined>();
+  const [pageLimit, setPageLimit] = useState(libraryPageSize);
+
+  useEffect(() => writePreference(libraryLayoutKey, layout), [layout]);
+  useEffect(() => writePreference(visibleColumnsKey, JSON.stringify(visibleColumns)), [visibleColumns]);
+  useEffect(() => {
+    setPageLimit(libraryPageSize);
+  }, [deferredSearchText, statusFilter, shelfFilter, advancedFilter, sort, layout]);
+
+  const handleSort = useCallback((key: ColumnKey) => setSort((current) => nextSort(current, key)), []);
+  const toggleColumn = useCallback((key: ColumnKey) => setVisibleColumns((current) => toggledColumns(current, key)), []);
+  const showAllColumns = useCallback(() => setVisibleColumns([...allColumnKeys]), []);
+  const setBookSelected = useCallback((bookId: string, selected: boolean) => {
+    setSelectedIds((current) => {
+      if (current.has(bookId) === selected) return current;
+      const next = new Set(current);
+      if (selected) next.add(bookId);
+      else next.delete(bookId);
+      return next;
+    });
+  }, []);
+  const endSelection = useCallback(() => {
+    setSelectionMode(false);
+    setSelectedIds(new Set());
+    setBulkEditOpen(false);
+  }, []);
+  const showMore = useCallback((total: number) => setPageLimit((limit) => Math.min(total, limit + libraryPageSize)), []);
+
+  return {
+    searchText,
+    setSearchText,
+    deferredSearchText,
+    statusFilter,
+    setStatusFilter,
+    shelfFilter,
+    setShelfFilter,
+    advancedFilter,
+    setAdvancedFilter,
+    layout,
+    setLayout,
+    visibleColumns,
+    setVisibleColumns,
+    sort,
+    handleSort,
+    toggleColumn,
+    showAllColumns,
+    selectionMode,
+    setSelectionMode,
+    selectedIds,
+    setSelectedIds,
+    setBookSelected,
+    endSelection,
+    bulkEditOpen,
+    setBulkEditOpen,
+    randomPickId,
+    setRandomPickId,
+    pageLimit,
+    showMore,
+  };
+}
+
+export type LibraryViewState = ReturnType<typeof useLibraryViewState>;
