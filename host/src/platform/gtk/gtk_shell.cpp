@@ -131,6 +131,11 @@ class GtkShell final : public Shell {
     configure_settings(webkit_web_view_get_settings(view), config);
     g_signal_connect(view, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
     g_signal_connect(view, "permission-request", G_CALLBACK(&GtkShell::on_permission_request), this);
+    // window.close() or a driver closing the window: the web view asks, the window goes.
+    g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView* closing, gpointer) {
+      GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(closing));
+      if (GTK_IS_WINDOW(top)) gtk_widget_destroy(top);
+    }), nullptr);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
