@@ -95,6 +95,8 @@ class Driver:
         return self.script("return document.body.innerText")
 
     def screenshot(self, path):
+        # Let the page paint what the DOM already shows before the picture is taken.
+        self.s("POST", "/execute/async", {"script": "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 200)));", "args": []})
         data = self.s("GET", "/screenshot")
         with open(path, "wb") as out:
             out.write(base64.b64decode(data))
