@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -101,7 +103,30 @@ double through_bridge(const std::filesystem::path& dir, const std::vector<Book>&
       std::exit(1);
     }
   }
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  const double sequential = std::chrono::duration<double>(Clock::now() - start).count();
+
+  // The same writes with eight calls in flight at once, as several page operations interleave.
+  std::mutex mutex;
+  std::condition_variable answered;
+  int in_flight = 0;
+  const auto overlapped_start = Clock::now();
+  for (const auto& text : requests) {
+    std::unique_lock lock(mutex);
+    answered.wait(lock, [&] { return in_flight < 8; });
+    ++in_flight;
+    lock.unlock();
+    bridge.invoke({"plugin:sql|execute", Json::parse(text), caller}, [&](leafmark::Result<Json> answer) {
+      if (!answer) std::exit(1);
+      const std::lock_guard done(mutex);
+      --in_flight;
+      answered.notify_one();
+    });
+  }
+  std::unique_lock lock(mutex);
+  answered.wait(lock, [&] { return in_flight == 0; });
+  std::printf("bridge, 8 calls in flight: %.0f calls/s\n",
+              kCalls / std::chrono::duration<double>(Clock::now() - overlapped_start).count());
+  return sequential;
 }
 
 double through_c_api(const std::filesystem::path& dir, const std::vector<Book>& books) {
