@@ -41,6 +41,14 @@ class Driver:
         self.base = f"http://127.0.0.1:{port}"
         self.session = None
 
+    def wait_ready(self):
+        for _ in range(100):
+            try:
+                self.request("GET", "/status", timeout=2)
+                return
+            except (OSError, RuntimeError):
+                time.sleep(0.1)
+
     def request(self, method, path, body=None, timeout=60):
         data = None if body is None else json.dumps(body).encode()
         req = urllib.request.Request(self.base + path, data=data, method=method,
@@ -54,8 +62,9 @@ class Driver:
     def s(self, method, path, body=None, timeout=60):
         return self.request(method, f"/session/{self.session}{path}", body, timeout)
 
-    def start(self, environment_note=""):
-        caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {"binary": LAUNCHER, "args": []}}}}
+    def start(self, binary=BINARY):
+        options = {"binary": LAUNCHER, "args": [binary]}
+        caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": options}}}
         value = self.request("POST", "/session", caps, timeout=120)
         self.session = value["sessionId"]
 
@@ -152,7 +161,6 @@ def main():
             "XDG_DATA_HOME": os.path.join(work, "data"),
             "XDG_CACHE_HOME": os.path.join(work, "cache"),
             "LEAFMARK_WEBVIEW_AUTOMATION": "1",
-            "LEAFMARK_TEST_BINARY": BINARY,
             "LEAFMARK_TEST_EXIT_FILE": os.path.join(work, "exit-code"),
         })
         env.pop("WAYLAND_DISPLAY", None)
@@ -174,12 +182,7 @@ def main():
         log = open(os.path.join(ARTIFACTS, "webdriver.log"), "w")
         driver_process = subprocess.Popen([DRIVER, f"--port={port}"], env=env, stdout=log, stderr=log)
         driver = Driver(port)
-        for _ in range(100):
-            try:
-                driver.request("GET", "/status", timeout=2)
-                break
-            except (OSError, RuntimeError):
-                time.sleep(0.1)
+        driver.wait_ready()
 
         # First run: the window, the page from the embedded files, a book saved into SQLite.
         driver.start()
