@@ -200,6 +200,15 @@ def main():
             window.webkit.messageHandlers.leafmark.postMessage(JSON.stringify({secret: 'guess', command: 'plugin:sql|select', args: '{}'}))
               .then(() => done('answered'), (e) => done('refused: ' + e.message));""", "args": []})
         check(forged.startswith("refused: "), f"a message without the run's secret is refused ({forged})")
+        check(driver.script("return window.__LEAFMARK_HOST_DELIVER__('guess', 1, '{}') === false"),
+              "channel delivery refuses a caller without the run's secret")
+        framed = driver.s("POST", "/execute/async", {"script": """const done = arguments[0];
+            const frame = document.createElement('iframe');
+            frame.src = 'https://example.invalid/';
+            document.body.appendChild(frame);
+            setTimeout(() => { let href; try { href = frame.contentWindow.location.href; } catch (e) { href = 'foreign'; }
+              frame.remove(); done(href); }, 1500);""", "args": []})
+        check(framed == "about:blank", f"a foreign subframe is kept off the page (frame at {framed})")
         welcome = driver.button("Continue without an account")
         driver.click(welcome)
         driver.wait_for("return document.body.innerText.includes('SQLite on this computer')", "the SQLite store in the sidebar")
