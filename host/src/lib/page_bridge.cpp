@@ -1,0 +1,106 @@
+#include "lib/page_bridge.hpp"
+
+#include <sodium.h>
+
+#include <array>
+
+namespace leafmark {
+
+bool is_local_uri(std::string_view local_origin, std::string_view uri) {
+  if (!uri.starts_with(local_origin)) return false;
+  const std::string_view rest = uri.substr(local_origin.size());
+  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
+Result<PageCommand> check_page_message(std::string_view secret, std::string_view local_origin,
+                                       std::string_view view_uri, std::string_view message_text) {
+  if (!is_local_uri(local_origin, view_uri)) return make_error(std::string(kForeignCallerText));
+  Json message;
+  try {
+    message = Json::parse(message_text);
+  } catch (const Json::exception&) {
+    return make_error(std::string(kForeignCallerText));
+  }
+  if (!message.is_object()) return make_error(std::string(kForeignCallerText));
+  const auto given = message.find("secret");
+  if (given == message.end() || !given->is_string()) return make_error(std::string(kForeignCallerText));
+  const auto& given_text = given->get_ref<const std::string&>();
+  if (given_text.size() != secret.size() || secret.empty() ||
+      sodium_memcmp(given_text.data(), secret.data(), secret.size()) != 0) {
+    return make_error(std::string(kForeignCallerText));
+  }
+  const auto command = message.find("command");
+  const auto args = message.find("args");
+  if (command == message.end() || !command->is_string() || args == message.end() || !args->is_string()) {
+    return make_error("malformed command message");
+  }
+  PageCommand out;
+  out.command = command->get<std::string>();
+  try {
+    out.args = Json::parse(args->get_ref<const std::string&>());
+  } catch (const Json::exception& error) {
+    return make_error(std::string("the arguments of ") + out.command + " are not JSON: " + error.what());
+  }
+  if (out.args.is_null()) out.args = Json::object();
+  if (!out.args.is_object()) return make_error("the arguments of " + out.command + " must be a JSON object");
+  return out;
+}
+
+std::string make_run_secret() {
+  if (sodium_init() < 0) return {};
+  std::array<unsigned char, 32> bytes{};
+  randombytes_buf(bytes.data(), bytes.size());
+  std::array<char, 65> hex{};
+  sodium_bin2hex(hex.data(), hex.size(), bytes.data(), bytes.size());
+  return {hex.data()};
+}
+
+std::string marker_script(std::string_view secret, std::string_view handler) {
+  // The secret and the handler are fixed texts of [0-9a-z] made by the host, never page data.
+  std::string script = R"JS((() => {
+  "use strict";
+  const secret = "@SECRET@";
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const handler = handlers && handlers["@HANDLER@"];
+  if (!handler || window !== window.top) return;
+  const post = handler.postMessage.bind(handler);
+  const stringify = JSON.stringify;
+  const callbacks = new Map();
+  let nextChannel = 1;
+  const marker = Object.freeze({
+    invoke(command, argumentsJson) {
+      return post(stringify({ secret, command: String(command), args: String(argumentsJson) })).then((answer) => String(answer));
+    },
+    registerChannel(onMessage) {
+      const id = nextChannel++;
+      callbacks.set(id, onMessage);
+      return id;
+    },
+    unregisterChannel(id) {
+      callbacks.delete(id);
+    },
+  });
+  Object.defineProperty(window, "__LEAFMARK_HOST__", { value: marker, writable: false, configurable: false, enumerable: false });
+  Object.defineProperty(window, "@DELIVER@", {
+    value: Object.freeze(function (given, id, messageJson) {
+      if (given !== secret) return false;
+      const callback = callbacks.get(id);
+      if (callback) callback(messageJson);
+      return true;
+    }),
+    writable: false, configurable: false, enumerable: false,
+  });
+})();
+)JS";
+  const auto replace = [&script](std::string_view from, std::string_view to) {
+    for (auto at = script.find(from); at != std::string::npos; at = script.find(from, at + to.size())) {
+      script.replace(at, from.size(), to);
+    }
+  };
+  replace("@SECRET@", secret);
+  replace("@HANDLER@", handler);
+  replace("@DELIVER@", kChannelDeliveryFunction);
+  return script;
+}
+
+}  // namespace leafmark

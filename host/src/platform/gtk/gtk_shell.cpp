@@ -1,0 +1,389 @@
+// The Linux shell: a GTK 3 window holding a WebKitGTK 4.1 web view that shows the embedded page on the
+// host's own scheme, carries its commands to the bridge and keeps it on its own origin.
+#include "platform/platform.hpp"
+
+#include "lib/asset_server.hpp"
+#include "lib/page_bridge.hpp"
+#include "platform/posix/relaunch.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+namespace leafmark::platform {
+namespace {
+
+constexpr const char* kScheme = "leafmark";
+constexpr const char* kMessageHandler = "leafmark";
+
+std::vector<std::string> own_arguments() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  const std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<std::string> arguments;
+  std::string current;
+  for (char c : all) {
+    if (c == '\0') {
+      arguments.push_back(std::move(current));
+      current.clear();
+    } else {
+      current.push_back(c);
+    }
+  }
+  return arguments;
+}
+
+class GtkShell;
+
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* js;
+  Result<Json> result;
+};
+
+struct PendingChannelMessage {
+  GtkShell* shell;
+  std::uint32_t id;
+  std::string payload;
+};
+
+class GtkShell final : public Shell {
+ public:
+  explicit GtkShell(ShellSettings settings) : settings_(std::move(settings)) {}
+
+  Result<void> exit(int code) override {
+    if (core_ != nullptr) core_->exit_steps().run();
+    std::exit(code);  // NOLINT(concurrency-mt-unsafe): the exit steps have stopped every worker
+  }
+
+  Result<void> restart() override {
+    if (core_ != nullptr) core_->exit_steps().run();
+    if (auto started = posix::relaunch_self(own_arguments()); !started) return started;
+    std::exit(0);  // NOLINT(concurrency-mt-unsafe): as above
+  }
+
+  void deliver_channel_message(std::uint32_t id, const Json& payload) override {
+    auto* pending = new PendingChannelMessage{this, id, to_json_text(payload)};  // NOLINT(cppcoreguidelines-owning-memory): handed to the main loop
+    // Queued in order on the main loop, so messages leave in the order they were sent.
+    g_main_context_invoke(nullptr, &GtkShell::on_channel_message, pending);
+  }
+
+  Result<void> open_windows(HostCore& core) override {
+    core_ = &core;
+    if (gtk_init_check(nullptr, nullptr) == FALSE) return make_error("no display is available for the window");
+    if (auto made = make_web_context(); !made) return made;
+    for (const auto& window : settings_.context->windows) {
+      if (!window.create) continue;
+      if (auto opened = open_window(window); !opened) return opened;
+    }
+    return {};
+  }
+
+  int run_event_loop() override {
+    gtk_main();
+    return 0;
+  }
+
+ private:
+  Result<void> make_web_context() {
+    const auto data_dir = settings_.profile_dir / "webview";
+    const auto cache_dir = settings_.profile_dir / "cache";
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+    web_context_ = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    if (web_context_ == nullptr) return make_error("the web view's context could not be created");
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+    webkit_web_context_register_uri_scheme(web_context_, kScheme, &GtkShell::on_scheme_request, this, nullptr);
+    g_signal_connect(web_context_, "download-started", G_CALLBACK(&GtkShell::on_download_started), this);
+    if (settings_.automation) {
+      webkit_web_context_set_automation_allowed(web_context_, TRUE);
+      g_signal_connect(web_context_, "automation-started", G_CALLBACK(&GtkShell::on_automation_started), this);
+    }
+    return {};
+  }
+
+  Result<void> open_window(const WindowConfig& config) {
+    // One user-content manager per web view, so a message names its window.
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    const std::string allowed = settings_.local_origin + "/*";
+    const char* allow_list[] = {allowed.c_str(), nullptr};
+    const std::string script = marker_script(settings_.run_secret, kMessageHandler);
+    WebKitUserScript* marker = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+    webkit_user_content_manager_add_script(content, marker);
+    webkit_user_script_unref(marker);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
+    const std::string signal = std::string("script-message-with-reply-received::") + kMessageHandler;
+    g_signal_connect(content, signal.c_str(), G_CALLBACK(&GtkShell::on_command_message), this);
+
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
+                                              content, "is-controlled-by-automation", settings_.automation ? TRUE : FALSE,
+                                              nullptr));
+    g_object_unref(content);
+    configure_settings(webkit_web_view_get_settings(view), config);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
+    g_signal_connect(view, "permission-request", G_CALLBACK(&GtkShell::on_permission_request), this);
+    // window.close() or a driver closing the window: the web view asks, the window goes.
+    g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView* closing, gpointer) {
+      GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(closing));
+      if (GTK_IS_WINDOW(top)) gtk_widget_destroy(top);
+    }), nullptr);
+
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(config.width), static_cast<int>(config.height));
+    if (config.min_width || config.min_height) {
+      GdkGeometry hints{};
+      hints.min_width = static_cast<int>(config.min_width.value_or(0));
+      hints.min_height = static_cast<int>(config.min_height.value_or(0));
+      gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+    gtk_window_set_resizable(GTK_WINDOW(window), config.resizable ? TRUE : FALSE);
+    gtk_window_set_decorated(GTK_WINDOW(window), config.decorations ? TRUE : FALSE);
+    set_window_icon(GTK_WINDOW(window));
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    g_signal_connect(window, "destroy", G_CALLBACK(&GtkShell::on_window_destroyed), this);
+    main_view_ = view;
+    main_window_ = window;
+    ++open_windows_;
+    gtk_widget_show_all(window);
+    const std::string start = settings_.local_origin + "/" + config.url;
+    webkit_web_view_load_uri(view, start.c_str());
+    return {};
+  }
+
+  static void configure_settings(WebKitSettings* web, const WindowConfig& config) {
+    webkit_settings_set_enable_javascript(web, config.javascript_disabled ? FALSE : TRUE);
+    webkit_settings_set_enable_media_stream(web, TRUE);
+    webkit_settings_set_enable_mediasource(web, TRUE);
+    webkit_settings_set_javascript_can_open_windows_automatically(web, FALSE);
+    webkit_settings_set_enable_developer_extras(web, config.devtools.value_or(false) ? TRUE : FALSE);
+    // navigator.storage needs the Storage API features.
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+      WebKitFeature* feature = webkit_feature_list_get(features, i);
+      const std::string_view id = webkit_feature_get_identifier(feature);
+      if (id == "StorageAPI" || id == "StorageAPIEstimate") webkit_settings_set_feature_enabled(web, feature, TRUE);
+    }
+    webkit_feature_list_unref(features);
+  }
+
+  void set_window_icon(GtkWindow* window) const {
+    const RgbaImage& icon = settings_.context->default_window_icon;
+    if (icon.width == 0 || icon.rgba.size() < static_cast<std::size_t>(icon.width) * icon.height * 4) return;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                 static_cast<int>(icon.width), static_cast<int>(icon.height),
+                                                 static_cast<int>(icon.width * 4), nullptr, nullptr);
+    gtk_window_set_icon(window, pixbuf);
+    g_object_unref(pixbuf);
+  }
+
+  [[nodiscard]] bool view_is_local(WebKitWebView* view) const {
+    const char* uri = webkit_web_view_get_uri(view);
+    return uri != nullptr && is_local_uri(settings_.local_origin, uri);
+  }
+
+  // --- serving -----------------------------------------------------------------------------------------
+
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self_pointer) {
+    auto* self = static_cast<GtkShell*>(self_pointer);
+    const std::string uri = webkit_uri_scheme_request_get_uri(request);
+    if (!is_local_uri(self->settings_.local_origin, uri)) {
+      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not the application's origin");
+      webkit_uri_scheme_request_finish_error(request, error);
+      g_error_free(error);
+      return;
+    }
+    std::string path = uri.substr(self->settings_.local_origin.size());
+    if (path.empty()) path = "/";
+    auto served = serve_asset(self->settings_.context->assets, path);
+    if (!served) {
+      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, served.message().c_str());
+      webkit_uri_scheme_request_finish_error(request, error);
+      g_error_free(error);
+      return;
+    }
+    auto* body = new std::vector<std::uint8_t>(std::move(served->body));  // NOLINT(cppcoreguidelines-owning-memory): freed with the bytes
+    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                               [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body);  // NOLINT(cppcoreguidelines-owning-memory)
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+    webkit_uri_scheme_response_set_content_type(response, served->content_type.c_str());
+    webkit_uri_scheme_response_set_status(response, 200, "OK");
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+  }
+
+  // --- commands ----------------------------------------------------------------------------------------
+
+  static gboolean on_command_message(WebKitUserContentManager* /*content*/, JSCValue* value,
+                                     WebKitScriptMessageReply* reply, gpointer self_pointer) {
+    auto* self = static_cast<GtkShell*>(self_pointer);
+    if (self->main_view_ == nullptr || self->core_ == nullptr || !jsc_value_is_string(value)) {
+      webkit_script_message_reply_return_error_message(reply, std::string(kForeignCallerText).c_str());
+      return TRUE;
+    }
+    gchar* text = jsc_value_to_string(value);
+    const char* view_uri = webkit_web_view_get_uri(self->main_view_);
+    auto checked = check_page_message(self->settings_.run_secret, self->settings_.local_origin,
+                                      view_uri != nullptr ? view_uri : "", text);
+    g_free(text);
+    if (!checked) {
+      webkit_script_message_reply_return_error_message(reply, checked.message().c_str());
+      return TRUE;
+    }
+    CommandRequest request;
+    request.command = std::move(checked->command);
+    request.args = std::move(checked->args);
+    request.caller.window_label = "main";
+    request.caller.webview_label = "main";
+    request.caller.origin = self->settings_.local_origin;
+    webkit_script_message_reply_ref(reply);
+    JSCContext* js = jsc_value_get_context(value);
+    g_object_ref(js);
+    self->core_->bridge().invoke(std::move(request), [reply, js](Result<Json> result) {
+      auto* pending = new PendingReply{reply, js, std::move(result)};  // NOLINT(cppcoreguidelines-owning-memory): handed to the main loop
+      g_main_context_invoke(nullptr, &GtkShell::on_reply_ready, pending);
+    });
+    return TRUE;
+  }
+
+  static gboolean on_reply_ready(gpointer pending_pointer) {
+    std::unique_ptr<PendingReply> pending(static_cast<PendingReply*>(pending_pointer));
+    if (pending->result) {
+      const std::string text = to_json_text(pending->result.value());
+      JSCValue* answer = jsc_value_new_string(pending->js, text.c_str());
+      webkit_script_message_reply_return_value(pending->reply, answer);
+      g_object_unref(answer);
+    } else {
+      webkit_script_message_reply_return_error_message(pending->reply, pending->result.message().c_str());
+    }
+    webkit_script_message_reply_unref(pending->reply);
+    g_object_unref(pending->js);
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean on_channel_message(gpointer pending_pointer) {
+    std::unique_ptr<PendingChannelMessage> pending(static_cast<PendingChannelMessage*>(pending_pointer));
+    GtkShell* self = pending->shell;
+    if (self->main_view_ == nullptr) return G_SOURCE_REMOVE;
+    // The data travel as arguments, never as script text.
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&arguments, "{sv}", "secret", g_variant_new_string(self->settings_.run_secret.c_str()));
+    g_variant_builder_add(&arguments, "{sv}", "id", g_variant_new_int32(static_cast<gint32>(pending->id)));
+    g_variant_builder_add(&arguments, "{sv}", "message", g_variant_new_string(pending->payload.c_str()));
+    const std::string body = std::string("return window.") + std::string(kChannelDeliveryFunction) + "(secret, id, message);";
+    webkit_web_view_call_async_javascript_function(self->main_view_, body.c_str(), -1, g_variant_builder_end(&arguments),
+                                                   nullptr, nullptr, nullptr, nullptr, nullptr);
+    return G_SOURCE_REMOVE;
+  }
+
+  // --- navigation, permissions, downloads -------------------------------------------------------------
+
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self_pointer) {
+    auto* self = static_cast<GtkShell*>(self_pointer);
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      return FALSE;
+    }
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string& origin = self->settings_.local_origin;
+    const bool local = is_local_uri(origin, uri) || uri == "about:blank" || uri == "about:srcdoc" ||
+                       uri.starts_with("blob:" + origin + "/");
+    if (local && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+      webkit_policy_decision_use(decision);
+      return TRUE;
+    }
+    // Everything else stays out of the web view; a link the reader follows to the web opens in the browser.
+    if ((uri.starts_with("https://") || uri.starts_with("http://")) && webkit_navigation_action_is_user_gesture(action)) {
+      GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+      gtk_show_uri_on_window(GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, uri.c_str(), GDK_CURRENT_TIME, nullptr);
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+
+  static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self_pointer) {
+    auto* self = static_cast<GtkShell*>(self_pointer);
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) && self->view_is_local(view)) {
+      webkit_permission_request_allow(request);
+    } else {
+      webkit_permission_request_deny(request);
+    }
+    return TRUE;
+  }
+
+  static void on_download_started(WebKitWebContext* /*context*/, WebKitDownload* download, gpointer self_pointer) {
+    g_signal_connect(download, "decide-destination", G_CALLBACK(&GtkShell::on_decide_destination), self_pointer);
+  }
+
+  static gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer self_pointer) {
+    auto* self = static_cast<GtkShell*>(self_pointer);
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        "Save", self->main_window_ != nullptr ? GTK_WINDOW(self->main_window_) : nullptr, GTK_FILE_CHOOSER_ACTION_SAVE,
+        "_Save", "_Cancel");
+    GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
+    gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
+    const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    if (downloads != nullptr) gtk_file_chooser_set_current_folder(files, downloads);
+    if (suggested != nullptr) gtk_file_chooser_set_current_name(files, suggested);
+    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+      gchar* uri = gtk_file_chooser_get_uri(files);
+      webkit_download_set_allow_overwrite(download, TRUE);
+      webkit_download_set_destination(download, uri);
+      g_free(uri);
+    } else {
+      webkit_download_cancel(download);
+    }
+    g_object_unref(chooser);
+    return TRUE;
+  }
+
+  // --- automation (tests only) -------------------------------------------------------------------------
+
+  static void on_automation_started(WebKitWebContext* /*context*/, WebKitAutomationSession* session, gpointer self_pointer) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "Leafmark");
+    webkit_application_info_set_version(info, 1, 0, 3);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkShell::on_automation_view), self_pointer);
+  }
+
+  static WebKitWebView* on_automation_view(WebKitAutomationSession* /*session*/, gpointer self_pointer) {
+    return static_cast<GtkShell*>(self_pointer)->main_view_;
+  }
+
+  static void on_window_destroyed(GtkWidget* /*window*/, gpointer self_pointer) {
+    auto* self = static_cast<GtkShell*>(self_pointer);
+    self->main_view_ = nullptr;
+    self->main_window_ = nullptr;
+    if (--self->open_windows_ == 0) gtk_main_quit();
+  }
+
+  ShellSettings settings_;
+  HostCore* core_ = nullptr;
+  WebKitWebContext* web_context_ = nullptr;
+  WebKitWebView* main_view_ = nullptr;
+  GtkWidget* main_window_ = nullptr;
+  int open_windows_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Shell> make_shell(ShellSettings settings) { return std::make_unique<GtkShell>(std::move(settings)); }
+
+}  // namespace leafmark::platform
