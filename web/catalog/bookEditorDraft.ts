@@ -11,20 +11,11 @@ import {
 } from "../data/records";
 import type { IdSource } from "../data/clock";
 import { sortSessions } from "./saveBookForm";
+import type { CoverState } from "./coverEditing";
 
 /** The cover part of the working copy, the shape the cover block and the cover save steps work on. */
-export interface EditorCoverState {
-  /** Empty when the book has no cover address. */
-  coverUrl: string;
-  coverAssetId?: string;
-  coverAssetToken?: string;
-  coverSourceUrl?: string;
-  coverArchivePending: boolean;
-  cachedCoverDataUrl?: string;
-  /** Cover addresses offered by the catalogue. */
-  coverChoices: string[];
-  coverError?: string;
-}
+/** The editor's cover state is the cover block's own. */
+export type EditorCoverState = CoverState;
 
 /** What the dialog opened with, for the decisions a save makes against it. */
 export interface DraftOpening {

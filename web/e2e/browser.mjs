@@ -16,3 +16,13 @@ export async function launchBrowser() {
     ],
   });
 }
+
+/** A fresh window-sized context on the page, collecting the page's uncaught errors. */
+export async function openPage(browser, address) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 820 } });
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error));
+  await page.goto(address);
+  return { context, page, errors };
+}

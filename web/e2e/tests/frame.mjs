@@ -1,13 +1,10 @@
 // The page boots as a web app, navigates, and keeps a saved book across a reload (IndexedDB).
 import assert from "node:assert/strict";
+import { openPage } from "../browser.mjs";
 
 export async function bootsNavigatesAndKeepsABookAcrossReload({ browser, baseUrl, artifactsDir }) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 820 } });
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (error) => errors.push(error));
+  const { context, page, errors } = await openPage(browser, baseUrl);
   try {
-    await page.goto(baseUrl);
     await page.getByText("Local library").waitFor();
     await page.getByText("Stored in this browser").waitFor();
     await page.getByRole("button", { name: "Continue without an account" }).last().click();

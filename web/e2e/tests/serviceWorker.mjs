@@ -1,6 +1,7 @@
 // The installed web app's service worker: after one load the page boots offline at any address of the
 // origin, and calls to the account server are never answered by the worker.
 import assert from "node:assert/strict";
+import { openPage } from "../browser.mjs";
 
 const shellCache = "leafmark-shell-v1.0.3";
 
@@ -14,12 +15,8 @@ function controlledByWorker(page) {
 }
 
 export async function cachedShellBootsOfflineAndApiCallsPassTheWorker({ browser, baseUrl, artifactsDir }) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 820 } });
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (error) => errors.push(error));
+  const { context, page, errors } = await openPage(browser, baseUrl);
   try {
-    await page.goto(baseUrl);
     await page.getByText("Local library").waitFor();
     await controlledByWorker(page);
     assert.deepEqual(await page.evaluate(() => caches.keys()), [shellCache]);

@@ -2,6 +2,7 @@
 // Until the root view mounts the Statistics view (no ".stats-tabs" after choosing "Statistics"),
 // the test says so on the console and passes without checking the charts.
 import assert from "node:assert/strict";
+import { openPage } from "../browser.mjs";
 
 const stamp = "2024-01-01T00:00:00.000Z";
 const seededBooks = [
@@ -33,12 +34,8 @@ async function seedBooks(page, books) {
 }
 
 export async function statisticsDrawsItsCharts({ browser, baseUrl, artifactsDir }) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 820 } });
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (error) => errors.push(error));
+  const { context, page, errors } = await openPage(browser, baseUrl);
   try {
-    await page.goto(baseUrl);
     await page.getByText("Stored in this browser").waitFor();
     await seedBooks(page, seededBooks);
     await page.reload();
