@@ -394,7 +394,7 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
             onClose={() => setDetailBookId(undefined)}
           />
         )}
-        {editorTarget.kind !== "closed" && (
+        {(editorTarget.kind === "new" || editedBook) && (
           <BookEditor
             key={editorTarget.kind === "edit" ? editorTarget.bookId : "new"}
             book={editedBook}
