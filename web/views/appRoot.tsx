@@ -290,6 +290,11 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
   const neighbours = detailBook ? detailNeighbours(detailBook.id, filtered, books, sortAllBooks) : {};
   const editedBook = editorTarget.kind === "edit" ? books.find((book) => book.id === editorTarget.bookId) : undefined;
 
+  // A book deleted elsewhere (a sync pull, an undo) while its editor is open closes the editor.
+  useEffect(() => {
+    if (editorTarget.kind === "edit" && !editedBook && !library.loading) setEditorTarget({ kind: "closed" });
+  }, [editorTarget, editedBook, library.loading]);
+
   return (
     <CoverAssetUrlContext.Provider value={coverAssetUrl}>
       <div className="app-shell" inert={modals.updateDialog || undefined}>
