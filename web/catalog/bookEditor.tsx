@@ -43,6 +43,7 @@ import { enterSubmitsForm } from "./bookEditorKeys";
 import { coverFieldsOf, saveBookForm, type CoverRecordFields } from "./saveBookForm";
 import { EditorCoverSlot } from "./editorCoverSlot";
 import { CatalogCoversActionSlot, CatalogLookupSlot, type CatalogTask } from "./catalogLookupSlot";
+import { failureText } from "../data/failureText";
 
 /** The cover steps of a save (caching a web cover, archiving it when signed in), run on copies of the working values. */
 export type PrepareCover = (cover: EditorCoverState, stored: Book | undefined) => Promise<CoverRecordFields>;
@@ -66,12 +67,6 @@ export interface BookEditorProps {
 }
 
 const keepCover: PrepareCover = async (cover) => coverFieldsOf(cover);
-
-function failureMessage(failure: unknown, fallback: string): string {
-  if (failure instanceof Error && failure.message) return failure.message;
-  if (typeof failure === "string" && failure) return failure;
-  return fallback;
-}
 
 /** The choice's options, with a stored value the list does not hold shown and kept as it is. */
 function withStoredValue(values: readonly string[], current: string): string[] {
@@ -208,7 +203,7 @@ export function BookEditor({
       // The dialog closes only when this very dialog is still open.
       if (mounted.current) onCloseRef.current();
     } catch (failure) {
-      if (mounted.current) setSaveError(failureMessage(failure, "Could not save the book."));
+      if (mounted.current) setSaveError(failureText(failure, "Could not save the book."));
     } finally {
       savingRef.current = false;
       if (mounted.current) setSaving(false);
@@ -252,7 +247,7 @@ export function BookEditor({
         setNewShelfName("");
       }
     } catch (failure) {
-      if (mounted.current) setShelfError(failureMessage(failure, "Could not create the shelf."));
+      if (mounted.current) setShelfError(failureText(failure, "Could not create the shelf."));
     } finally {
       creatingShelfRef.current = false;
       if (mounted.current) setCreatingShelf(false);

@@ -5,7 +5,8 @@ import { BookOpen, LoaderCircle, Search } from "lucide-react";
 import { catalogProviderLabels } from "./providerLabels";
 import { distinctTexts, type CatalogCandidate } from "./catalogCandidate";
 import { completeCandidate, isIsbnQuery, searchCandidates } from "./catalogLookup";
-import { failureText, useMountedRef } from "./catalogViewHelpers";
+import { failureText } from "../data/failureText";
+import { useMountedRef } from "./catalogViewHelpers";
 
 export interface CatalogLookupPanelProps {
   initialQuery?: string;

@@ -8,7 +8,8 @@ import { coverListOf, type CatalogCandidate } from "./catalogCandidate";
 import { applyCandidate, repairMessage } from "./catalogFill";
 import { findRepairRecord, gatherCatalogCovers } from "./catalogLookup";
 import { CatalogLookupPanel } from "./catalogLookupPanel";
-import { failureText, useMountedRef } from "./catalogViewHelpers";
+import { failureText } from "../data/failureText";
+import { useMountedRef } from "./catalogViewHelpers";
 import { setCatalogActionNotes, useCatalogActionNotes, type CatalogActionNotes } from "./catalogActionNotes";
 
 /** The editor's one running mark shared by "Fill missing metadata" and "Load catalog covers". */

@@ -3,12 +3,6 @@
 import { useEffect, useRef } from "react";
 
 /** The failure's own message when it has one, else the action's fallback. */
-export function failureText(failure: unknown, fallback: string): string {
-  if (failure instanceof Error && failure.message) return failure.message;
-  if (typeof failure === "string" && failure) return failure;
-  return fallback;
-}
-
 /** True while the component is mounted; set again when strict mode runs its effects a second time. */
 export function useMountedRef() {
   const mounted = useRef(true);

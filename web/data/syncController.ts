@@ -3,7 +3,7 @@
 import { useEffect, useState, useSyncExternalStore } from "react";
 import type { UserAccount } from "./apiEndpoints";
 import type { LibraryRepository } from "./libraryRepository";
-import { failureMessage } from "./accountMessages";
+import { failureText } from "./failureText";
 import { nowIso, systemClock, type Clock } from "./clock";
 import { lastSyncKey, syncLibrary } from "./syncPass";
 
@@ -81,7 +81,7 @@ export class SyncController {
       } while (this.rerun);
     } catch (error) {
       this.rerun = false;
-      this.update({ syncError: failureMessage(error, syncFailedMessage) });
+      this.update({ syncError: failureText(error, syncFailedMessage) });
       throw error;
     } finally {
       this.running = false;

@@ -4,6 +4,7 @@ import type { LibraryRepository } from "../data/libraryRepository";
 import { nowIso, randomId, systemClock, type Clock, type IdSource } from "../data/clock";
 import { runDestructiveFlow } from "../data/destructiveFlow";
 import { historyEntryOf, recordImportHistory, type ImportHistoryEntry, type ImportPlan } from "./importHistory";
+import { failureText } from "../data/failureText";
 
 export type SafetyBackupReason = "before-import" | "before-import-undo";
 
@@ -25,11 +26,6 @@ export interface ImportFlowServices {
 }
 
 export const applyFailedMessage = "Could not apply this import.";
-
-export function failureText(failure: unknown, fallback: string): string {
-  if (failure instanceof Error && failure.message) return failure.message;
-  return typeof failure === "string" && failure ? failure : fallback;
-}
 
 /** Starts a sync pass without waiting for it; its failure is kept by the sync code, not reported here. */
 export function startSync(runSync: ImportFlowServices["runSync"]): void {

@@ -21,6 +21,7 @@ export interface ShelfMapping {
 }
 
 import { libraryOpeningMessage } from "./importPlanFlow";
+import { failureText } from "../data/failureText";
 export const noBooksArrayMessage = "No books array found";
 export const stableIdsWarning =
   "Leafmark exports match their own stable record IDs. Records already in this library are merged; unrelated existing records are left alone.";
@@ -271,8 +272,6 @@ export interface ImportLibraryFileDependencies extends OwnFormatSources {
   alert(message: string): void;
 }
 
-export const failureMessage = (error: unknown) =>
-  (error instanceof Error ? error.message : typeof error === "string" ? error : "") || "unknown error";
 
 /** Reads a chosen export and makes its plan the pending one; a failure is alerted and changes nothing. */
 export async function importLibraryFile(file: ChosenFile, dependencies: ImportLibraryFileDependencies): Promise<void> {
@@ -281,6 +280,6 @@ export async function importLibraryFile(file: ChosenFile, dependencies: ImportLi
     const root: unknown = JSON.parse(await file.text());
     dependencies.setPendingPlan(buildOwnFormatPlan(root, dependencies.library, dependencies));
   } catch (error) {
-    dependencies.alert(`Could not import this file: ${failureMessage(error)}`);
+    dependencies.alert(`Could not import this file: ${failureText(error, "unknown error")}`);
   }
 }

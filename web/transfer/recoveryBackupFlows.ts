@@ -16,7 +16,7 @@ import {
 import type { ColumnKey } from "../views/librarySort";
 import type { ChosenFile } from "./importBatch";
 import type { SaveFile } from "./download";
-import { failureMessage } from "./ownFormatImport";
+import { failureText } from "../data/failureText";
 import { isPlainObject } from "./libraryExportRecords";
 import {
   createRecoveryBackup,
@@ -142,7 +142,7 @@ export async function handleCreateBackup<I>(dependencies: BackupFlowDependencies
     );
     downloadRecoveryBackup(backup, dependencies.saveFile);
   } catch (error) {
-    dependencies.alert(`Could not create a backup: ${failureMessage(error)}`);
+    dependencies.alert(`Could not create a backup: ${failureText(error, "unknown error")}`);
   }
   await reloadQuietly(dependencies);
 }
@@ -150,7 +150,7 @@ export async function handleCreateBackup<I>(dependencies: BackupFlowDependencies
 export const restoreQuestion = (backup: RecoveryBackup) =>
   `Restore the backup from ${formatLocalDateTime(backup.createdAt)}? Unlike Import, Restore replaces the current local library with the snapshot. A safety backup of the current library will be created first.`;
 
-const restoreFailure = (error: unknown) => `Could not restore this backup: ${failureMessage(error)}`;
+const restoreFailure = (error: unknown) => `Could not restore this backup: ${failureText(error, "unknown error")}`;
 
 async function restoreConfirmed<I>(repository: LibraryRepository, backup: RecoveryBackup, dependencies: BackupFlowDependencies<I>): Promise<void> {
   try {
@@ -200,7 +200,7 @@ export async function handleDeleteBackup<I>(backup: RecoveryBackup, dependencies
   try {
     await deleteRecoveryBackup(repository, backup.createdAt);
   } catch (error) {
-    dependencies.alert(`Could not delete this backup: ${failureMessage(error)}`);
+    dependencies.alert(`Could not delete this backup: ${failureText(error, "unknown error")}`);
   }
   await reloadQuietly(dependencies);
 }

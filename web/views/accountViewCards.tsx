@@ -4,7 +4,7 @@ import { useState } from "react";
 import { Database } from "lucide-react";
 import type { UserAccount } from "../data/apiEndpoints";
 import type { StorageKind } from "../data/libraryRepository";
-import { failureMessage } from "../data/accountMessages";
+import { failureText } from "../data/failureText";
 import { deleteAccountQuestion, deleteCloudDataQuestion, deleteAccountFailedMessage, deleteCloudFailedMessage } from "../data/accountFlows";
 import { useDestructiveFlowRunning } from "../data/destructiveFlow";
 import { ChangePasswordDialog } from "./changePasswordDialog";
@@ -19,7 +19,7 @@ export function useCardAction() {
     try {
       await action();
     } catch (failure) {
-      setError(failureMessage(failure, fallback));
+      setError(failureText(failure, fallback));
     } finally {
       setBusy(false);
     }

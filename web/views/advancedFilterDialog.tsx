@@ -7,6 +7,7 @@ import { copyRuleGroups, newRuleGroup, ruleGroupsComplete } from "../data/shelfR
 import { randomId, type IdSource } from "../data/clock";
 import { RuleBuilder } from "./ruleBuilder";
 import { advancedFilterMatcher, type AdvancedFilter } from "./advancedFilterRecord";
+import { failureText } from "../data/failureText";
 
 export interface AdvancedFilterDialogProps {
   books: readonly Book[];
@@ -42,7 +43,7 @@ export function AdvancedFilterDialog({ books, initial, onApply, onSaveAsShelf, o
       setSaved(name);
       setShelfName("");
     } catch (failure) {
-      setError(failure instanceof Error ? failure.message : String(failure) || "Could not save this filter as a shelf.");
+      setError(failureText(failure, "Could not save this filter as a shelf."));
     } finally {
       setSaving(false);
     }

@@ -46,6 +46,7 @@ import { compareBooksForSort } from "./librarySort";
 import { BookEditor } from "../catalog/bookEditor";
 import { UpdateRequiredDialog } from "./updateRequiredDialog";
 import { AccountWelcome, welcomeDismissedKey } from "./accountWelcome";
+import { failureText } from "../data/failureText";
 
 const versionProbeIntervalMs = 300_000;
 
@@ -328,7 +329,7 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
               onAddBook={openNewBookEditor}
               onOpenBook={(book) => setDetailBookId(book.id)}
               onEditBook={(book) => setEditorTarget({ kind: "edit", bookId: book.id })}
-              onDeleteBook={(book) => void handleDeleteBook(book).catch((error) => window.alert(error?.message ?? String(error)))}
+              onDeleteBook={(book) => void handleDeleteBook(book).catch((error) => window.alert(failureText(error, "Could not remove the book.")))}
               onOpenAdvancedFilter={() => setAdvancedFilterOpen(true)}
               onOpenShelfManager={() => setShelfManagerOpen(true)}
               onPickRandom={() => setRandomPickId(pickRandomBook(filtered)?.id)}

@@ -5,6 +5,7 @@ import { X } from "lucide-react";
 import { bookConditions, isSmartShelf, sortShelves, statusLabels, statusValues, type Book, type Shelf } from "../data/records";
 import { nowIso, systemClock, type Clock } from "../data/clock";
 import { useDestructiveFlowRunning } from "../data/destructiveFlow";
+import { failureText } from "../data/failureText";
 import {
   applyBulkEdit,
   bookCountText,
@@ -54,8 +55,6 @@ function SelectField({ label, value, options, onChange, note }: { label: string;
     </label>
   );
 }
-
-const failureText = (failure: unknown, fallback: string) => (failure instanceof Error && failure.message) || fallback;
 
 export function BulkEditDialog({
   books,

@@ -2,7 +2,7 @@
 import { useState, type FormEvent } from "react";
 import { X } from "lucide-react";
 import { postChangePassword } from "../data/apiEndpoints";
-import { failureMessage } from "../data/accountMessages";
+import { failureText } from "../data/failureText";
 
 export const passwordMismatchMessage = "Passwords do not match.";
 export const minimumPasswordLength = 10;
@@ -43,7 +43,7 @@ export function ChangePasswordDialog({ onSaveStart, onChanged, onClose }: Change
       setSaving(false);
       onChanged();
     } catch (failure) {
-      setError(failureMessage(failure, "Could not change the password."));
+      setError(failureText(failure, "Could not change the password."));
       setSaving(false);
     }
   };

@@ -3,7 +3,8 @@ import { useState } from "react";
 import { Check, Download, TriangleAlert, X } from "lucide-react";
 import { useDestructiveFlowRunning } from "../data/destructiveFlow";
 import type { ImportPlan, ImportPreviewRow, PreviewAction } from "../transfer/importHistory";
-import { applyFailedMessage, failureText } from "../transfer/importApply";
+import { applyFailedMessage } from "../transfer/importApply";
+import { failureText } from "../data/failureText";
 
 export interface ImportPreviewProps {
   plan: ImportPlan;

@@ -9,6 +9,7 @@ import { CoverImage } from "../catalog/coverImage";
 import { findDuplicateGroups, type DuplicateGroup } from "../transfer/duplicateGroups";
 import { buildLibraryHealth, incompleteBooksOf, metadataIssueNames, type IncompleteBook, type MetadataIssue } from "../transfer/libraryHealth";
 import { DuplicateCompare, type MergeOutcome } from "./libraryCleanupCompare";
+import { failureText } from "../data/failureText";
 
 export type CleanupTab = "health" | "metadata" | "duplicates";
 type IssueFilter = "all" | MetadataIssue;
@@ -39,8 +40,6 @@ export function healthHeading(score: number): string {
   if (score >= 60) return "There is useful cleanup to do";
   return "Your library has plenty of metadata to improve";
 }
-
-const failureText = (failure: unknown, fallback: string) => (failure instanceof Error && failure.message ? failure.message : fallback);
 
 /** The filtered metadata list: by issue, then by the search text over title, author and issue names. */
 export function filterIncomplete(entries: readonly IncompleteBook[], filter: IssueFilter, search: string): IncompleteBook[] {

@@ -13,6 +13,7 @@ import {
 import { bookCountText, type ShelfTemplate } from "../data/shelfRulesActions";
 import { nowIso, randomId, systemClock, type Clock, type IdSource } from "../data/clock";
 import { RuleBuilder } from "./ruleBuilder";
+import { failureText } from "../data/failureText";
 
 export interface ShelfManagerProps {
   books: readonly Book[];
@@ -28,9 +29,6 @@ export interface ShelfManagerProps {
 }
 
 type ShelfType = "manual" | "smart";
-
-const failureText = (error: unknown, fallback: string) =>
-  error instanceof Error && error.message ? error.message : typeof error === "string" && error ? error : fallback;
 
 const hasRuleGroups = (shelf: Shelf) => Array.isArray(shelf.ruleGroups) && shelf.ruleGroups.length > 0;
 
