@@ -12,6 +12,7 @@ import {
 import type { IdSource } from "../data/clock";
 import { sortSessions } from "./saveBookForm";
 import type { CoverState } from "./coverEditing";
+import { isPlainObject } from "../data/records";
 
 /** The cover part of the working copy, the shape the cover block and the cover save steps work on. */
 /** The editor's cover state is the cover block's own. */
@@ -72,9 +73,6 @@ const optionalTextOf = (value: unknown): string | undefined => (typeof value ===
 const numberTextOf = (value: unknown): string => (typeof value === "number" && Number.isFinite(value) ? String(value) : "");
 const textsOf = (value: unknown): string[] =>
   Array.isArray(value) ? value.filter((entry): entry is string => typeof entry === "string") : [];
-const isPlainObject = (value: unknown): value is Record<string, unknown> =>
-  value !== null && typeof value === "object" && !Array.isArray(value);
-
 function sourcesOf(value: unknown): Record<string, string> {
   if (!isPlainObject(value)) return {};
   return Object.fromEntries(Object.entries(value).filter((entry): entry is [string, string] => typeof entry[1] === "string"));

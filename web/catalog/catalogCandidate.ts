@@ -1,6 +1,7 @@
 // Catalogue records as the page uses them: the check every record from the server passes at the door,
 // the blank-or-filled test of the fill rules, and the field keys with their labels.
 import type { MetadataSourceRef, SeriesCatalogBook, SeriesMetadata } from "../data/records";
+import { isPlainObject } from "../data/records";
 
 type Open = { [unknownKey: string]: unknown };
 
@@ -67,9 +68,6 @@ export function isFilledValue(value: unknown): boolean {
   if (Array.isArray(value)) return value.some(isFilledValue);
   return true;
 }
-
-const isPlainObject = (value: unknown): value is Record<string, unknown> =>
-  value !== null && typeof value === "object" && !Array.isArray(value);
 
 /** Text, or a finite number written as text; anything else is absent. */
 function textOf(value: unknown): string | undefined {

@@ -2,6 +2,7 @@
 import type { Book, ReadingSession } from "../data/records";
 import { matchKey } from "../data/textKeys";
 import type { BookDraft, EditorCoverState } from "./bookEditorDraft";
+import { plainTextOrder } from "../data/records";
 
 /** The six cover fields of a saved record. */
 export type CoverRecordFields = Pick<
@@ -9,7 +10,6 @@ export type CoverRecordFields = Pick<
   "coverUrl" | "coverAssetId" | "coverAssetToken" | "coverSourceUrl" | "coverArchivePending" | "cachedCoverDataUrl"
 >;
 
-const plainTextOrder = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
 const sessionKey = (session: ReadingSession) => session.finishedAt || session.startedAt || "9999";
 
 /** Sessions by finish date, else start date, else last; equal keys keep their list order. */

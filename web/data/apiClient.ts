@@ -3,6 +3,7 @@
 // update-required event.
 import { isDesktopShell } from "./desktopShell";
 import { APP_VERSION } from "./version";
+import { isPlainObject } from "./records";
 
 export const apiClientVersion = APP_VERSION;
 export const clientVersionHeader = "x-leafmark-client-version";
@@ -98,9 +99,6 @@ export function announceUpdateRequired(serverVersion?: string): void {
   window.dispatchEvent(new CustomEvent<UpdateRequiredDetail>(updateRequiredEventName, { detail }));
 }
 
-function isPlainObject(value: unknown): value is ApiBody {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
 
 type ParsedBody = { body: ApiBody; readable: boolean };
 

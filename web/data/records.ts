@@ -244,7 +244,8 @@ export function isMissing(value: unknown): boolean {
   );
 }
 
-const plainTextOrder = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
+/** Plain character-code order of texts, independent of the locale. */
+export const plainTextOrder = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
 
 function nonEmptyTexts(list: unknown): string[] {
   return Array.isArray(list) ? list.filter((entry): entry is string => typeof entry === "string" && entry !== "") : [];
@@ -351,7 +352,8 @@ export function toIsbn13(text: unknown): string | undefined {
   return twelve + String((10 - (sum % 10)) % 10);
 }
 
-const isPlainObject = (value: unknown): value is Record<string, unknown> =>
+/** A JSON object (not null, not a list), as records from outside are checked. */
+export const isPlainObject = <T extends object = Record<string, unknown>>(value: unknown): value is T =>
   value !== null && typeof value === "object" && !Array.isArray(value);
 
 const shallowCopies = <T>(list: T[]): T[] =>

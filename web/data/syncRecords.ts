@@ -2,11 +2,11 @@
 // declared field types, and one that cannot be stored is reported instead of stopping the batch.
 import type { SyncChange } from "./apiEndpoints";
 import type { Book, Goal, Shelf } from "./records";
+import { isPlainObject as isJsonObject } from "./records";
 
 type Fields = Record<string, unknown>;
 
-export const isPlainObject = (value: unknown): value is Fields =>
-  typeof value === "object" && value !== null && !Array.isArray(value);
+export const isPlainObject = (value: unknown): value is Fields => isJsonObject<Fields>(value);
 
 const isText = (value: unknown): value is string => typeof value === "string";
 const nonEmptyText = (value: unknown): string | undefined =>

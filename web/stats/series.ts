@@ -4,6 +4,7 @@ import { completionDates, type Book, type SeriesCatalogBook, type SeriesCompleti
 import { matchKey, sharedCollator } from "../data/textKeys";
 import { finiteNumber, trimmedText } from "./statHelpers";
 import { parseSeriesPositions, sameIsbn, singlePosition } from "./seriesPositions";
+import { isPlainObject as isObject } from "../data/records";
 
 export interface SeriesEntry extends SeriesCatalogBook {
   inLibrary: boolean;
@@ -30,9 +31,6 @@ export interface SeriesProgress {
 const MAX_POSITION = 500;
 /** Gaps are listed only across a span this wide, so a stray year-like volume number cannot flood the card. */
 const MAX_GAP_SPAN = 500;
-
-const isObject = (value: unknown): value is Record<string, unknown> =>
-  value !== null && typeof value === "object" && !Array.isArray(value);
 
 const isWholeInRange = (n: number | undefined, max: number): n is number =>
   n !== undefined && Number.isInteger(n) && n >= 1 && n <= max;

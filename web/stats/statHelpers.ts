@@ -1,5 +1,6 @@
 // Small readers and orderings shared by the statistics builders: chart data, counting maps, years,
 // and the tolerant reading of book fields as the library holds them (numbers may arrive as text).
+import { plainTextOrder } from "../data/records";
 import { sharedCollator } from "../data/textKeys";
 
 /** One bar, slice or point of a chart. */
@@ -49,7 +50,7 @@ export function rankCounts(counts: ReadonlyMap<string, number>): ChartDatum[] {
 }
 
 /** Code-unit order, the order in which dates and years are compared as text. */
-export const plainTextOrder = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
+export { plainTextOrder };
 
 /** Per-year values as chart data named by the year as text, in ascending text order. */
 export function yearSeries(values: Iterable<[number, number]>): ChartDatum[] {

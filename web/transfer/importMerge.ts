@@ -2,6 +2,7 @@
 // the import fills what is missing and adds to lists.
 import { isMissing, readingSessionsOf, type Book, type Loan, type MetadataSourceRef, type ReadingSession } from "../data/records";
 import { nowIso, systemClock, type Clock } from "../data/clock";
+import { isPlainObject as isRecord } from "../data/records";
 
 /** Single values the library keeps unless it has none (absent, empty text, null); a 0 stays. */
 const libraryFirstFields = [
@@ -34,9 +35,6 @@ const libraryFirstFields = [
 ] as const;
 
 const unitedListFields = ["additionalAuthors", "shelfIds", "tags", "duplicateIgnoreIds"] as const;
-
-const isRecord = (value: unknown): value is Record<string, unknown> =>
-  value !== null && typeof value === "object" && !Array.isArray(value);
 
 const listOf = (value: unknown): unknown[] => (Array.isArray(value) ? value : []);
 

@@ -1,10 +1,10 @@
 // Records read back from Leafmark's own files (exports and recovery backups), brought to their declared
 // field types at the door so a hand-edited or damaged file cannot put malformed values into the library.
+import { isPlainObject as isJsonObject } from "../data/records";
 
 export type RawRecord = Record<string, unknown>;
 
-export const isPlainObject = (value: unknown): value is RawRecord =>
-  value !== null && typeof value === "object" && !Array.isArray(value);
+export const isPlainObject = (value: unknown): value is RawRecord => isJsonObject<RawRecord>(value);
 
 /** Text as given; a finite number as its digits; anything else is no text. */
 export function textOf(value: unknown): string | undefined {

@@ -15,6 +15,7 @@ import {
 } from "./libraryThingFields";
 import { countSeries, pickSeriesName, type SeriesCounts } from "./libraryThingSeries";
 import { decodeHtmlEntities, formatFromBinding, optionalText, positiveNumber } from "./textReaders";
+import { isPlainObject } from "../data/records";
 
 export const notLibraryThingMessage = "This does not look like a LibraryThing JSON export.";
 export const noBooksMessage = "The LibraryThing JSON did not contain any books.";
@@ -26,7 +27,7 @@ export const libraryThingWarnings = [
 
 type Entry = Readonly<Record<string, unknown>>;
 
-const isObject = (value: unknown): value is Entry => value !== null && typeof value === "object" && !Array.isArray(value);
+const isObject = (value: unknown): value is Entry => isPlainObject<Entry>(value);
 
 /** A member read as text: entities decoded; a number is written out; anything else is nothing. */
 function textOf(value: unknown): string | undefined {

@@ -12,6 +12,7 @@ import {
 import type { LibraryRepository } from "../data/libraryRepository";
 import { nowIso, systemClock, type Clock } from "../data/clock";
 import { runDestructiveFlow } from "../data/destructiveFlow";
+import { isPlainObject as isRecord } from "../data/records";
 
 /** Fields taken one by one from the first record that has a value for them. */
 const firstSetFields = [
@@ -39,7 +40,6 @@ const firstSetFields = [
 
 const coverFields = ["coverUrl", "coverAssetId", "coverAssetToken", "coverSourceUrl", "coverArchivePending", "cachedCoverDataUrl"] as const;
 
-const isRecord = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === "object" && !Array.isArray(value);
 const text = (value: unknown) => (typeof value === "string" ? value : "");
 const textOrder = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
 
