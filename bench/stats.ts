@@ -1,13 +1,13 @@
 // Times every statistics builder over generated libraries of 10,000 and 50,000 books against one
 // plain pass over the same books that reads the same fields, and prints the ratio.
-import type { Book, ReadingSession } from "../web/data/records";
-import * as breakdowns from "../web/stats/breakdowns";
-import { buildLibrarySummary, completedExtremes } from "../web/stats/librarySummary";
-import { libraryFlow } from "../web/stats/libraryFlow";
-import * as readingBreakdowns from "../web/stats/readingBreakdowns";
-import { libraryFacts } from "../web/stats/libraryFacts";
-import { listReadingEvents, sharedBookEvents } from "../web/stats/readingEvents";
-import { buildReadingPace } from "../web/stats/readingPace";
+import type { Book, ReadingSession } from "../web/data/records/records";
+import * as breakdowns from "../web/stats/figures/breakdowns";
+import { buildLibrarySummary, completedExtremes } from "../web/stats/figures/librarySummary";
+import { libraryFlow } from "../web/stats/figures/addedAgainstRead";
+import * as readingBreakdowns from "../web/stats/figures/readingBreakdowns";
+import { libraryFacts } from "../web/stats/figures/libraryFacts";
+import { listReadingEvents, sharedBookEvents } from "../web/stats/figures/readingEvents";
+import { buildReadingPace } from "../web/stats/figures/readingPace";
 
 /** A small deterministic generator, so every run measures the same library. */
 function randomSource(seed: number) {

@@ -7,7 +7,8 @@ export default defineConfig({
   define: { __LEAFMARK_API_BASE__: JSON.stringify("") },
   test: {
     globals: true,
-    include: ["{data,transfer,catalog,stats,views,public}/**/*.test.{ts,tsx}"],
+    include: ["**/*.test.{ts,tsx}"],
+    exclude: ["node_modules/**", "dist/**"],
     environment: "node",
     testTimeout: 30_000,
     hookTimeout: 30_000,

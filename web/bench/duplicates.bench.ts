@@ -2,9 +2,9 @@
 // lower-cases the same keys into a map.
 // Run: cd web && npx vitest bench --run bench/duplicates.bench.ts
 import { bench, describe } from "vitest";
-import type { Book } from "../data/records";
-import { findDuplicateGroups } from "../transfer/duplicateGroups";
-import { buildLibraryHealth } from "../transfer/libraryHealth";
+import type { Book } from "../data/records/records";
+import { findDuplicateGroups } from "../transfer/cleanup/duplicateGroups";
+import { buildLibraryHealth } from "../transfer/cleanup/libraryHealth";
 import { generatedBooks } from "./generatedLibrary";
 
 /** The generated library with some copies: every 25th book repeats the title and author before it, every 40th its ISBN. */

@@ -1,5 +1,5 @@
 // Generated libraries of a given size for the benchmarks: varied authors, series, tags and shelves.
-import type { Book, Shelf } from "../data/records";
+import type { Book, Shelf } from "../data/records/records";
 
 const surnames = ["Le Guin", "Herbert", "Austen", "Tolkien", "van Beethoven", "Smith", "Brown", "García Márquez", "Okafor", "Tanaka"];
 const statuses = ["read", "want_to_read", "currently_reading", "not_started", "on_hold", "did_not_finish"];

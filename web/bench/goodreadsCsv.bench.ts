@@ -1,8 +1,8 @@
 // Reading a generated 20,000-row Goodreads export, against tokenizing the same text alone.
 // Run: cd web && npx vitest bench --run bench/goodreadsCsv.bench.ts
 import { bench, describe } from "vitest";
-import { tokenizeCsv } from "../transfer/csv";
-import { parseGoodreadsCsv } from "../transfer/goodreadsCsv";
+import { tokenizeCsv } from "../transfer/import/csv";
+import { parseGoodreadsCsv } from "../transfer/import/goodreadsCsv";
 
 const header =
   "Book Id,Title,Author,Author l-f,Additional Authors,ISBN,ISBN13,My Rating,Average Rating,Publisher,Binding,Number of Pages,Year Published,Original Publication Year,Date Read,Date Added,Bookshelves,Bookshelves with positions,Exclusive Shelf,My Review,Spoiler,Private Notes,Read Count,Owned Copies";

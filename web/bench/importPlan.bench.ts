@@ -1,9 +1,9 @@
 // Planning a 10,000-item import against a generated 50,000-book library, against building the identity
 // index of that library alone. Run: cd web && npx vitest bench --run bench/importPlan.bench.ts
 import { bench, describe } from "vitest";
-import { buildIdentityIndex } from "../transfer/identityKeys";
-import { buildImportPlan } from "../transfer/importPlan";
-import type { ImportBatch } from "../transfer/importBatch";
+import { buildIdentityIndex } from "../transfer/import/identityKeys";
+import { buildImportPlan } from "../transfer/import/importPlan";
+import type { ImportBatch } from "../transfer/import/importBatch";
 import { generatedBooks, generatedShelves } from "./generatedLibrary";
 
 const library = generatedBooks(50_000);

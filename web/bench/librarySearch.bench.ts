@@ -2,8 +2,8 @@
 // plain pass that lower-cases and tests the same fields.
 // Run: cd web && npx vitest bench --run bench/librarySearch.bench.ts
 import { bench, describe } from "vitest";
-import { filterLibrary } from "../views/libraryFilter";
-import { shelfMembership } from "../data/shelfRules";
+import { filterLibrary } from "../views/library/libraryFilter";
+import { shelfMembership } from "../data/shelves/shelfRules";
 import { generatedBooks, generatedShelves } from "./generatedLibrary";
 
 for (const size of [10_000, 50_000]) {

@@ -4,12 +4,12 @@
 // Run: cd web && npx vitest bench --run bench/libraryStores.bench.ts (build the host first).
 import { afterAll, beforeAll, bench, describe } from "vitest";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
-import { IndexedDbRepository } from "../data/indexedDbRepository";
-import { SqliteRepository, TABLE_STATEMENTS } from "../data/sqliteRepository";
-import { load } from "../data/host/sql";
+import { IndexedDbRepository } from "../data/store/indexedDbRepository";
+import { SqliteRepository, TABLE_STATEMENTS } from "../data/store/sqliteRepository";
+import { load } from "../data/desktop/sql";
 import { harnessAvailable, useHarnessInSuite } from "../test/hostHarness";
 import { generatedBooks } from "./generatedLibrary";
-import type { LibraryRepository } from "../data/libraryRepository";
+import type { LibraryRepository } from "../data/store/libraryRepository";
 
 if (harnessAvailable()) useHarnessInSuite({ beforeAll, afterAll });
 let databases = 0;

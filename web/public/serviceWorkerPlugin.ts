@@ -3,7 +3,7 @@
 import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import type { Plugin } from "vite";
-import { APP_VERSION } from "../data/version";
+import { APP_VERSION } from "../data/records/version";
 
 export const serviceWorkerFileName = "sw.js";
 export const versionPlaceholder = "__LEAFMARK_APP_VERSION__";

@@ -1,6 +1,6 @@
 // The boot step of the installable web app: marks an installed window and registers the service
 // worker (never inside the desktop host).
-import { isDesktopShell } from "../data/desktopShell";
+import { isDesktopShell } from "../data/desktop/desktopShell";
 
 export function isStandalone(): boolean {
   if (typeof window === "undefined") return false;

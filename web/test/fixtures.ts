@@ -1,5 +1,5 @@
 // Small record builders for tests.
-import type { Book, Goal, Shelf } from "../data/records";
+import type { Book, Goal, Shelf } from "../data/records/records";
 
 export function makeBook(fields: Partial<Book> = {}): Book {
   return {

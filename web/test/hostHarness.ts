@@ -5,7 +5,7 @@ import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { createInterface } from "node:readline";
-import { HOST_MARKER_NAME, type HostMarker } from "../data/desktopShell";
+import { HOST_MARKER_NAME, type HostMarker } from "../data/desktop/desktopShell";
 
 export const HARNESS_PATH =
   process.env.LEAFMARK_BRIDGE_HARNESS ?? path.resolve(__dirname, "../../build/host/leafmark_bridge_harness");

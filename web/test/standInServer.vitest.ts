@@ -1,7 +1,7 @@
 // Vitest wiring for the stand-in account server: one server per test file, the jsdom page placed on
 // its origin (so the client's browser base address reaches it), a clean server and token per test.
 import { afterAll, afterEach, beforeAll, beforeEach, vi } from "vitest";
-import { postRegister, postVerifyEmail } from "../data/apiEndpoints";
+import { postRegister, postVerifyEmail } from "../data/server/apiEndpoints";
 import { startStandInServer, type StandInServer } from "./standInServer.mjs";
 
 // The environment's JSDOM instance, which vitest's jsdom environment exposes as a global.

@@ -1,0 +1,168 @@
+// One whole-library sync pass: push every record and pending deletion to "/sync", apply what the
+// server answers, forget the deletions sent and keep the server's cursor for the account.
+import { postSync, type SyncChange } from "./apiEndpoints";
+import type { LibraryRepository } from "../store/libraryRepository";
+import type { Book, Goal, Shelf, Tombstone } from "../records/records";
+import { withoutCoverCache } from "../records/withoutCoverCache";
+import {
+  checkPulledBook,
+  checkPulledGoal,
+  checkPulledShelf,
+  readPulledChange,
+  type Checked,
+  type PulledChange,
+} from "./syncRecords";
+
+export const cursorResetValue = "1970-01-01T00:00:00.000Z";
+export const incompleteAnswerMessage = "The Leafmark server sent an incomplete sync answer.";
+
+export const syncCursorKey = (accountId: string) => `cloudSyncCursor:${accountId}`;
+export const lastSyncKey = (accountId: string) => `lastSuccessfulSync:${accountId}`;
+
+export interface SyncSummary {
+  /** Pushed changes the server took. */
+  pushed: number;
+  /** Changes in the answer. */
+  pulled: number;
+  cursor: string;
+  /** Pulled changes that could not be stored, one line each. */
+  warnings: string[];
+}
+
+export interface SyncLists {
+  books: readonly Book[];
+  shelves: readonly Shelf[];
+  goals: readonly Goal[];
+}
+
+export function resetSyncCursor(repository: LibraryRepository, accountId: string): Promise<void> {
+  return repository.setMeta(syncCursorKey(accountId), cursorResetValue);
+}
+
+/** True only when both times parse and the first is later. */
+export function isStrictlyNewer(first: string | undefined, second: string | undefined): boolean {
+  if (!first || !second) return false;
+  const a = Date.parse(first);
+  const b = Date.parse(second);
+  return Number.isFinite(a) && Number.isFinite(b) && a > b;
+}
+
+const filled = (text: unknown): text is string => typeof text === "string" && text !== "";
+
+/** Whether the local cached cover image still shows the incoming book's cover. */
+export function keepsCoverCache(local: Book, incoming: Book): boolean {
+  if (filled(local.coverAssetId) && local.coverAssetId === incoming.coverAssetId) return true;
+  if (filled(local.coverUrl) && (local.coverUrl === incoming.coverUrl || local.coverUrl === incoming.coverSourceUrl)) return true;
+  if (!filled(incoming.coverAssetId)) return false;
+  if (local.coverArchivePending === true) return true;
+  return !filled(local.coverAssetId) && filled(local.cachedCoverDataUrl) && filled(local.coverUrl) && local.coverUrl.startsWith("data:");
+}
+
+function deletionsOf(entityType: SyncChange["entityType"], tombstones: readonly Tombstone[]): SyncChange[] {
+  return tombstones.map((tombstone) => ({ id: tombstone.id, entityType, deleted: true, clientUpdatedAt: tombstone.deletedAt }));
+}
+
+export function buildPushChanges(lists: SyncLists, tombstones: Record<SyncChange["entityType"], readonly Tombstone[]>): SyncChange[] {
+  return [
+    ...lists.books.map((book): SyncChange => ({
+      id: book.id,
+      entityType: "book",
+      deleted: false,
+      book: withoutCoverCache(book) as Book,
+      clientUpdatedAt: book.updatedAt,
+    })),
+    ...lists.shelves.map((shelf): SyncChange => ({ id: shelf.id, entityType: "shelf", deleted: false, shelf, clientUpdatedAt: shelf.updatedAt })),
+    ...lists.goals.map((goal): SyncChange => ({ id: goal.id, entityType: "goal", deleted: false, goal, clientUpdatedAt: goal.updatedAt })),
+    ...deletionsOf("book", tombstones.book),
+    ...deletionsOf("shelf", tombstones.shelf),
+    ...deletionsOf("goal", tombstones.goal),
+  ];
+}
+
+/** A browser-store shelf whose name another local shelf holds cannot be stored; it is reported and skipped. */
+const isNameClash = (error: unknown) => error instanceof Error && error.name === "ConstraintError";
+
+async function applyBook(repository: LibraryRepository, change: PulledChange): Promise<string | undefined> {
+  const local = await repository.getBook(change.id);
+  if (local && isStrictlyNewer(local.updatedAt, change.clientUpdatedAt)) return undefined;
+  if (change.deleted) {
+    await repository.deleteBook(change.id, false);
+    return undefined;
+  }
+  if (!change.record) return undefined;
+  const checked = checkPulledBook(change);
+  if ("warning" in checked) return checked.warning;
+  const incoming = checked.record;
+  const cached = local && keepsCoverCache(local, incoming) ? local.cachedCoverDataUrl : undefined;
+  await repository.putBook(cached === undefined ? incoming : { ...incoming, cachedCoverDataUrl: cached });
+  return undefined;
+}
+
+async function applyRecord<T>(
+  change: PulledChange,
+  check: (change: PulledChange) => Checked<T>,
+  remove: (id: string) => Promise<void>,
+  put: (record: T) => Promise<void>,
+): Promise<string | undefined> {
+  if (change.deleted) {
+    await remove(change.id);
+    return undefined;
+  }
+  if (!change.record) return undefined;
+  const checked = check(change);
+  if ("warning" in checked) return checked.warning;
+  await put(checked.record);
+  return undefined;
+}
+
+/** Applies one pulled change; a change that cannot be stored gives its warning, a store failure throws. */
+export async function applyPulledChange(repository: LibraryRepository, value: unknown): Promise<string | undefined> {
+  const change = readPulledChange(value);
+  if (!change) return "Skipped a synchronized change without an id.";
+  if (change.entityType === "shelf") {
+    try {
+      return await applyRecord(change, checkPulledShelf, (id) => repository.deleteShelf(id, false), (shelf) => repository.putShelf(shelf));
+    } catch (error) {
+      if (!isNameClash(error)) throw error;
+      return `Skipped the synchronized shelf “${String(change.record?.name)}”: another shelf here has that name.`;
+    }
+  }
+  if (change.entityType === "goal") {
+    return applyRecord(change, checkPulledGoal, (id) => repository.deleteGoal(id, false), (goal) => repository.putGoal(goal));
+  }
+  return applyBook(repository, change);
+}
+
+/** One pass for the account; fails with the first error met, leaving the cursor and the sent tombstones in place. */
+export async function syncLibrary(repository: LibraryRepository, lists: SyncLists, accountId: string): Promise<SyncSummary> {
+  const [book, shelf, goal] = await Promise.all([
+    repository.listTombstones(),
+    repository.listShelfTombstones(),
+    repository.listGoalTombstones(),
+  ]);
+  const changes = buildPushChanges(lists, { book, shelf, goal });
+  const cursor = await repository.getMeta(syncCursorKey(accountId));
+  const answer = await postSync(cursor || undefined, changes);
+  if (!Array.isArray(answer.changes)) throw new Error(incompleteAnswerMessage);
+
+  const warnings: string[] = [];
+  for (const pulled of answer.changes) {
+    const warning = await applyPulledChange(repository, pulled);
+    if (warning) warnings.push(warning);
+  }
+  if (warnings.length > 0) console.warn("Leafmark sync skipped changes it could not store.", warnings);
+
+  const ids = (tombstones: Tombstone[]) => tombstones.map((tombstone) => tombstone.id);
+  if (book.length > 0) await repository.clearTombstones(ids(book));
+  if (shelf.length > 0) await repository.clearShelfTombstones(ids(shelf));
+  if (goal.length > 0) await repository.clearGoalTombstones(ids(goal));
+
+  const nextCursor = typeof answer.cursor === "string" ? answer.cursor : cursor ?? "";
+  if (typeof answer.cursor === "string") await repository.setMeta(syncCursorKey(accountId), answer.cursor);
+  return {
+    pushed: typeof answer.accepted === "number" ? answer.accepted : 0,
+    pulled: answer.changes.length,
+    cursor: nextCursor,
+    warnings,
+  };
+}

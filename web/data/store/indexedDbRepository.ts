@@ -1,0 +1,198 @@
+// The library kept in the browser's IndexedDB database "leafmark", with every schema version since
+// the first so that databases written by earlier versions open and upgrade in one go.
+import Dexie, { type Table, type Transaction } from "dexie";
+import type { LibraryRepository } from "./libraryRepository";
+import { hasValidOrder, sortGoals, withoutShelf, withoutUndefined } from "./libraryRepository";
+import { normalizeBook, normalizeGoal, sortShelves, type Book, type Goal, type Shelf, type Tombstone } from "../records/records";
+import type { BrowserStoreSnapshot } from "./sqliteRepository";
+import { sharedCollator } from "../records/textKeys";
+import { nowIso, systemClock, type Clock } from "../records/clock";
+
+export const BROWSER_DATABASE_NAME = "leafmark";
+
+interface MetaEntry {
+  key: string;
+  value: string;
+}
+
+type StoredBook = Record<string, unknown>;
+
+/** Fills the list fields that early records lacked. */
+function upgradeBookLists(book: StoredBook, withShelfIds: boolean): void {
+  if (book.additionalAuthors == null) book.additionalAuthors = [];
+  if (book.tags == null) book.tags = [];
+  if (!Array.isArray(book.readDates)) book.readDates = book.dateRead ? [book.dateRead] : [];
+  if (withShelfIds && book.shelfIds == null) book.shelfIds = [];
+}
+
+const upgradeBooks = (withShelfIds: boolean) => (tx: Transaction) =>
+  tx
+    .table("books")
+    .toCollection()
+    .modify((book: StoredBook) => upgradeBookLists(book, withShelfIds));
+
+class LeafmarkDatabase extends Dexie {
+  books!: Table<Book, string>;
+  shelves!: Table<Shelf, string>;
+  goals!: Table<Goal, string>;
+  tombstones!: Table<Tombstone, string>;
+  shelfTombstones!: Table<Tombstone, string>;
+  goalTombstones!: Table<Tombstone, string>;
+  meta!: Table<MetaEntry, string>;
+
+  constructor(indexedDB?: IDBFactory, keyRange?: typeof IDBKeyRange) {
+    super(BROWSER_DATABASE_NAME, indexedDB ? { indexedDB, IDBKeyRange: keyRange } : undefined);
+    const booksV2 = "id, title, author, series, status, owned, rating, dateAdded, updatedAt, *tags, *readDates";
+    this.version(1).stores({ books: "id, title, author, status, owned, rating, dateAdded, updatedAt, *tags" });
+    this.version(2).stores({ books: booksV2 }).upgrade(upgradeBooks(false));
+    this.version(3).stores({ tombstones: "id, deletedAt", meta: "key" });
+    this.version(4)
+      .stores({ books: `${booksV2}, *shelfIds`, shelves: "id, &name, updatedAt", shelfTombstones: "id, deletedAt" })
+      .upgrade(upgradeBooks(true));
+    this.version(5).stores({ goals: "id, metric, startDate, endDate, updatedAt", goalTombstones: "id, deletedAt" });
+  }
+}
+
+export interface IndexedDbOptions {
+  indexedDB?: IDBFactory;
+  IDBKeyRange?: typeof IDBKeyRange;
+  clock?: Clock;
+}
+
+export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnapshot {
+  readonly kind = "indexeddb" as const;
+  private readonly db: LeafmarkDatabase;
+  private readonly clock: Clock;
+
+  constructor(options: IndexedDbOptions = {}) {
+    this.db = new LeafmarkDatabase(options.indexedDB, options.IDBKeyRange);
+    this.clock = options.clock ?? systemClock;
+  }
+
+  close(): void {
+    this.db.close();
+  }
+
+  listBooksInKeyOrder = () => this.db.books.toArray();
+  listShelvesAsStored = () => this.db.shelves.toArray();
+  listGoalsAsStored = () => this.db.goals.toArray();
+
+  async listBooks(): Promise<Book[]> {
+    return (await this.db.books.toArray()).map(normalizeBook);
+  }
+
+  async getBook(id: string): Promise<Book | undefined> {
+    const book = await this.db.books.get(id);
+    return book ? normalizeBook(book) : undefined;
+  }
+
+  async putBook(book: Book): Promise<void> {
+    await this.db.transaction("rw", this.db.books, this.db.tombstones, async () => {
+      const stored = withoutUndefined(normalizeBook(book));
+      await this.db.books.put(stored);
+      await this.db.tombstones.delete(stored.id);
+    });
+  }
+
+  async bulkPutBooks(books: Book[]): Promise<void> {
+    await this.db.transaction("rw", this.db.books, this.db.tombstones, async () => {
+      const stored = books.map((book) => withoutUndefined(normalizeBook(book)));
+      await this.db.books.bulkPut(stored);
+      await this.db.tombstones.bulkDelete(stored.map((book) => book.id));
+    });
+  }
+
+  async deleteBook(id: string, tombstone = true): Promise<void> {
+    await this.db.transaction("rw", this.db.books, this.db.tombstones, async () => {
+      await this.db.books.delete(id);
+      if (tombstone) await this.db.tombstones.put({ id, deletedAt: nowIso(this.clock) });
+    });
+  }
+
+  async listShelves(): Promise<Shelf[]> {
+    const shelves = await this.db.shelves.toArray();
+    const sorted = sortShelves(shelves);
+    if (!shelves.every(hasValidOrder)) await this.db.shelves.bulkPut(sorted);
+    return sorted;
+  }
+
+  async putShelf(shelf: Shelf): Promise<void> {
+    await this.db.shelves.put(withoutUndefined(shelf));
+    await this.db.shelfTombstones.delete(shelf.id);
+  }
+
+  async bulkPutShelves(shelves: Shelf[]): Promise<void> {
+    await this.db.shelves.bulkPut(shelves.map(withoutUndefined));
+    await this.db.shelfTombstones.bulkDelete(shelves.map((shelf) => shelf.id));
+  }
+
+  async deleteShelf(id: string, tombstone = true): Promise<void> {
+    const now = nowIso(this.clock);
+    await this.db.transaction("rw", this.db.books, this.db.shelves, this.db.shelfTombstones, async () => {
+      const changed = (await this.db.books.toArray())
+        .map((book) => withoutShelf(book, id, now))
+        .filter((book): book is Book => book !== undefined);
+      if (changed.length > 0) await this.db.books.bulkPut(changed);
+      await this.db.shelves.delete(id);
+      if (tombstone) await this.db.shelfTombstones.put({ id, deletedAt: now });
+    });
+  }
+
+  async listGoals(): Promise<Goal[]> {
+    return sortGoals((await this.db.goals.toArray()).map(normalizeGoal), sharedCollator());
+  }
+
+  async putGoal(goal: Goal): Promise<void> {
+    const stored = withoutUndefined(normalizeGoal(goal));
+    await this.db.goals.put(stored);
+    await this.db.goalTombstones.delete(stored.id);
+  }
+
+  async bulkPutGoals(goals: Goal[]): Promise<void> {
+    const stored = goals.map((goal) => withoutUndefined(normalizeGoal(goal)));
+    await this.db.goals.bulkPut(stored);
+    await this.db.goalTombstones.bulkDelete(stored.map((goal) => goal.id));
+  }
+
+  async deleteGoal(id: string, tombstone = true): Promise<void> {
+    await this.db.transaction("rw", this.db.goals, this.db.goalTombstones, async () => {
+      await this.db.goals.delete(id);
+      if (tombstone) await this.db.goalTombstones.put({ id, deletedAt: nowIso(this.clock) });
+    });
+  }
+
+  listTombstones = () => this.db.tombstones.toArray();
+  listShelfTombstones = () => this.db.shelfTombstones.toArray();
+  listGoalTombstones = () => this.db.goalTombstones.toArray();
+
+  async clearTombstones(ids: string[]): Promise<void> {
+    await this.db.tombstones.bulkDelete(ids);
+  }
+
+  async clearShelfTombstones(ids: string[]): Promise<void> {
+    await this.db.shelfTombstones.bulkDelete(ids);
+  }
+
+  async clearGoalTombstones(ids: string[]): Promise<void> {
+    await this.db.goalTombstones.bulkDelete(ids);
+  }
+
+  async getMeta(key: string): Promise<string | undefined> {
+    return (await this.db.meta.get(key))?.value;
+  }
+
+  async setMeta(key: string, value: string): Promise<void> {
+    await this.db.meta.put({ key, value });
+  }
+
+  async clearLibraryData(): Promise<void> {
+    const stores = [this.db.books, this.db.shelves, this.db.goals, this.db.tombstones, this.db.shelfTombstones, this.db.goalTombstones, this.db.meta];
+    await this.db.transaction("rw", stores, async () => {
+      for (const store of stores) await store.clear();
+    });
+  }
+}
+
+export function createIndexedDbRepository(options: IndexedDbOptions = {}): IndexedDbRepository {
+  return new IndexedDbRepository(options);
+}

@@ -1,0 +1,53 @@
+// The one storage interface of the library, implemented by the SQLite store (desktop host) and the
+// browser store (IndexedDB).
+import type { Book, Goal, Shelf, Tombstone } from "../records/records";
+
+export type StorageKind = "sqlite" | "indexeddb";
+
+export interface LibraryRepository {
+  readonly kind: StorageKind;
+  listBooks(): Promise<Book[]>;
+  getBook(id: string): Promise<Book | undefined>;
+  putBook(book: Book): Promise<void>;
+  bulkPutBooks(books: Book[]): Promise<void>;
+  deleteBook(id: string, tombstone?: boolean): Promise<void>;
+  listShelves(): Promise<Shelf[]>;
+  putShelf(shelf: Shelf): Promise<void>;
+  bulkPutShelves(shelves: Shelf[]): Promise<void>;
+  deleteShelf(id: string, tombstone?: boolean): Promise<void>;
+  listGoals(): Promise<Goal[]>;
+  putGoal(goal: Goal): Promise<void>;
+  bulkPutGoals(goals: Goal[]): Promise<void>;
+  deleteGoal(id: string, tombstone?: boolean): Promise<void>;
+  listTombstones(): Promise<Tombstone[]>;
+  clearTombstones(ids: string[]): Promise<void>;
+  listShelfTombstones(): Promise<Tombstone[]>;
+  clearShelfTombstones(ids: string[]): Promise<void>;
+  listGoalTombstones(): Promise<Tombstone[]>;
+  clearGoalTombstones(ids: string[]): Promise<void>;
+  getMeta(key: string): Promise<string | undefined>;
+  setMeta(key: string, value: string): Promise<void>;
+  clearLibraryData(): Promise<void>;
+}
+
+/** Goals by start date, newest first, then by name; stable so equal goals keep the store's order. */
+export function sortGoals(goals: Goal[], collator: Intl.Collator): Goal[] {
+  return [...goals].sort((a, b) => {
+    const start = String(b.startDate ?? "") < String(a.startDate ?? "") ? -1 : String(b.startDate ?? "") > String(a.startDate ?? "") ? 1 : 0;
+    return start !== 0 ? start : collator.compare(String(a.name ?? ""), String(b.name ?? ""));
+  });
+}
+
+export const hasValidOrder = (shelf: Shelf) => typeof shelf.order === "number" && Number.isFinite(shelf.order);
+
+/** A copy of the book without the shelf id, stamped with the deletion time; nothing when it was not listed. */
+export function withoutShelf(book: Book, shelfId: string, now: string): Book | undefined {
+  const shelfIds = Array.isArray(book.shelfIds) ? book.shelfIds : [];
+  if (!shelfIds.includes(shelfId)) return undefined;
+  return { ...book, shelfIds: shelfIds.filter((id) => id !== shelfId), updatedAt: now };
+}
+
+/** A copy without keys whose value is undefined: the browser store would otherwise keep them. */
+export function withoutUndefined<T extends object>(record: T): T {
+  return Object.fromEntries(Object.entries(record).filter(([, value]) => value !== undefined)) as T;
+}

@@ -1,0 +1,70 @@
+import { expect, test } from "vitest";
+import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
+import { IndexedDbRepository } from "./indexedDbRepository";
+import { LibraryStore } from "./libraryState";
+import type { LibraryRepository } from "./libraryRepository";
+import { makeBook, makeShelf } from "../../test/fixtures";
+
+function deferred() {
+  let release!: () => void;
+  const promise = new Promise<void>((resolve) => (release = resolve));
+  return { promise, release };
+}
+
+const newRepository = () => new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange });
+
+test("a putBook that finishes during a refresh makes it read again; the book appears once", async () => {
+  const repository = newRepository();
+  const firstRead = deferred();
+  let reads = 0;
+  const slowFirstRead: LibraryRepository = Object.create(repository, {
+    listBooks: {
+      value: async () => {
+        reads += 1;
+        const books = await repository.listBooks();
+        if (reads === 1) await firstRead.promise;
+        return books;
+      },
+    },
+  });
+  const store = new LibraryStore(async () => slowFirstRead);
+  const refreshing = store.refresh(slowFirstRead);
+  await store.putBook(makeBook({ id: "new" }));
+  firstRead.release();
+  await refreshing;
+  expect(reads).toBe(2);
+  expect(store.getSnapshot().books.map((b) => b.id)).toEqual(["new"]);
+  expect(store.getSnapshot().loading).toBe(false);
+  expect(store.getSnapshot().storageKind).toBe("indexeddb");
+});
+
+test("a failed write changes no list and passes the store's error on", async () => {
+  const repository = newRepository();
+  const failing: LibraryRepository = Object.create(repository, { putBook: { value: () => Promise.reject("disk full") } });
+  const store = new LibraryStore(async () => failing);
+  await store.refresh();
+  await expect(store.putBook(makeBook({ id: "x" }))).rejects.toBe("disk full");
+  expect(store.getSnapshot().books).toEqual([]);
+});
+
+test("in-memory updates: replace in place, append new, shelves re-sorted, deleteShelf strips books at once", async () => {
+  const repository = newRepository();
+  await repository.bulkPutBooks([makeBook({ id: "a", shelfIds: ["s"] }), makeBook({ id: "b" })]);
+  const store = new LibraryStore(async () => repository);
+  await store.refresh();
+  const listed = store.getSnapshot().books.map((b) => b.id);
+  await store.bulkPutBooks([makeBook({ id: "c" }), makeBook({ id: listed[0], title: "Changed" })]);
+  expect(store.getSnapshot().books.map((b) => [b.id, b.title])).toEqual([
+    [listed[0], "Changed"],
+    [listed[1], "A Title"],
+    ["c", "A Title"],
+  ]);
+
+  await store.putShelf(makeShelf({ id: "s", name: "Later", order: 5 }));
+  await store.putShelf(makeShelf({ id: "t", name: "First", order: 1 }));
+  expect(store.getSnapshot().shelves.map((s) => s.id)).toEqual(["t", "s"]);
+
+  await store.deleteShelf("s");
+  expect(store.getSnapshot().shelves.map((s) => s.id)).toEqual(["t"]);
+  expect(store.getSnapshot().books.find((b) => b.id === "a")!.shelfIds).toEqual([]);
+});

@@ -1,0 +1,143 @@
+// The page-wide working copy of the library (books, shelves, goals) and the single-record edits that
+// write to the repository first and then update the lists in memory.
+import { useEffect, useMemo, useState, useSyncExternalStore } from "react";
+import type { LibraryRepository, StorageKind } from "./libraryRepository";
+import { sortShelves, type Book, type Goal, type Shelf } from "../records/records";
+import { getLibraryRepository } from "./storeChoice";
+
+export interface LibrarySnapshot {
+  books: Book[];
+  shelves: Shelf[];
+  goals: Goal[];
+  loading: boolean;
+  repository?: LibraryRepository;
+  storageKind?: StorageKind;
+}
+
+export interface LibraryState extends LibrarySnapshot {
+  refresh(repository?: LibraryRepository): Promise<void>;
+  putBook(book: Book): Promise<void>;
+  bulkPutBooks(books: Book[]): Promise<void>;
+  deleteBook(id: string, tombstone?: boolean): Promise<void>;
+  putShelf(shelf: Shelf): Promise<void>;
+  bulkPutShelves(shelves: Shelf[]): Promise<void>;
+  deleteShelf(id: string, tombstone?: boolean): Promise<void>;
+  putGoal(goal: Goal): Promise<void>;
+  deleteGoal(id: string, tombstone?: boolean): Promise<void>;
+}
+
+/** Replaces records with the same id in place and appends the new ones in the order given. */
+function upsert<T extends { id: string }>(list: T[], records: T[]): T[] {
+  const incoming = new Map(records.map((record) => [record.id, record]));
+  const next = list.map((record) => {
+    const replacement = incoming.get(record.id);
+    if (replacement) incoming.delete(record.id);
+    return replacement ?? record;
+  });
+  return [...next, ...incoming.values()];
+}
+
+export class LibraryStore {
+  private snapshot: LibrarySnapshot = { books: [], shelves: [], goals: [], loading: true };
+  private readonly listeners = new Set<() => void>();
+  private writeCounter = 0;
+
+  constructor(private readonly openRepository: () => Promise<LibraryRepository> = getLibraryRepository) {}
+
+  subscribe = (listener: () => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  getSnapshot = () => this.snapshot;
+
+  private update(change: (current: LibrarySnapshot) => Partial<LibrarySnapshot>): void {
+    this.snapshot = { ...this.snapshot, ...change(this.snapshot) };
+    for (const listener of this.listeners) listener();
+  }
+
+  refresh = async (repository?: LibraryRepository): Promise<void> => {
+    const held = repository ?? this.snapshot.repository ?? (await this.openRepository());
+    if (held !== this.snapshot.repository) this.update(() => ({ repository: held, storageKind: held.kind }));
+    for (;;) {
+      const noted = this.writeCounter;
+      const [books, shelves, goals] = await Promise.all([held.listBooks(), held.listShelves(), held.listGoals()]);
+      if (noted === this.writeCounter) {
+        this.update(() => ({ books, goals, shelves: sortShelves(shelves), loading: false }));
+        return;
+      }
+    }
+  };
+
+  private async write(
+    operation: (repository: LibraryRepository) => Promise<void>,
+    applyToLists: (current: LibrarySnapshot) => Partial<LibrarySnapshot>,
+  ): Promise<void> {
+    const repository = this.snapshot.repository ?? (await this.openRepository());
+    this.writeCounter += 1;
+    try {
+      await operation(repository);
+      this.update(applyToLists);
+    } finally {
+      this.writeCounter += 1;
+    }
+  }
+
+  putBook = (book: Book) => this.write((r) => r.putBook(book), (s) => ({ books: upsert(s.books, [book]) }));
+
+  bulkPutBooks = (books: Book[]) => this.write((r) => r.bulkPutBooks(books), (s) => ({ books: upsert(s.books, books) }));
+
+  deleteBook = (id: string, tombstone = true) =>
+    this.write((r) => r.deleteBook(id, tombstone), (s) => ({ books: s.books.filter((book) => book.id !== id) }));
+
+  putShelf = (shelf: Shelf) =>
+    this.write((r) => r.putShelf(shelf), (s) => ({ shelves: sortShelves(upsert(s.shelves, [shelf])) }));
+
+  bulkPutShelves = (shelves: Shelf[]) =>
+    this.write((r) => r.bulkPutShelves(shelves), (s) => ({ shelves: sortShelves(upsert(s.shelves, shelves)) }));
+
+  deleteShelf = (id: string, tombstone = true) =>
+    this.write(
+      (r) => r.deleteShelf(id, tombstone),
+      (s) => ({
+        shelves: s.shelves.filter((shelf) => shelf.id !== id),
+        books: s.books.map((book) =>
+          Array.isArray(book.shelfIds) && book.shelfIds.includes(id)
+            ? { ...book, shelfIds: book.shelfIds.filter((shelfId) => shelfId !== id) }
+            : book,
+        ),
+      }),
+    );
+
+  putGoal = (goal: Goal) => this.write((r) => r.putGoal(goal), (s) => ({ goals: upsert(s.goals, [goal]) }));
+
+  deleteGoal = (id: string, tombstone = true) =>
+    this.write((r) => r.deleteGoal(id, tombstone), (s) => ({ goals: s.goals.filter((goal) => goal.id !== id) }));
+}
+
+/** The library state of the calling view; the first showing starts one refresh. */
+export function useLibrary(openRepository?: () => Promise<LibraryRepository>): LibraryState {
+  const [store] = useState(() => new LibraryStore(openRepository));
+  const snapshot = useSyncExternalStore(store.subscribe, store.getSnapshot);
+  const [refreshStarted] = useState(() => ({ current: false }));
+  useEffect(() => {
+    if (refreshStarted.current) return;
+    refreshStarted.current = true;
+    store.refresh().catch((error) => console.error("Could not load the library.", error));
+  }, [store, refreshStarted]);
+  return useMemo(
+    () => ({
+      ...snapshot,
+      refresh: store.refresh,
+      putBook: store.putBook,
+      bulkPutBooks: store.bulkPutBooks,
+      deleteBook: store.deleteBook,
+      putShelf: store.putShelf,
+      bulkPutShelves: store.bulkPutShelves,
+      deleteShelf: store.deleteShelf,
+      putGoal: store.putGoal,
+      deleteGoal: store.deleteGoal,
+    }),
+    [snapshot, store],
+  );
+}

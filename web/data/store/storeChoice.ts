@@ -1,0 +1,47 @@
+// Chooses, opens and marks the page's one library store: SQLite inside the desktop host, the
+// browser store otherwise or when SQLite cannot be opened.
+import type { LibraryRepository } from "./libraryRepository";
+import { isDesktopShell } from "../desktop/desktopShell";
+import { createIndexedDbRepository, type IndexedDbRepository } from "./indexedDbRepository";
+import { openSqliteRepository } from "./sqliteRepository";
+
+export const SQLITE_FALLBACK_MESSAGE = "Could not initialize desktop SQLite; falling back to IndexedDB.";
+
+/** Sets the `initialized` marker once; it is never rewritten. */
+export async function markStoreInitialized(repository: LibraryRepository): Promise<void> {
+  const current = await repository.getMeta("initialized");
+  if (!current) await repository.setMeta("initialized", "1");
+}
+
+export interface StoreChoiceOptions {
+  desktop?: boolean;
+  createBrowserStore?: () => IndexedDbRepository;
+  openSqlite?: typeof openSqliteRepository;
+}
+
+export async function openLibraryRepository(options: StoreChoiceOptions = {}): Promise<LibraryRepository> {
+  const createBrowserStore = options.createBrowserStore ?? (() => createIndexedDbRepository());
+  let browserStore: IndexedDbRepository | undefined;
+  const browser = () => (browserStore ??= createBrowserStore());
+
+  if (options.desktop ?? isDesktopShell()) {
+    try {
+      const sqlite = await (options.openSqlite ?? openSqliteRepository)(browser);
+      await markStoreInitialized(sqlite);
+      return sqlite;
+    } catch (error) {
+      console.error(SQLITE_FALLBACK_MESSAGE, error);
+    }
+  }
+  const repository = browser();
+  await markStoreInitialized(repository);
+  return repository;
+}
+
+let pageRepository: Promise<LibraryRepository> | undefined;
+
+/** The page's one repository: opened on the first call, that same result (even a failure) ever after. */
+export function getLibraryRepository(): Promise<LibraryRepository> {
+  pageRepository ??= openLibraryRepository();
+  return pageRepository;
+}

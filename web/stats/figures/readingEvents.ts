@@ -1,0 +1,103 @@
+// Reading events: one per finished reading session, the unit of every dated reading figure and of
+// goal progress.
+import { parseCalendarDate, daySpan } from "../../data/records/calendarDates";
+import { readingSessionsOf, type Book } from "../../data/records/records";
+import { libraryFacts, type BookFacts } from "./libraryFacts";
+import { perBookList, plainTextOrder, yearOf } from "./statHelpers";
+
+/** One finished reading of one book. */
+export interface ReadingEvent {
+  bookId: string;
+  /** The book's primary author as stored. */
+  author: string;
+  /** The session's finish date. */
+  date: string;
+  /** Absent when the date yields no year; such an event stays out of every per-year figure. */
+  year?: number;
+  /** 1 to 12, or 0 when the date is not a readable date. */
+  month: number;
+  /** The book's length (not the session's progress), 0 when unknown. */
+  pages: number;
+  /** False for the book's first finished session, true for every later one. */
+  isReread: boolean;
+  /** Inclusive days from start to finish; absent when not measurable. */
+  durationDays?: number;
+}
+
+/** An event together with its book's facts, for figures that read the book's current fields. */
+export interface BookEvent {
+  readonly event: Readonly<ReadingEvent>;
+  readonly facts: Readonly<BookFacts>;
+}
+
+/** The events finished on one date, with that date's year and month, read once. */
+interface DateGroup {
+  year?: number;
+  month: number;
+  events: BookEvent[];
+}
+
+function dateGroup(date: string): DateGroup {
+  const local = parseCalendarDate(date);
+  return { year: yearOf(date) ?? local?.getFullYear(), month: local ? local.getMonth() + 1 : 0, events: [] };
+}
+
+/**
+ * Events are gathered per finish date in list order and the dates sorted, which orders them by date
+ * as text while books keep their list order among equal dates, at the cost of sorting the distinct
+ * dates only.
+ */
+function buildBookEvents(books: readonly Book[]): readonly BookEvent[] {
+  const groups = new Map<string, DateGroup>();
+  for (const facts of libraryFacts(books)) {
+    const { book, author, pages } = facts;
+    let finished = 0;
+    for (const session of readingSessionsOf(book)) {
+      const date = session.finishedAt;
+      if (typeof date !== "string" || date === "") continue;
+      let group = groups.get(date);
+      if (!group) {
+        group = dateGroup(date);
+        groups.set(date, group);
+      }
+      const event: ReadingEvent = { bookId: book.id, author, date, month: group.month, pages, isReread: finished > 0 };
+      if (group.year !== undefined) event.year = group.year;
+      const durationDays = session.startedAt ? daySpan(session.startedAt, date) : undefined;
+      if (durationDays !== undefined) event.durationDays = durationDays;
+      group.events.push({ event, facts });
+      finished += 1;
+    }
+  }
+  return [...groups.keys()].sort(plainTextOrder).flatMap((date) => groups.get(date)!.events);
+}
+
+/**
+ * Every event with its book, ascending by date; books keep their list order among equal dates.
+ * Shared by all builders called for the same list: read it, never change it.
+ */
+export const sharedBookEvents: (books: readonly Book[]) => readonly BookEvent[] = perBookList(buildBookEvents);
+
+/** The events of `sharedBookEvents` alone, shared the same way. */
+export const sharedReadingEvents: (books: readonly Book[]) => readonly Readonly<ReadingEvent>[] = perBookList((books) =>
+  sharedBookEvents(books).map(({ event }) => event),
+);
+
+/** One event per finished session of every book (synthesised sessions included), ascending by date. */
+export function listReadingEvents(books: readonly Book[]): ReadingEvent[] {
+  return sharedReadingEvents(books).map((event) => ({ ...event }));
+}
+
+/** The key that makes one author of names differing only in case or surrounding blanks; empty for none. */
+export const newAuthorKey = (author: string): string => author.trim().toLocaleLowerCase();
+
+/** For every author key, the date of that author's first event. */
+export function firstReadDateByAuthor(events: readonly Readonly<ReadingEvent>[]): Map<string, string> {
+  const first = new Map<string, string>();
+  for (const { author, date } of events) {
+    const key = newAuthorKey(author);
+    if (key === "") continue;
+    const known = first.get(key);
+    if (known === undefined || date < known) first.set(key, date);
+  }
+  return first;
+}

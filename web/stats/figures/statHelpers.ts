@@ -1,0 +1,93 @@
+// Small readers and orderings shared by the statistics builders: chart data, counting maps, years,
+// and the tolerant reading of book fields as the library holds them (numbers may arrive as text).
+import { plainTextOrder } from "../../data/records/records";
+import { sharedCollator } from "../../data/records/textKeys";
+
+/** One bar, slice or point of a chart. */
+export interface ChartDatum {
+  name: string;
+  value: number;
+  /** Only the average rating by author carries it: the rated books behind the average. */
+  count?: number;
+}
+
+export const monthNames = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"] as const;
+
+/** A finite number, or a text that reads as one; anything else (blank, null, NaN, Infinity) is missing. */
+export function finiteNumber(value: unknown): number | undefined {
+  if (typeof value === "number") return Number.isFinite(value) ? value : undefined;
+  if (typeof value !== "string" || value.trim() === "") return undefined;
+  const parsed = Number(value);
+  return Number.isFinite(parsed) ? parsed : undefined;
+}
+
+/** The text trimmed, or the empty text for anything that is not text. */
+export const trimmedText = (value: unknown): string => (typeof value === "string" ? value.trim() : "");
+
+/** The text exactly as stored, or the empty text for anything that is not text. */
+export const storedText = (value: unknown): string => (typeof value === "string" ? value : "");
+
+/** The year formed by the first four characters of a date or timestamp, when they are digits of a positive year. */
+export function yearOf(text: unknown): number | undefined {
+  if (typeof text !== "string") return undefined;
+  const head = text.slice(0, 4);
+  if (!/^\d{4}$/.test(head)) return undefined;
+  const year = Number(head);
+  return year > 0 ? year : undefined;
+}
+
+/** Adds `by` to the count of `key`. */
+export function addCount<Key>(counts: Map<Key, number>, key: Key, by = 1): void {
+  counts.set(key, (counts.get(key) ?? 0) + by);
+}
+
+/** The counts as chart data, largest first, ties by name in the user's collation. */
+export function rankCounts(counts: ReadonlyMap<string, number>): ChartDatum[] {
+  const collator = sharedCollator();
+  return [...counts]
+    .map(([name, value]) => ({ name, value }))
+    .sort((a, b) => b.value - a.value || collator.compare(a.name, b.name));
+}
+
+/** Code-unit order, the order in which dates and years are compared as text. */
+export { plainTextOrder };
+
+/** Per-year values as chart data named by the year as text, in ascending text order. */
+export function yearSeries(values: Iterable<[number, number]>): ChartDatum[] {
+  return [...values]
+    .map(([year, value]) => ({ name: String(year), value }))
+    .sort((a, b) => plainTextOrder(a.name, b.name));
+}
+
+/** Running sums and counts per key, for averages. */
+export class Means<Key> {
+  private readonly sums = new Map<Key, { total: number; count: number }>();
+
+  add(key: Key, value: number): void {
+    const entry = this.sums.get(key);
+    if (entry) {
+      entry.total += value;
+      entry.count += 1;
+    } else this.sums.set(key, { total: value, count: 1 });
+  }
+
+  entries(): { key: Key; value: number; count: number }[] {
+    return [...this.sums].map(([key, { total, count }]) => ({ key, value: total / count, count }));
+  }
+}
+
+/**
+ * Wraps a derivation of the whole book list so that the builders called for one list share it.
+ * Lists are treated as values: a changed library is a new array, so the result is kept per array
+ * (and dropped with it); a list whose length differs from the one seen is derived again.
+ */
+export function perBookList<Item, T>(derive: (books: readonly Item[]) => T): (books: readonly Item[]) => T {
+  const results = new WeakMap<readonly Item[], { length: number; value: T }>();
+  return (books) => {
+    const known = results.get(books);
+    if (known && known.length === books.length) return known.value;
+    const value = derive(books);
+    results.set(books, { length: books.length, value });
+    return value;
+  };
+}

@@ -1,0 +1,100 @@
+// @vitest-environment jsdom
+import { describe, expect, test, vi } from "vitest";
+import { fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { SeriesCompletionEditor } from "./seriesCompletionEditor";
+import { buildSeriesProgress } from "./series";
+import type { SeriesCompletionOverride, SeriesMetadata } from "../../data/records/records";
+import { makeBook } from "../../test/fixtures";
+
+const NOW = "2024-07-01T12:00:00.000Z";
+const clock = () => new Date(NOW);
+const snapshot: SeriesMetadata = {
+  provider: "hardcover",
+  id: "saga",
+  name: "Saga",
+  books: ["1", "1", "2", "2", "3", "3"].map((position, i) => ({ providerId: `hc-${i}`, title: `Volume ${position}${i % 2 ? " (reissue)" : ""}`, position })),
+};
+const sagaWith = (override?: SeriesCompletionOverride) =>
+  buildSeriesProgress([
+    makeBook({ id: "b1", series: "Saga", seriesVolume: "1", owned: true, seriesMetadata: snapshot, ...(override ? { seriesCompletionOverride: override } : {}) }),
+  ])[0];
+
+function renderEditor(override?: SeriesCompletionOverride, onSave = vi.fn(async (_override?: SeriesCompletionOverride) => undefined)) {
+  const onClose = vi.fn();
+  let n = 0;
+  render(<SeriesCompletionEditor series={sagaWith(override)} onSave={onSave} onClose={onClose} clock={clock} newId={() => `uuid-${++n}`} />);
+  return { onSave, onClose };
+}
+
+describe("SeriesCompletionEditor", () => {
+  test("shows the reconciled checklist and starts from the automatic count", () => {
+    renderEditor();
+    expect(screen.getByText("Saga", { selector: "h2" })).toBeTruthy();
+    expect(screen.getByText(/Automatic reconciliation turned 6 raw catalog entries into 3 mainline positions\./)).toBeTruthy();
+    expect((screen.getByPlaceholderText("e.g. 5") as HTMLInputElement).value).toBe("3");
+    expect(screen.getAllByRole("checkbox").map((box) => (box as HTMLInputElement).checked)).toEqual([true, true, true]);
+    expect(screen.getByText("Owned")).toBeTruthy();
+    expect(screen.queryByText("Use automatic detection")).toBeNull();
+  });
+
+  test("saves the count, the changed checklist and the manual rows with a title, then closes", async () => {
+    const { onSave, onClose } = renderEditor();
+    fireEvent.change(screen.getByPlaceholderText("e.g. 5"), { target: { value: "4" } });
+    fireEvent.click(screen.getByLabelText("Volume 3"));
+    fireEvent.click(screen.getByText("Add entry"));
+    fireEvent.click(screen.getByText("Add entry"));
+    const [position] = screen.getAllByLabelText("Series position");
+    fireEvent.change(position, { target: { value: " 4 " } });
+    fireEvent.change(screen.getAllByLabelText("Book title")[0], { target: { value: "  Lost Tale " } });
+    expect(screen.getByText("Use automatic detection")).toBeTruthy();
+    fireEvent.click(screen.getByText("Save completion rules"));
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
+    expect(onSave).toHaveBeenCalledWith({
+      expectedCount: 4,
+      includedProviderIds: ["hc-0", "hc-2"],
+      excludedProviderIds: [],
+      manualBooks: [{ providerId: "manual:uuid-1", title: "Lost Tale", position: "4" }],
+      updatedAt: NOW,
+    });
+  });
+
+  test.each([
+    ["a blank count", "", undefined],
+    ["a fractional count", "2.5", undefined],
+  ])("%s saves no expected count", async (_name, count, expected) => {
+    const { onSave } = renderEditor();
+    fireEvent.change(screen.getByPlaceholderText("e.g. 5"), { target: { value: count } });
+    fireEvent.click(screen.getByText("Save completion rules"));
+    await waitFor(() => expect(onSave).toHaveBeenCalled());
+    expect(onSave.mock.calls[0][0]?.expectedCount).toBe(expected);
+  });
+
+  test("an existing override fills the form and automatic detection removes it", async () => {
+    const override: SeriesCompletionOverride = {
+      expectedCount: 7,
+      includedProviderIds: ["hc-0"],
+      excludedProviderIds: [],
+      manualBooks: [{ providerId: "manual:x", title: "Extra", position: "9" }],
+      updatedAt: "2024-01-01T00:00:00.000Z",
+    };
+    const { onSave, onClose } = renderEditor(override);
+    expect((screen.getByPlaceholderText("e.g. 5") as HTMLInputElement).value).toBe("7");
+    expect((screen.getAllByLabelText("Book title")[0] as HTMLInputElement).value).toBe("Extra");
+    fireEvent.click(screen.getByText("Use automatic detection"));
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
+    expect(onSave).toHaveBeenCalledWith(undefined);
+  });
+
+  test("a failed save keeps the dialog open with its values", async () => {
+    const onSave = vi.fn(async () => {
+      throw new Error("disk full");
+    });
+    const { onClose } = renderEditor(undefined, onSave);
+    fireEvent.change(screen.getByPlaceholderText("e.g. 5"), { target: { value: "9" } });
+    fireEvent.click(screen.getByText("Save completion rules"));
+    await waitFor(() => expect((screen.getByText("Save completion rules") as HTMLButtonElement).disabled).toBe(false));
+    expect(onSave).toHaveBeenCalledTimes(1);
+    expect(onClose).not.toHaveBeenCalled();
+    expect((screen.getByPlaceholderText("e.g. 5") as HTMLInputElement).value).toBe("9");
+  });
+});

@@ -1,0 +1,208 @@
+// The root view's backup handlers (safety, manual and daily backups, restore, delete, the Tools lists)
+// as plain functions over the repository, the library refresh, the view preferences and the dialogs.
+import type { LibraryRepository } from "../../data/store/libraryRepository";
+import { runDestructiveFlow } from "../../data/store/destructiveFlow";
+import { APP_VERSION } from "../../data/records/version";
+import type { Clock } from "../../data/records/clock";
+import {
+  cleanColumnKeys,
+  libraryLayoutKey,
+  loadLibraryLayout,
+  loadVisibleColumns,
+  visibleColumnsKey,
+  writePreference,
+  type LibraryLayout,
+} from "../../views/library/libraryPreferences";
+import type { ColumnKey } from "../../views/library/librarySort";
+import type { ChosenFile } from "../import/importBatch";
+import type { SaveFile } from "./download";
+import { failureText } from "../../data/records/failureText";
+import { isPlainObject } from "./libraryExportRecords";
+import {
+  createRecoveryBackup,
+  deleteRecoveryBackup,
+  downloadRecoveryBackup,
+  listRecoveryBackups,
+  parseRecoveryBackup,
+  restoreBackup,
+  runDailyBackup,
+  type BackupPreferences,
+  type BackupReason,
+  type RecoveryBackup,
+} from "./recoveryBackup";
+
+/** The library layout and visible columns as the library view shows them, and how to change them. */
+export interface PreferenceControls {
+  current(): BackupPreferences;
+  setLayout(layout: LibraryLayout): void;
+  setVisibleColumns(columns: ColumnKey[]): void;
+}
+
+/** Preferences read from and written to browser local storage directly. */
+export function storedPreferenceControls(storage?: Storage): PreferenceControls {
+  return {
+    current: () => ({ layout: loadLibraryLayout(storage), visibleColumns: loadVisibleColumns(storage) }),
+    setLayout: (layout) => writePreference(libraryLayoutKey, layout, storage),
+    setVisibleColumns: (columns) => writePreference(visibleColumnsKey, JSON.stringify(columns), storage),
+  };
+}
+
+export const currentPreferences = (preferences: PreferenceControls): BackupPreferences => preferences.current();
+
+/** Takes over the backup's layout and known columns ("title" first); a backup without them changes nothing. */
+export function applyBackupPreferences(backup: RecoveryBackup, preferences: PreferenceControls): void {
+  const saved: unknown = backup.preferences;
+  if (!isPlainObject(saved)) return;
+  if (saved.layout === "grid" || saved.layout === "table") preferences.setLayout(saved.layout);
+  const columns = cleanColumnKeys(saved.visibleColumns);
+  if (columns) preferences.setVisibleColumns(columns);
+}
+
+export interface BackupLists<I> {
+  backups: RecoveryBackup[];
+  imports: I[];
+}
+
+export interface BackupFlowDependencies<I = unknown> {
+  repository: LibraryRepository | undefined;
+  preferences: PreferenceControls;
+  /** Reloads the page's library state from the repository. */
+  refreshLibrary(repository: LibraryRepository): Promise<void>;
+  listImportHistory(repository: LibraryRepository): Promise<I[]>;
+  setBackupLists(lists: BackupLists<I>): void;
+  confirm(message: string): boolean;
+  alert(message: string): void;
+  /** Starts a sync pass when the signed-in account is verified; not awaited. */
+  startSync?(): void;
+  appVersion?: string;
+  clock?: Clock;
+  saveFile?: SaveFile;
+}
+
+/** `createdAt` as a local date and time; text that is not a time is shown as written. */
+export function formatLocalDateTime(createdAt: unknown): string {
+  const text = typeof createdAt === "string" ? createdAt : "";
+  const time = new Date(text);
+  return Number.isNaN(time.getTime()) ? text : time.toLocaleString();
+}
+
+/** Refreshes the Tools view's two lists together. */
+export async function reloadBackupLists<I>(dependencies: BackupFlowDependencies<I>): Promise<void> {
+  const repository = dependencies.repository;
+  if (!repository) return;
+  const [backups, imports] = await Promise.all([listRecoveryBackups(repository), dependencies.listImportHistory(repository)]);
+  dependencies.setBackupLists({ backups, imports });
+}
+
+const reloadQuietly = <I>(dependencies: BackupFlowDependencies<I>) => reloadBackupLists(dependencies).catch(() => undefined);
+
+/**
+ * The backup a destructive flow awaits before it changes anything; none of an empty library (decided
+ * from the repository's own list, which is right even while the page's first load runs). A failure
+ * rejects, so the calling flow stops.
+ */
+export async function takeSafetyBackup<I>(reason: BackupReason, dependencies: BackupFlowDependencies<I>): Promise<RecoveryBackup | undefined> {
+  const repository = dependencies.repository;
+  if (!repository) return undefined;
+  if ((await repository.listBooks()).length === 0) return undefined;
+  const backup = await createRecoveryBackup(
+    repository,
+    dependencies.appVersion ?? APP_VERSION,
+    reason,
+    currentPreferences(dependencies.preferences),
+    dependencies.clock,
+  );
+  await reloadQuietly(dependencies);
+  return backup;
+}
+
+/** The daily trigger of the root view: failures are ignored, the next trigger tries again. */
+export async function runDailyBackupAndReload<I>(dependencies: BackupFlowDependencies<I>): Promise<void> {
+  const repository = dependencies.repository;
+  if (!repository) return;
+  try {
+    await runDailyBackup(repository, dependencies.appVersion ?? APP_VERSION, currentPreferences(dependencies.preferences), dependencies.clock);
+    await reloadBackupLists(dependencies);
+  } catch {
+    // Ignored by design: the date is not written, so the next trigger tries again.
+  }
+}
+
+/** "Create backup": stores a manual backup, even of an empty library, and downloads it. */
+export async function handleCreateBackup<I>(dependencies: BackupFlowDependencies<I>): Promise<void> {
+  const repository = dependencies.repository;
+  if (!repository) return;
+  try {
+    const backup = await createRecoveryBackup(
+      repository,
+      dependencies.appVersion ?? APP_VERSION,
+      "manual",
+      currentPreferences(dependencies.preferences),
+      dependencies.clock,
+    );
+    downloadRecoveryBackup(backup, dependencies.saveFile);
+  } catch (error) {
+    dependencies.alert(`Could not create a backup: ${failureText(error, "unknown error")}`);
+  }
+  await reloadQuietly(dependencies);
+}
+
+export const restoreQuestion = (backup: RecoveryBackup) =>
+  `Restore the backup from ${formatLocalDateTime(backup.createdAt)}? Unlike Import, Restore replaces the current local library with the snapshot. A safety backup of the current library will be created first.`;
+
+const restoreFailure = (error: unknown) => `Could not restore this backup: ${failureText(error, "unknown error")}`;
+
+async function restoreConfirmed<I>(repository: LibraryRepository, backup: RecoveryBackup, dependencies: BackupFlowDependencies<I>): Promise<void> {
+  try {
+    await runDestructiveFlow("restore", async () => {
+      await takeSafetyBackup("before-restore", dependencies);
+      try {
+        await restoreBackup(repository, backup, dependencies.clock);
+        applyBackupPreferences(backup, dependencies.preferences);
+      } finally {
+        // Also after a failure part-way, so the page shows what the store now holds.
+        await dependencies.refreshLibrary(repository).catch(() => undefined);
+        await reloadQuietly(dependencies);
+      }
+    });
+  } catch (error) {
+    dependencies.alert(restoreFailure(error));
+    return;
+  }
+  dependencies.startSync?.();
+}
+
+/** Restores a backup in hand (from the list or a file) after the reader confirms. */
+export async function handleRestoreBackup<I>(backup: RecoveryBackup, dependencies: BackupFlowDependencies<I>): Promise<void> {
+  const repository = dependencies.repository;
+  if (!repository) return;
+  if (!dependencies.confirm(restoreQuestion(backup))) return;
+  await restoreConfirmed(repository, backup, dependencies);
+}
+
+/** Restores a chosen file; a file that is not a recovery backup is refused before anything is asked. */
+export async function handleRestoreBackupFile<I>(file: ChosenFile, dependencies: BackupFlowDependencies<I>): Promise<void> {
+  if (!dependencies.repository) return;
+  let backup: RecoveryBackup;
+  try {
+    backup = parseRecoveryBackup(await file.text());
+  } catch (error) {
+    dependencies.alert(restoreFailure(error));
+    return;
+  }
+  await handleRestoreBackup(backup, dependencies);
+}
+
+/** Deletes a stored backup at once, without a question. */
+export async function handleDeleteBackup<I>(backup: RecoveryBackup, dependencies: BackupFlowDependencies<I>): Promise<void> {
+  const repository = dependencies.repository;
+  if (!repository) return;
+  try {
+    await deleteRecoveryBackup(repository, backup.createdAt);
+  } catch (error) {
+    dependencies.alert(`Could not delete this backup: ${failureText(error, "unknown error")}`);
+  }
+  await reloadQuietly(dependencies);
+}
+
+export { downloadRecoveryBackup };

@@ -1,0 +1,120 @@
+// Builds the previewed change set of a Goodreads or LibraryThing import: every item matched against
+// the library (and the items before it), merged or created, with the shelves its source names.
+import { isSmartShelf, type Book, type Shelf } from "../../data/records/records";
+import { nowIso, type IdSource } from "../../data/records/clock";
+import { resolveSources, type ImportBatch, type ImportItem, type ReaderSources } from "./importBatch";
+import { mergeImportedBook } from "./importMerge";
+import { addToIdentityIndex, buildIdentityIndex, identityKeys } from "./identityKeys";
+import { findImportMatches } from "./importMatch";
+import type { ImportPlan, ImportPreviewRow, PreviewAction, RecordChange } from "./importHistory";
+
+/** Shelves under their lower-cased name; of two with one name, the later counts. */
+export type ShelfNameIndex = Map<string, Shelf>;
+
+const nameKey = (name: string) => name.toLocaleLowerCase();
+
+export const importedShelfSuffix = " (Imported)";
+
+export function buildShelfNameIndex(shelves: readonly Shelf[]): ShelfNameIndex {
+  const index: ShelfNameIndex = new Map();
+  for (const shelf of shelves) index.set(nameKey(String(shelf.name ?? "")), shelf);
+  return index;
+}
+
+/**
+ * The ids of the shelves the item names, creating a manual shelf for each name the library lacks. A name
+ * taken by a smart shelf goes to a manual shelf of that name followed by " (Imported)" instead, since a
+ * smart shelf's members come from its rules. Created shelves join the index and the list.
+ */
+export function resolveImportShelves(
+  item: ImportItem,
+  index: ShelfNameIndex,
+  created: Shelf[],
+  time: string,
+  newId: IdSource,
+): string[] {
+  const ids: string[] = [];
+  for (const listed of item.shelfNames) {
+    let name = listed.trim();
+    if (!name) continue;
+    let shelf = index.get(nameKey(name));
+    if (shelf && isSmartShelf(shelf)) {
+      name += importedShelfSuffix;
+      shelf = index.get(nameKey(name));
+      if (shelf && isSmartShelf(shelf)) shelf = undefined;
+    }
+    if (!shelf) {
+      shelf = { id: newId(), name, kind: "manual", createdAt: time, updatedAt: time };
+      index.set(nameKey(name), shelf);
+      created.push(shelf);
+    }
+    ids.push(shelf.id);
+  }
+  return ids;
+}
+
+export const sourceNameOf = (source: ImportBatch["source"]) => (source === "goodreads" ? "Goodreads" : "LibraryThing");
+
+/** The plan of the batch against the library as read just before; nothing is written. */
+export function buildImportPlan(
+  batch: ImportBatch,
+  libraryBooks: readonly Book[],
+  libraryShelves: readonly Shelf[],
+  sources: ReaderSources = {},
+): ImportPlan {
+  const { clock, newId } = resolveSources(sources);
+  const shelfIndex = buildShelfNameIndex(libraryShelves);
+  const bookMap = new Map(libraryBooks.map((book) => [book.id, book]));
+  const identityIndex = buildIdentityIndex(libraryBooks);
+  const time = nowIso(clock);
+
+  let created = 0;
+  let updated = 0;
+  let ambiguous = 0;
+  const changes = new Map<string, RecordChange<Book>>();
+  const preview: ImportPreviewRow[] = [];
+  const createdShelves: Shelf[] = [];
+
+  for (const item of batch.items) {
+    const shelfIds = resolveImportShelves(item, shelfIndex, createdShelves, time, newId);
+    const candidate: Book = { ...item.book, shelfIds, updatedAt: time };
+    const matches = findImportMatches(candidate, identityIndex, batch.source);
+    const target = matches.size === 1 ? bookMap.get([...matches][0]) : undefined;
+    const action: PreviewAction = matches.size > 1 ? "ambiguous-new" : target ? "update" : "new";
+    if (action === "ambiguous-new") ambiguous += 1;
+
+    let result: Book;
+    if (target) {
+      result = mergeImportedBook(target, candidate, clock);
+      const earlier = changes.get(target.id);
+      if (earlier) earlier.after = result;
+      else {
+        changes.set(target.id, { id: target.id, before: target, after: result });
+        updated += 1;
+      }
+      preview.push({ title: candidate.title, author: candidate.author, action, matchedTitle: target.title });
+    } else {
+      result = candidate;
+      changes.set(result.id, { id: result.id, after: result });
+      created += 1;
+      preview.push({ title: candidate.title, author: candidate.author, action });
+    }
+    bookMap.set(result.id, result);
+    for (const key of identityKeys(result)) addToIdentityIndex(identityIndex, key, result.id);
+  }
+
+  return {
+    source: batch.source,
+    sourceName: sourceNameOf(batch.source),
+    total: batch.items.length,
+    createdBooks: created,
+    updatedBooks: updated,
+    ambiguousBooks: ambiguous,
+    createdShelves: createdShelves.length,
+    warnings: [...batch.warnings],
+    bookChanges: [...changes.values()],
+    shelfChanges: createdShelves.map((shelf) => ({ id: shelf.id, after: shelf })),
+    goalChanges: [],
+    preview,
+  };
+}

@@ -1,0 +1,51 @@
+import { expect, test } from "vitest";
+import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
+import { IndexedDbRepository } from "../../data/store/indexedDbRepository";
+import { makeBook, makeGoal, makeShelf } from "../../test/fixtures";
+import { undoImport } from "./importUndo";
+import { historyEntryOf, listImportHistory, recordImportHistory, type ImportHistoryEntry, type ImportPlan } from "./importHistory";
+
+const importTime = "2026-05-02T08:00:00.000Z";
+const undoTime = "2026-05-04T10:00:00.000Z";
+
+test("undo reverts shelves and goals too, skipping those changed since, and tolerates a missing list", async () => {
+  const clock = () => new Date(undoTime);
+  const repository = new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange, clock });
+  const shelfBefore = makeShelf({ id: "kept", name: "Kept", order: 0 });
+  const shelfAfter = { ...shelfBefore, name: "Renamed", updatedAt: importTime };
+  const goalBefore = makeGoal({ id: "goal", target: 10 });
+  const goalAfter = { ...goalBefore, target: 20, updatedAt: importTime };
+  const newGoal = makeGoal({ id: "fresh-goal", updatedAt: importTime });
+  const movedGoal = makeGoal({ id: "moved", updatedAt: "2026-05-03T00:00:00.000Z" });
+  await repository.bulkPutShelves([shelfAfter]);
+  await repository.bulkPutGoals([goalAfter, newGoal, movedGoal]);
+
+  const plan = {
+    source: "leafmark",
+    sourceName: "Leafmark",
+    bookChanges: [{ id: "gone", after: makeBook({ id: "gone", updatedAt: importTime }) }],
+    shelfChanges: [{ id: "kept", before: shelfBefore, after: shelfAfter }],
+    goalChanges: [
+      { id: "goal", before: goalBefore, after: goalAfter },
+      { id: "fresh-goal", after: newGoal },
+      { id: "moved", after: { ...movedGoal, updatedAt: importTime } },
+    ],
+    createdBooks: 1,
+    updatedBooks: 0,
+    ambiguousBooks: 0,
+    createdShelves: 0,
+    warnings: [],
+  } as unknown as ImportPlan;
+  const entry = historyEntryOf(plan, "entry", importTime);
+  await recordImportHistory(repository, entry);
+
+  expect(await undoImport(repository, entry, clock)).toEqual({ restored: 2, removed: 1, skipped: 2 });
+  expect(await repository.listShelves()).toEqual([{ ...shelfBefore, updatedAt: undoTime }]);
+  expect(await repository.listGoals()).toEqual([{ ...goalBefore, updatedAt: undoTime }, movedGoal]);
+  expect(await repository.listGoalTombstones()).toEqual([{ id: "fresh-goal", deletedAt: undoTime }]);
+  expect(await listImportHistory(repository)).toEqual([]);
+
+  const withoutGoals = { ...entry, id: "older" } as Partial<ImportHistoryEntry>;
+  delete withoutGoals.goalChanges;
+  expect(await undoImport(repository, withoutGoals as ImportHistoryEntry, clock)).toEqual({ restored: 0, removed: 0, skipped: 2 });
+});

@@ -1,0 +1,94 @@
+// The dialog that changes the signed-in account's password; this device's token stays in use.
+import { useState, type FormEvent } from "react";
+import { X } from "lucide-react";
+import { postChangePassword } from "../../data/server/apiEndpoints";
+import { failureText } from "../../data/records/failureText";
+
+export const passwordMismatchMessage = "Passwords do not match.";
+export const minimumPasswordLength = 10;
+
+export interface ChangePasswordDialogProps {
+  /** Each save clears the card's earlier success message. */
+  onSaveStart(): void;
+  /** Called after the server changed the password; the dialog is then closed by its owner. */
+  onChanged(): void;
+  onClose(): void;
+}
+
+export function ChangePasswordDialog({ onSaveStart, onChanged, onClose }: ChangePasswordDialogProps) {
+  const [currentPassword, setCurrentPassword] = useState("");
+  const [password, setPassword] = useState("");
+  const [confirmPassword, setConfirmPassword] = useState("");
+  const [saving, setSaving] = useState(false);
+  const [error, setError] = useState("");
+
+  const close = () => {
+    if (!saving) onClose();
+  };
+
+  const complete = currentPassword !== "" && password.length >= minimumPasswordLength && confirmPassword.length >= minimumPasswordLength;
+
+  const save = async (event: FormEvent<HTMLFormElement>) => {
+    event.preventDefault();
+    if (saving || !complete) return;
+    setError("");
+    onSaveStart();
+    if (password !== confirmPassword) {
+      setError(passwordMismatchMessage);
+      return;
+    }
+    setSaving(true);
+    try {
+      await postChangePassword(currentPassword, password, confirmPassword);
+      setSaving(false);
+      onChanged();
+    } catch (failure) {
+      setError(failureText(failure, "Could not change the password."));
+      setSaving(false);
+    }
+  };
+
+  return (
+    <div className="modal-backdrop">
+      <div className="modal account-password-modal" role="dialog" aria-modal="true" aria-labelledby="change-password-heading">
+        <div className="modal-header">
+          <div>
+            <p className="eyebrow">Account security</p>
+            <h2 id="change-password-heading">Change password</h2>
+          </div>
+          <button type="button" className="icon-button modal-close" aria-label="Close" disabled={saving} onClick={close}>
+            <X size={18} aria-hidden="true" />
+          </button>
+        </div>
+        <form onSubmit={save}>
+          <p className="modal-intro">Enter your current password, then choose a new password with at least 10 characters.</p>
+          <label className="field">
+            <span>Current password</span>
+            <input type="password" autoComplete="current-password" required value={currentPassword} onChange={(event) => setCurrentPassword(event.target.value)} />
+          </label>
+          <label className="field">
+            <span>New password</span>
+            <input type="password" autoComplete="new-password" required minLength={minimumPasswordLength} value={password} onChange={(event) => setPassword(event.target.value)} />
+          </label>
+          <label className="field">
+            <span>Confirm new password</span>
+            <input type="password" autoComplete="new-password" required minLength={minimumPasswordLength} value={confirmPassword} onChange={(event) => setConfirmPassword(event.target.value)} />
+          </label>
+          {error && (
+            <p className="inline-error" role="alert">
+              {error}
+            </p>
+          )}
+          <div className="modal-actions">
+            <button type="button" className="secondary-button" disabled={saving} onClick={close}>
+              Cancel
+            </button>
+            <button type="submit" className="primary-button" disabled={saving}>
+              {saving ? "Saving…" : "Save password"}
+            </button>
+          </div>
+        </form>
+      </div>
+    </div>
+  );
+}

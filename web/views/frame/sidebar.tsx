@@ -1,0 +1,102 @@
+// The sidebar: brand, primary navigation, the shelf list with counts, account status and version.
+import { BarChart3, FolderOpen, Handshake, Library, MessageSquareText, Plus, Sparkles, User, Wrench, type LucideIcon } from "lucide-react";
+import { isSmartShelf, type Shelf } from "../../data/records/records";
+import type { StorageKind } from "../../data/store/libraryRepository";
+import { APP_VERSION } from "../../data/records/version";
+import { accountStatusLines, type UserAccount } from "../account/accountStatus";
+import { views, type ViewId } from "./viewIds";
+
+const viewIcons: Record<ViewId, LucideIcon> = {
+  library: Library,
+  lending: Handshake,
+  statistics: BarChart3,
+  tools: Wrench,
+  feedback: MessageSquareText,
+  account: User,
+};
+
+export interface SidebarProps {
+  currentView: ViewId;
+  shelfFilter: string;
+  shelves: Shelf[];
+  shelfCounts: Map<string, number>;
+  account?: UserAccount;
+  storageKind?: StorageKind;
+  syncing: boolean;
+  lastSync?: string;
+  onNavigate(view: ViewId): void;
+  onOpenShelf(shelfId: string): void;
+  onOpenShelfManager(): void;
+}
+
+export function Sidebar(props: SidebarProps) {
+  const [statusLine, detailLine] = accountStatusLines(props);
+  const isActive = (view: ViewId) => props.currentView === view && (view !== "library" || props.shelfFilter === "all");
+  return (
+    <aside className="sidebar">
+      <div className="brand">
+        <img src="/leafmark-mark.svg" alt="" />
+        <div>
+          <strong>Leafmark</strong>
+          <span>Personal library</span>
+        </div>
+      </div>
+      <nav className="primary-nav">
+        {views.map((view) => {
+          const Icon = viewIcons[view.id];
+          return (
+            <button key={view.id} type="button" className={isActive(view.id) ? "active" : undefined} onClick={() => props.onNavigate(view.id)}>
+              <Icon size={18} aria-hidden="true" />
+              {view.shortLabel ? (
+                <>
+                  <span className="desktop-nav-label">{view.label}</span>
+                  <span className="mobile-nav-label">{view.shortLabel}</span>
+                </>
+              ) : (
+                <span>{view.label}</span>
+              )}
+            </button>
+          );
+        })}
+      </nav>
+      <section className="sidebar-shelves">
+        <div className="sidebar-heading">
+          <span>Shelves</span>
+          <button type="button" className="icon-button" title="Add or manage shelves" aria-label="Add or manage shelves" onClick={props.onOpenShelfManager}>
+            <Plus size={16} aria-hidden="true" />
+          </button>
+        </div>
+        {props.shelves.length === 0 ? (
+          <button type="button" className="shelf-link" onClick={props.onOpenShelfManager}>
+            Create your first shelf
+          </button>
+        ) : (
+          <div className="shelf-list">
+          {props.shelves.map((shelf) => {
+            const Icon = isSmartShelf(shelf) ? Sparkles : FolderOpen;
+            const active = props.currentView === "library" && props.shelfFilter === shelf.id;
+            return (
+              <button key={shelf.id} type="button" className={active ? "shelf-link active" : "shelf-link"} onClick={() => props.onOpenShelf(shelf.id)}>
+                <Icon size={16} aria-hidden="true" />
+                <span>{shelf.name}</span>
+                <small>{props.shelfCounts.get(shelf.id) ?? 0}</small>
+              </button>
+            );
+          })}
+          </div>
+        )}
+      </section>
+      <div className="sidebar-spacer" />
+      <button type="button" className="local-mode account-status-button" onClick={() => props.onNavigate("account")}>
+        <span className={props.account ? "online-dot cloud-online" : "online-dot"} />
+        <span>
+          <strong>{statusLine}</strong>
+          <small>{detailLine}</small>
+        </span>
+      </button>
+      <div className="app-version" title={`Leafmark ${APP_VERSION}`}>
+        v{APP_VERSION}
+      </div>
+    </aside>
+  );
+}

@@ -1,0 +1,127 @@
+// The dialog that lends an owned book or edits a current loan: the book picker, the loan's fields and its save.
+import { useState, type FormEvent } from "react";
+import { X } from "lucide-react";
+import { emptyLoanForm, loanFormComplete, loanFormOf, pickerMatches, type LoanForm } from "../../data/lending/loans";
+import type { Book, Loan } from "../../data/records/records";
+
+export const loanSaveFallback = "Could not save the loan.";
+
+export interface LoanEditorProps {
+  /** The books the picker offers when no book is given. */
+  lendableBooks: readonly Book[];
+  book?: Book;
+  loan?: Loan;
+  /** Today's UTC date, the loaned date of a new loan. */
+  today: string;
+  onClose(): void;
+  /** Saves the form as a loan of the book with this id; the dialog closes through `onClose` after it. */
+  onSave(bookId: string, form: LoanForm): Promise<void>;
+}
+
+export function LoanEditor({ lendableBooks, book, loan, today, onClose, onSave }: LoanEditorProps) {
+  const [form, setForm] = useState<LoanForm>(() => (loan ? loanFormOf(loan) : emptyLoanForm(today)));
+  const [search, setSearch] = useState("");
+  const [pickedId, setPickedId] = useState<string>();
+  const [saving, setSaving] = useState(false);
+  const [error, setError] = useState<string>();
+  const chosen = book ?? lendableBooks.find((candidate) => candidate.id === pickedId);
+  const canSave = !!chosen && loanFormComplete(form) && !saving;
+  const edit = (field: keyof LoanForm) => (value: string) => setForm((last) => ({ ...last, [field]: value }));
+
+  const save = async (event: FormEvent) => {
+    event.preventDefault();
+    if (!chosen || !loanFormComplete(form) || saving) return;
+    setSaving(true);
+    setError(undefined);
+    try {
+      await onSave(chosen.id, form);
+    } catch (failure) {
+      setError(failure instanceof Error && failure.message ? failure.message : loanSaveFallback);
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  return (
+    <div className="modal-backdrop" onMouseDown={(event) => event.target === event.currentTarget && onClose()}>
+      <form className="modal loan-editor-modal" role="dialog" aria-modal="true" aria-labelledby="loan-editor-title" onSubmit={save}>
+        <div className="modal-header">
+          <div>
+            <p className="eyebrow">Lending</p>
+            <h2 id="loan-editor-title">{loan ? "Edit loan" : "Loan a book"}</h2>
+          </div>
+          <button type="button" className="icon-button modal-close" aria-label="Close" onClick={onClose}>
+            <X size={18} aria-hidden="true" />
+          </button>
+        </div>
+
+        {!book && (
+          <div className="book-picker">
+            <input
+              type="search"
+              aria-label="Search your owned books"
+              placeholder="Search your owned books…"
+              value={search}
+              onChange={(event) => setSearch(event.target.value)}
+            />
+            <div className="book-picker-list">
+              {pickerMatches(lendableBooks, search).map((candidate) => (
+                <button
+                  key={candidate.id}
+                  type="button"
+                  className={candidate.id === chosen?.id ? "selected" : undefined}
+                  aria-pressed={candidate.id === chosen?.id}
+                  onClick={() => setPickedId(candidate.id)}
+                >
+                  <strong>{candidate.title}</strong>
+                  <small>{candidate.author}</small>
+                </button>
+              ))}
+            </div>
+          </div>
+        )}
+
+        {chosen && (
+          <div className="chosen-book">
+            <strong>{chosen.title}</strong>
+            <span>{chosen.author}</span>
+          </div>
+        )}
+
+        <div className="form-grid">
+          <label className="field">
+            <span>Borrower</span>
+            <input placeholder="Name" autoFocus={!!book} value={form.borrower} onChange={(event) => edit("borrower")(event.target.value)} />
+          </label>
+          <label className="field">
+            <span>Loaned</span>
+            <input type="date" value={form.loanedAt} onChange={(event) => edit("loanedAt")(event.target.value)} />
+          </label>
+          <label className="field">
+            <span>Due date</span>
+            <input type="date" min={form.loanedAt || undefined} value={form.dueAt} onChange={(event) => edit("dueAt")(event.target.value)} />
+          </label>
+          <label className="field wide">
+            <span>Notes</span>
+            <textarea rows={3} placeholder="Optional reminder, contact info, etc." value={form.notes} onChange={(event) => edit("notes")(event.target.value)} />
+          </label>
+        </div>
+
+        {error && (
+          <p className="inline-error" role="alert">
+            {error}
+          </p>
+        )}
+
+        <div className="modal-footer">
+          <button type="button" className="secondary-button" onClick={onClose}>
+            Cancel
+          </button>
+          <button type="submit" className="primary-button" disabled={!canSave}>
+            {saving ? "Saving…" : "Save loan"}
+          </button>
+        </div>
+      </form>
+    </div>
+  );
+}

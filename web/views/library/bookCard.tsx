@@ -1,0 +1,124 @@
+// One book in the cover grid: cover, title, author, series, actions, status, rating, shelves, tags.
+import { useEffect, useRef, useState } from "react";
+import { BookOpen, MoreHorizontal, Star } from "lucide-react";
+import { statusLabels, type Book, type ReadingStatus } from "../../data/records/records";
+import { CoverImage } from "../../catalog/covers/coverImage";
+
+export interface BookCardProps {
+  book: Book;
+  shelfNames?: readonly string[];
+  selectable?: boolean;
+  selected?: boolean;
+  onOpen(book: Book): void;
+  onEdit(book: Book): void;
+  onDelete(book: Book): void;
+  onSelect?(bookId: string, selected: boolean): void;
+}
+
+export function CoverPlaceholder({ title }: { title: string }) {
+  return (
+    <div className="cover placeholder">
+      <BookOpen size={22} aria-hidden="true" />
+      <span>{Array.from(title ?? "")[0] ?? ""}</span>
+    </div>
+  );
+}
+
+export function StatusChip({ status }: { status: string }) {
+  return <span className={`status status-${status}`}>{statusLabels[status as ReadingStatus] ?? status}</span>;
+}
+
+function BookActions({ book, onOpen, onEdit, onDelete }: Pick<BookCardProps, "book" | "onOpen" | "onEdit" | "onDelete">) {
+  const [open, setOpen] = useState(false);
+  const menu = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (!open) return;
+    const closeOutside = (event: MouseEvent) => {
+      if (!menu.current?.contains(event.target as Node)) setOpen(false);
+    };
+    document.addEventListener("mousedown", closeOutside);
+    return () => document.removeEventListener("mousedown", closeOutside);
+  }, [open]);
+  const act = (action: (book: Book) => void) => () => {
+    setOpen(false);
+    action(book);
+  };
+  return (
+    <div className="card-actions" ref={menu}>
+      <button type="button" className="icon-button" aria-label="Book actions" aria-expanded={open} onClick={() => setOpen((value) => !value)}>
+        <MoreHorizontal size={16} aria-hidden="true" />
+      </button>
+      {open && (
+        <div className="card-menu" role="menu">
+          <button type="button" role="menuitem" onClick={act(onOpen)}>
+            View details
+          </button>
+          <button type="button" role="menuitem" onClick={act(onEdit)}>
+            Edit
+          </button>
+          <button type="button" role="menuitem" className="danger" onClick={act(onDelete)}>
+            Delete
+          </button>
+        </div>
+      )}
+    </div>
+  );
+}
+
+export function BookCard({ book, shelfNames = [], selectable = false, selected = false, onOpen, onEdit, onDelete, onSelect }: BookCardProps) {
+  const seriesLine = book.series ? (book.seriesVolume ? `${book.series} · #${book.seriesVolume}` : book.series) : undefined;
+  const tags = Array.isArray(book.tags) ? book.tags.slice(0, 3) : [];
+  return (
+    <article className={selected ? "book-card selected" : "book-card"}>
+      {selectable && (
+        <input type="checkbox" className="card-select" title="Select book" checked={selected} onChange={(event) => onSelect?.(book.id, event.target.checked)} />
+      )}
+      <button type="button" className="card-cover" aria-label={`Open ${book.title}`} onClick={() => onOpen(book)}>
+        <CoverImage book={book} alt="" fallback={<CoverPlaceholder title={book.title} />} />
+      </button>
+      <div className="card-body">
+        <div className="card-heading">
+          <div>
+            <button type="button" className="book-title-button" title={book.title} onClick={() => onOpen(book)}>
+              {book.title}
+            </button>
+            <p className="book-author">{book.author}</p>
+            {seriesLine && (
+              <p className="series-line" title={seriesLine}>
+                {seriesLine}
+              </p>
+            )}
+          </div>
+          <BookActions book={book} onOpen={onOpen} onEdit={onEdit} onDelete={onDelete} />
+        </div>
+        <div className="card-meta">
+          <StatusChip status={book.status} />
+          {typeof book.rating === "number" && Number.isFinite(book.rating) && (
+            <span className="rating">
+              <Star size={14} fill="currentColor" aria-hidden="true" /> {book.rating}
+            </span>
+          )}
+        </div>
+        {shelfNames.length > 0 && (
+          <div className="chip-row">
+            {shelfNames.slice(0, 2).map((name) => (
+              <span key={name} className="chip">
+                {name}
+              </span>
+            ))}
+            {shelfNames.length > 2 && <span className="chip">+{shelfNames.length - 2}</span>}
+          </div>
+        )}
+        {tags.length > 0 && (
+          <div className="tag-row">
+            {tags.map((tag) => (
+              <span key={tag} className="tag">
+                #{tag}
+              </span>
+            ))}
+          </div>
+        )}
+      </div>
+    </article>
+  );
+}

@@ -1,0 +1,74 @@
+// @vitest-environment jsdom
+import { afterEach, expect, test } from "vitest";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
+import { AppRoot } from "../frame/appRoot";
+import { IndexedDbRepository } from "../../data/store/indexedDbRepository";
+import { makeBook } from "../../test/fixtures";
+
+afterEach(() => {
+  cleanup();
+  window.localStorage.clear();
+  window.localStorage.setItem("leafmark.accountWelcomeDismissed.v1", "1");
+});
+
+async function renderWithBooks(count: number) {
+  window.localStorage.setItem("leafmark.accountWelcomeDismissed.v1", "1");
+  const repository = new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange });
+  await repository.bulkPutBooks(
+    Array.from({ length: count }, (_, i) => makeBook({ id: `b${i}`, title: `Book ${String(i).padStart(3, "0")}`, status: i % 2 ? "read" : "want_to_read" })),
+  );
+  render(<AppRoot openRepository={async () => repository} />);
+  await screen.findByText(`${count} books in your collection.`);
+  return repository;
+}
+
+const cards = () => document.querySelectorAll(".book-card").length;
+
+test("250 books page 120 at a time; a filter change resets paging", async () => {
+  await renderWithBooks(250);
+  expect(cards()).toBe(120);
+  expect(screen.getByText("Showing 120 of 250 books")).toBeTruthy();
+  fireEvent.click(screen.getByText("Show 120 more"));
+  expect(cards()).toBe(240);
+  fireEvent.click(screen.getByText("Show 10 more"));
+  expect(cards()).toBe(250);
+  expect(document.querySelector(".paging-footer")).toBeNull();
+
+  fireEvent.change(screen.getByLabelText("Status"), { target: { value: "want_to_read" } });
+  await act(async () => {});
+  expect(screen.getByText("125 books in your collection.")).toBeTruthy();
+  expect(cards()).toBe(120);
+});
+
+test("Select visible selects the whole filtered list, not only the shown page", async () => {
+  await renderWithBooks(250);
+  fireEvent.click(screen.getByText("Select"));
+  expect(screen.getByText("Bulk edit").closest("button")!.disabled).toBe(true);
+  fireEvent.click(screen.getByText("Select visible"));
+  expect(screen.getByText("250 selected")).toBeTruthy();
+  expect(screen.getByText("Bulk edit").closest("button")!.disabled).toBe(false);
+  fireEvent.click(screen.getByText("Done selecting"));
+  expect(screen.queryByText("250 selected")).toBeNull();
+});
+
+test("the layout and columns are written to local storage, and the table sorts from its headers", async () => {
+  await renderWithBooks(3);
+  expect(window.localStorage.getItem("leafmark.libraryLayout")).toBe("grid");
+  fireEvent.click(screen.getByTitle("Table"));
+  expect(window.localStorage.getItem("leafmark.libraryLayout")).toBe("table");
+  expect(JSON.parse(window.localStorage.getItem("leafmark.visibleTableColumns")!)).toContain("owned");
+  const titles = () => [...document.querySelectorAll(".table-title-link")].map((cell) => cell.textContent);
+  fireEvent.click(screen.getByRole("button", { name: /^Title/ }));
+  expect(titles()).toEqual(["Book 000", "Book 001", "Book 002"]);
+  fireEvent.click(screen.getByRole("button", { name: /^Title/ }));
+  expect(titles()).toEqual(["Book 002", "Book 001", "Book 000"]);
+});
+
+test("Pick a book offers an unread book and can be dismissed", async () => {
+  await renderWithBooks(4);
+  fireEvent.click(screen.getByText("Pick a book"));
+  expect(screen.getByText("From the current unread view")).toBeTruthy();
+  fireEvent.click(screen.getByLabelText("Dismiss random book"));
+  expect(screen.queryByText("From the current unread view")).toBeNull();
+});

@@ -1,0 +1,230 @@
+// The library page: header, toolbar, banners, the grid or table of the filtered books and paging.
+import { Barcode, Dices, LayoutGrid, Plus, Table2, X } from "lucide-react";
+import { isSmartShelf, statusLabels, statusValues, type Book, type Shelf } from "../../data/records/records";
+import type { NamesByBook } from "./librarySort";
+import type { LibraryViewState } from "./libraryViewState";
+import { BookCard } from "./bookCard";
+import { ColumnPicker, LibraryTable } from "./libraryTable";
+
+const plural = (n: number, one: string, many: string) => (n === 1 ? one : many);
+
+export interface LibraryPageProps {
+  view: LibraryViewState;
+  books: readonly Book[];
+  filtered: readonly Book[];
+  shelves: readonly Shelf[];
+  namesByBook: NamesByBook;
+  loading: boolean;
+  randomPick?: Book;
+  onScan(): void;
+  onAddBook(): void;
+  onOpenBook(book: Book): void;
+  onEditBook(book: Book): void;
+  onDeleteBook(book: Book): void;
+  onOpenAdvancedFilter(): void;
+  onOpenShelfManager(): void;
+  onPickRandom(): void;
+}
+
+function headerLine(props: LibraryPageProps, shelf: Shelf | undefined): string {
+  const n = props.filtered.length;
+  const books = plural(n, "book", "books");
+  if (props.loading) return "Opening your library…";
+  if (props.books.length === 0) return "Start building your library.";
+  if (props.view.shelfFilter === "all") return `${n} ${books} in your collection.`;
+  if (shelf && isSmartShelf(shelf)) return `${n} ${books} currently match this smart shelf.`;
+  return `${n} ${books} on this shelf.`;
+}
+
+export function LibraryPage(props: LibraryPageProps) {
+  const { view, filtered } = props;
+  const chosenShelf = view.shelfFilter === "all" ? undefined : props.shelves.find((shelf) => shelf.id === view.shelfFilter);
+  const eyebrow = view.shelfFilter === "all" ? "Your collection" : chosenShelf && isSmartShelf(chosenShelf) ? "Smart shelf" : "Shelf";
+  const heading = view.shelfFilter === "all" ? "Library" : chosenShelf?.name ?? "Shelf";
+  const shown = filtered.slice(0, view.pageLimit);
+  const remaining = filtered.length - shown.length;
+  const loadedIds = new Set(props.books.map((book) => book.id));
+  const selectionHasBooks = [...view.selectedIds].some((id) => loadedIds.has(id));
+
+  return (
+    <section className="view library-page" data-view="library">
+      <header className="page-header">
+        <div>
+          <p className="eyebrow">{eyebrow}</p>
+          <h1>{heading}</h1>
+          <p className="page-subtitle">{headerLine(props, chosenShelf)}</p>
+        </div>
+        <div className="header-actions">
+          <button type="button" className="secondary-button" onClick={props.onScan}>
+            <Barcode size={16} aria-hidden="true" /> Scan ISBN
+          </button>
+          <button type="button" className="primary-button" onClick={props.onAddBook}>
+            <Plus size={16} aria-hidden="true" /> Add book
+          </button>
+        </div>
+      </header>
+
+      <div className="library-toolbar">
+        <input
+          type="search"
+          className="search-input"
+          placeholder="Search title, author, series, shelf, ISBN, publisher, genre, condition or tag…"
+          value={view.searchText}
+          onChange={(event) => view.setSearchText(event.target.value)}
+        />
+        <select aria-label="Status" value={view.statusFilter} onChange={(event) => view.setStatusFilter(event.target.value)}>
+          <option value="all">All statuses</option>
+          {statusValues.map((status) => (
+            <option key={status} value={status}>
+              {statusLabels[status]}
+            </option>
+          ))}
+        </select>
+        <select aria-label="Shelf" value={view.shelfFilter} onChange={(event) => view.setShelfFilter(event.target.value)}>
+          <option value="all">All shelves</option>
+          {props.shelves.map((shelf) => (
+            <option key={shelf.id} value={shelf.id}>
+              {isSmartShelf(shelf) ? `${shelf.name} (Smart)` : shelf.name}
+            </option>
+          ))}
+        </select>
+        <button type="button" className={view.advancedFilter ? "secondary-button active-filter" : "secondary-button"} onClick={props.onOpenAdvancedFilter}>
+          {view.advancedFilter ? "Advanced filter active" : "Advanced filters"}
+        </button>
+        <button type="button" className="secondary-button mobile-shelf-button" onClick={props.onOpenShelfManager}>
+          Manage shelves
+        </button>
+        {view.layout === "table" && <ColumnPicker visibleColumns={view.visibleColumns} onToggle={view.toggleColumn} onShowAll={view.showAllColumns} />}
+        <div className="layout-switch" role="group" aria-label="Library layout">
+          <button type="button" title="Cover grid" aria-label="Cover grid" className={view.layout === "grid" ? "active" : undefined} onClick={() => view.setLayout("grid")}>
+            <LayoutGrid size={16} aria-hidden="true" />
+          </button>
+          <button type="button" title="Table" aria-label="Table" className={view.layout === "table" ? "active" : undefined} onClick={() => view.setLayout("table")}>
+            <Table2 size={16} aria-hidden="true" />
+          </button>
+        </div>
+        {view.selectionMode ? (
+          <button type="button" className="secondary-button active-filter" onClick={view.endSelection}>
+            Done selecting
+          </button>
+        ) : (
+          <button type="button" className="secondary-button" onClick={() => view.setSelectionMode(true)}>
+            Select
+          </button>
+        )}
+        <button type="button" className="secondary-button" onClick={props.onPickRandom}>
+          <Dices size={16} aria-hidden="true" /> Pick a book
+        </button>
+      </div>
+
+      {view.advancedFilter && (
+        <div className="advanced-filter-banner">
+          <span>Advanced rules are filtering this view.</span>
+          <button type="button" className="text-button" onClick={props.onOpenAdvancedFilter}>
+            Edit
+          </button>
+          <button type="button" className="text-button" onClick={() => view.setAdvancedFilter(undefined)}>
+            Clear
+          </button>
+        </div>
+      )}
+
+      {view.selectionMode && (
+        <div className="selection-bar">
+          <strong>{view.selectedIds.size.toLocaleString()} selected</strong>
+          <span>of {filtered.length.toLocaleString()} visible</span>
+          <button type="button" className="secondary-button" onClick={() => view.setSelectedIds(new Set(filtered.map((book) => book.id)))}>
+            Select visible
+          </button>
+          <button type="button" className="secondary-button" disabled={view.selectedIds.size === 0} onClick={() => view.setSelectedIds(new Set())}>
+            Clear
+          </button>
+          <button type="button" className="primary-button" disabled={!selectionHasBooks} onClick={() => view.setBulkEditOpen(true)}>
+            Bulk edit
+          </button>
+        </div>
+      )}
+
+      {props.randomPick && (
+        <div className="random-pick-panel">
+          <div>
+            <p className="eyebrow">From the current unread view</p>
+            <strong>{props.randomPick.title}</strong>
+            <span>{props.randomPick.author}</span>
+          </div>
+          <button type="button" className="secondary-button" onClick={() => props.onOpenBook(props.randomPick!)}>
+            Open
+          </button>
+          <button type="button" className="icon-button" aria-label="Dismiss random book" onClick={() => view.setRandomPickId(undefined)}>
+            <X size={16} aria-hidden="true" />
+          </button>
+        </div>
+      )}
+
+      {props.loading ? null : filtered.length === 0 ? (
+        props.books.length === 0 ? (
+          <div className="empty-state">
+            <h2>Your library is empty</h2>
+            <p>Add your first book manually or use the catalog lookup inside Add Book.</p>
+            <div className="empty-actions">
+              <button type="button" className="secondary-button" onClick={props.onScan}>
+                Scan ISBN
+              </button>
+              <button type="button" className="primary-button" onClick={props.onAddBook}>
+                Add your first book
+              </button>
+            </div>
+          </div>
+        ) : (
+          <div className="empty-state">
+            <h2>No books match</h2>
+            <p>Try adjusting your search, shelf, status, or advanced filter rules.</p>
+          </div>
+        )
+      ) : (
+        <>
+          {view.layout === "table" ? (
+            <LibraryTable
+              books={shown}
+              visibleColumns={view.visibleColumns}
+              sort={view.sort}
+              namesByBook={props.namesByBook}
+              selectionMode={view.selectionMode}
+              selectedIds={view.selectedIds}
+              onSort={view.handleSort}
+              onOpen={props.onOpenBook}
+              onDelete={props.onDeleteBook}
+              onSelect={view.setBookSelected}
+            />
+          ) : (
+            <div className="book-grid">
+              {shown.map((book) => (
+                <BookCard
+                  key={book.id}
+                  book={book}
+                  shelfNames={props.namesByBook.get(book.id) ?? []}
+                  selectable={view.selectionMode}
+                  selected={view.selectedIds.has(book.id)}
+                  onOpen={props.onOpenBook}
+                  onEdit={props.onEditBook}
+                  onDelete={props.onDeleteBook}
+                  onSelect={view.setBookSelected}
+                />
+              ))}
+            </div>
+          )}
+          {remaining > 0 && (
+            <div className="paging-footer">
+              <span>
+                Showing {shown.length.toLocaleString()} of {filtered.length.toLocaleString()} books
+              </span>
+              <button type="button" className="secondary-button" onClick={() => view.showMore(filtered.length)}>
+                Show {Math.min(120, remaining).toLocaleString()} more
+              </button>
+            </div>
+          )}
+        </>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,142 @@
+// The library's table layout with sortable headers, and the column picker.
+import { useState } from "react";
+import { ArrowDown, ArrowUp, ArrowUpDown, CheckSquare } from "lucide-react";
+import { completionDates, statusLabels, type Book, type ReadingStatus } from "../../data/records/records";
+import type { ColumnKey, NamesByBook, SortDirection } from "./librarySort";
+import { tableColumns } from "./libraryPreferences";
+
+const dash = "—";
+
+function cellText(book: Book, key: Exclude<ColumnKey, "title">, namesByBook: NamesByBook): string {
+  switch (key) {
+    case "author":
+      return book.author;
+    case "series":
+      return book.series ? (book.seriesVolume ? `${book.series} #${book.seriesVolume}` : book.series) : dash;
+    case "status":
+      return statusLabels[book.status as ReadingStatus] ?? String(book.status ?? dash);
+    case "shelves":
+      return (namesByBook.get(book.id) ?? []).join(", ") || dash;
+    case "rating":
+      return typeof book.rating === "number" && Number.isFinite(book.rating) ? `${book.rating} ★` : dash;
+    case "format":
+      return book.format || dash;
+    case "pages":
+      return typeof book.pages === "number" && Number.isFinite(book.pages) ? book.pages.toLocaleString() : dash;
+    case "reads": {
+      const reads = completionDates(book).length;
+      return reads > 0 ? String(reads) : dash;
+    }
+    case "lastRead":
+      return completionDates(book).at(-1) ?? dash;
+    case "owned":
+      return book.owned ? "Yes" : "No";
+  }
+}
+
+function SortIndicator({ active, direction }: { active: boolean; direction: SortDirection }) {
+  const Icon = !active ? ArrowUpDown : direction === "asc" ? ArrowUp : ArrowDown;
+  return <Icon size={14} aria-hidden="true" className="sort-indicator" />;
+}
+
+export interface LibraryTableProps {
+  books: readonly Book[];
+  visibleColumns: readonly ColumnKey[];
+  sort: { key: ColumnKey; direction: SortDirection };
+  namesByBook: NamesByBook;
+  selectionMode: boolean;
+  selectedIds: ReadonlySet<string>;
+  onSort(key: ColumnKey): void;
+  onOpen(book: Book): void;
+  onDelete(book: Book): void;
+  onSelect(bookId: string, selected: boolean): void;
+}
+
+export function LibraryTable(props: LibraryTableProps) {
+  const columns = tableColumns.filter((column) => props.visibleColumns.includes(column.key));
+  return (
+    <div className="library-table-wrap">
+      <table className="library-table">
+        <thead>
+          <tr>
+            {props.selectionMode && (
+              <th className="select-column">
+                <CheckSquare size={14} aria-hidden="true" />
+              </th>
+            )}
+            {columns.map((column) => (
+              <th key={column.key}>
+                <button type="button" className={props.sort.key === column.key ? "active" : undefined} onClick={() => props.onSort(column.key)}>
+                  {column.label}
+                  <SortIndicator active={props.sort.key === column.key} direction={props.sort.direction} />
+                </button>
+              </th>
+            ))}
+            <th />
+          </tr>
+        </thead>
+        <tbody>
+          {props.books.map((book) => {
+            const selected = props.selectedIds.has(book.id);
+            return (
+              <tr key={book.id} className={selected ? "selected-row" : undefined}>
+                {props.selectionMode && (
+                  <td className="select-column">
+                    <input type="checkbox" aria-label={`Select ${book.title}`} checked={selected} onChange={(event) => props.onSelect(book.id, event.target.checked)} />
+                  </td>
+                )}
+                {columns.map((column) =>
+                  column.key === "title" ? (
+                    <td key="title">
+                      <button type="button" className="table-title-link" onClick={() => props.onOpen(book)}>
+                        {book.title}
+                      </button>
+                    </td>
+                  ) : (
+                    <td key={column.key}>{cellText(book, column.key, props.namesByBook)}</td>
+                  ),
+                )}
+                <td className="row-actions">
+                  <button type="button" className="text-button danger" onClick={() => props.onDelete(book)}>
+                    Remove
+                  </button>
+                </td>
+              </tr>
+            );
+          })}
+        </tbody>
+      </table>
+    </div>
+  );
+}
+
+export function ColumnPicker({ visibleColumns, onToggle, onShowAll }: { visibleColumns: readonly ColumnKey[]; onToggle(key: ColumnKey): void; onShowAll(): void }) {
+  const [open, setOpen] = useState(false);
+  return (
+    <div className="column-picker">
+      <button type="button" className="secondary-button" aria-expanded={open} onClick={() => setOpen((value) => !value)}>
+        Hide / Show columns
+      </button>
+      {open && (
+        <div className="column-picker-panel">
+          <div className="column-picker-head">
+            <strong>Table columns</strong>
+            <button type="button" className="text-button" onClick={onShowAll}>
+              Show all
+            </button>
+          </div>
+          {tableColumns.map((column) => {
+            const locked = column.key === "title";
+            return (
+              <label key={column.key} className={locked ? "locked" : undefined}>
+                <input type="checkbox" checked={locked || visibleColumns.includes(column.key)} disabled={locked} onChange={() => onToggle(column.key)} />
+                {column.label}
+                {locked && <small>Always shown</small>}
+              </label>
+            );
+          })}
+        </div>
+      )}
+    </div>
+  );
+}
