@@ -71,6 +71,7 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
 
   const [currentView, setCurrentView] = useState<ViewId>(() => (hasAccountLinkParameter() ? "account" : "library"));
   const libraryView = useLibraryViewState();
+  const { setBookSelected } = libraryView;
   const { setSearchText, setStatusFilter, setShelfFilter, setAdvancedFilter, setRandomPickId, shelfFilter } = libraryView;
   const [editorTarget, setEditorTarget] = useState<EditorTarget>({ kind: "closed" });
   const [scannedIsbn, setScannedIsbn] = useState<string | undefined>();
@@ -203,11 +204,11 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
     async (book: Book) => {
       if (!window.confirm(`Remove “${book.title}” from your library?`)) return;
       await library.deleteBook(book.id);
-      libraryView.setBookSelected(book.id, false);
+      setBookSelected(book.id, false);
       setDetailBookId((id) => (id === book.id ? undefined : id));
       startSync();
     },
-    [library, startSync, libraryView.setBookSelected],
+    [library, startSync, setBookSelected],
   );
 
   const openSeriesInLibrary = useCallback((seriesName: string) => {

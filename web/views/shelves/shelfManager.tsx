@@ -1,5 +1,5 @@
 // The shelf manager dialog: creating and editing regular and smart shelves, their order and deletion.
-import { useEffect, useId, useMemo, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useId, useMemo, useRef, useState, type ReactNode } from "react";
 import { ArrowDown, ArrowUp, FolderOpen, Pencil, Sparkles, Trash2, X } from "lucide-react";
 import { isSmartShelf, sortShelves, type Book, type Shelf, type ShelfRuleGroup } from "../../data/records/records";
 import {
@@ -70,18 +70,18 @@ export function ShelfManager({
 
   useEffect(() => nameField.current?.focus(), []);
 
-  const clearForm = () => {
+  const clearForm = useCallback(() => {
     setEditingId(null);
     setName("");
     setType("manual");
     setMatch("any");
     setGroups([newRuleGroup("all", newId)]);
-  };
+  }, [newId]);
 
   // A shelf deleted while it is being edited (here or by a sync) leaves nothing to save into.
   useEffect(() => {
     if (editingId !== null && !shelves.some((shelf) => shelf.id === editingId)) clearForm();
-  }, [editingId, shelves]);
+  }, [editingId, shelves, clearForm]);
 
   const editedRecord = (current: Shelf): Shelf => {
     const { rules: _legacyRules, match: _match, ruleGroups: _groups, ...rest } = current;
