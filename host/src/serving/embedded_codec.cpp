@@ -1,4 +1,4 @@
-#include "lib/embedded_codec.hpp"
+#include "serving/embedded_codec.hpp"
 
 #include <brotli/decode.h>
 #include <brotli/encode.h>

@@ -1,9 +1,9 @@
-#include "lib/run.hpp"
+#include "app/run.hpp"
 
 #include "core/context.hpp"
 #include "core/host_core.hpp"
-#include "lib/embedded_files.hpp"
-#include "lib/page_bridge.hpp"
+#include "serving/embedded_files.hpp"
+#include "serving/page_bridge.hpp"
 #include "platform/platform.hpp"
 
 #include <pthread.h>
