@@ -12,6 +12,7 @@
 #include "core/context.hpp"
 #include "core/host_core.hpp"
 #include "core/json.hpp"
+#include "platform/linux_update/installer_hand_off.hpp"
 #include "platform/posix/relaunch.hpp"
 
 #include <cstdio>
@@ -132,7 +133,8 @@ int main(int argc, char** argv) {
     for (const auto& [key, value] : payload.items()) line[key] = value;
     out.write(line);
   };
-  auto core = leafmark::HostCore::create(context, {data_dir}, std::move(options), process);
+  auto core = leafmark::HostCore::create(context, {data_dir}, std::move(options), process,
+                                         leafmark::linux_update::installer_hand_off());
   if (!core) {
     std::cerr << "error while running Leafmark: " << core.message() << "\n";
     return 101;
