@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -101,7 +102,7 @@ bool parse_line(const std::string& line, Json& id, leafmark::CommandRequest& req
   const Json window = message.value("window", Json("main"));
   const Json origin = message.value("origin", Json("local"));
   if (!window.is_string() || !origin.is_string()) {
-    fault = "malformed command line: \"window\" and \"origin\" must be texts";
+    fault = R"(malformed command line: "window" and "origin" must be texts)";
     return false;
   }
   request.caller.window_label = window.get<std::string>();
@@ -110,9 +111,7 @@ bool parse_line(const std::string& line, Json& id, leafmark::CommandRequest& req
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run_harness(int argc, char** argv) {
   std::vector<std::string> arguments(argv, argv + argc);
   std::string data_dir;
   for (std::size_t i = 1; i + 1 < arguments.size(); ++i) {
@@ -155,9 +154,19 @@ int main(int argc, char** argv) {
       continue;
     }
     (*core)->bridge().invoke(std::move(request),
-                             [&out, id](leafmark::Result<Json> result) { answer(out, id, result); });
+                             [&out, id](const leafmark::Result<Json>& result) { answer(out, id, result); });
   }
   (*core)->bridge().wait_idle();
   (*core)->exit_steps().run();
   return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run_harness(argc, argv);
+  } catch (const std::exception& failure) {
+    std::cerr << "the bridge harness stopped: " << failure.what() << "\n";
+    return 1;
+  }
 }
