@@ -39,7 +39,7 @@ const tabbableSelector = [
 ].join(",");
 
 /** The elements of the dialog that Tab reaches, in document order. */
-export function tabbableIn(surface: HTMLElement): HTMLElement[] {
+function tabbableIn(surface: HTMLElement): HTMLElement[] {
   return [...surface.querySelectorAll<HTMLElement>(tabbableSelector)].filter(
     (element) => element.tabIndex >= 0 && !element.closest("[inert], [hidden]"),
   );
