@@ -14,6 +14,7 @@ import { bookCountText, type ShelfTemplate } from "../../data/shelves/shelfRules
 import { nowIso, randomId, systemClock, type Clock, type IdSource } from "../../data/records/clock";
 import { RuleBuilder } from "./ruleBuilder";
 import { failureText } from "../../data/records/failureText";
+import { Dialog } from "../../public/ui/dialog";
 
 export interface ShelfManagerProps {
   books: readonly Book[];
@@ -153,13 +154,7 @@ export function ShelfManager({
   };
 
   return (
-    <div
-      className="modal-backdrop"
-      onMouseDown={(event) => {
-        if (event.target === event.currentTarget) onClose();
-      }}
-    >
-      <div className="modal shelf-manager-modal" role="dialog" aria-modal="true" aria-labelledby={titleId}>
+    <Dialog className="modal shelf-manager-modal" labelledBy={titleId} onDismiss={onClose}>
         <header className="modal-header">
           <div>
             <p className="eyebrow">Organize your library</p>
@@ -280,8 +275,7 @@ export function ShelfManager({
             })}
           </ul>
         )}
-      </div>
-    </div>
+    </Dialog>
   );
 }
 
