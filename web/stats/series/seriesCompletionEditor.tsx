@@ -27,6 +27,8 @@ export function automaticCountText(series: SeriesProgress): string {
   return "";
 }
 
+const stringsOf = (value: unknown): string[] => (Array.isArray(value) ? value.filter((id): id is string => typeof id === "string") : []);
+
 function differsFromChecklist(checked: ReadonlySet<string>, all: readonly string[]): boolean {
   return checked.size !== all.length || [...checked].some((id) => !all.includes(id));
 }
@@ -38,10 +40,8 @@ export function SeriesCompletionEditor({ series, onSave, onClose, clock = system
   const [countText, setCountText] = useState(() =>
     override?.expectedCount !== undefined && override.expectedCount !== null ? String(override.expectedCount) : automaticText,
   );
-  const [checked, setChecked] = useState<Set<string>>(() => {
-    const included = Array.isArray(override?.includedProviderIds) ? override.includedProviderIds : [];
-    return new Set(included.length > 0 ? included : entryIds);
-  });
+  // The checklist already honours the saved rules, so every entry on it counts: each box starts ticked.
+  const [checked, setChecked] = useState<Set<string>>(() => new Set(entryIds));
   const [manualRows, setManualRows] = useState<ManualRow[]>(() =>
     (Array.isArray(override?.manualBooks) ? override.manualBooks : []).map((book) => ({
       providerId: String(book.providerId ?? ""),
@@ -68,15 +68,22 @@ export function SeriesCompletionEditor({ series, onSave, onClose, clock = system
 
   const buildOverride = (): SeriesCompletionOverride => {
     const count = Number(countText);
+    const manualIds = new Set(manualRows.map((row) => row.providerId));
+    const unchecked = entryIds.filter((id) => !checked.has(id));
+    // Entries left out stay out on every later save; only automatic detection offers them again.
+    const excludedProviderIds = [
+      ...new Set([...stringsOf(override?.excludedProviderIds), ...unchecked.filter((id) => !manualIds.has(id))]),
+    ];
+    const pinned = excludedProviderIds.length > 0 || stringsOf(override?.includedProviderIds).length > 0;
     const next: SeriesCompletionOverride = {
-      // An empty list means no choice: every checklist entry counts.
-      includedProviderIds: differsFromChecklist(checked, entryIds) ? [...checked] : [],
-      excludedProviderIds: [],
+      // An empty list means no choice: every catalogue row counts.
+      includedProviderIds: pinned ? [...checked] : [],
+      excludedProviderIds,
       updatedAt: nowIso(clock),
     };
     if (countText.trim() !== "" && Number.isInteger(count) && count > 0) next.expectedCount = count;
     const manualBooks = manualRows
-      .filter((row) => row.title.trim() !== "")
+      .filter((row) => row.title.trim() !== "" && !unchecked.includes(row.providerId))
       .map((row) => {
         const book = { providerId: row.providerId, title: row.title.trim() } as SeriesCatalogBook;
         if (row.position.trim() !== "") book.position = row.position.trim();
