@@ -1,6 +1,4 @@
 // The Statistics view draws its charts in a real browser for a library seeded into IndexedDB.
-// Until the root view mounts the Statistics view (no ".stats-tabs" after choosing "Statistics"),
-// the test says so on the console and passes without checking the charts.
 import assert from "node:assert/strict";
 import { openPage } from "../browser.mjs";
 
@@ -43,10 +41,7 @@ export async function statisticsDrawsItsCharts({ browser, baseUrl, artifactsDir 
     await page.locator(".primary-nav").getByText("Statistics", { exact: true }).click();
 
     const tabs = page.locator(".stats-tabs");
-    if ((await tabs.count()) === 0) {
-      console.log("    (statistics.mjs: the Statistics view is not mounted by the root view yet; charts not checked)");
-      return;
-    }
+    await tabs.waitFor();
     const firstChart = page.locator(".stat-chart canvas").first();
     await firstChart.waitFor();
     const size = await firstChart.evaluate((canvas) => ({ width: canvas.width, height: canvas.height }));
