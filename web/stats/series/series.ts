@@ -41,7 +41,8 @@ function rowsOf(snapshot: SeriesMetadata | undefined): SeriesCatalogBook[] {
   return snapshot.books.filter(isObject).map((row) => ({ ...row, providerId: String(row.providerId ?? "") }) as SeriesCatalogBook);
 }
 
-const textList = (value: unknown): string[] => (Array.isArray(value) ? value.filter((id): id is string => typeof id === "string") : []);
+/** The texts of a list that may hold anything, such as the id lists of a stored override. */
+export const textList = (value: unknown): string[] => (Array.isArray(value) ? value.filter((id): id is string => typeof id === "string") : []);
 
 /** The series name a book groups under: its snapshot's name when not blank, else its own series text. */
 export function seriesNameOf(book: Book): string {

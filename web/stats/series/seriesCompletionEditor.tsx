@@ -4,7 +4,7 @@ import { useState } from "react";
 import { Check, Plus, Trash2, X } from "lucide-react";
 import { nowIso, randomId, systemClock, type Clock, type IdSource } from "../../data/records/clock";
 import type { SeriesCatalogBook, SeriesCompletionOverride } from "../../data/records/records";
-import type { SeriesProgress } from "./series";
+import { textList, type SeriesProgress } from "./series";
 
 export interface SeriesCompletionEditorProps {
   series: SeriesProgress;
@@ -26,8 +26,6 @@ export function automaticCountText(series: SeriesProgress): string {
   if (series.catalogPrimaryBooksCount !== undefined) return String(series.catalogPrimaryBooksCount);
   return "";
 }
-
-const stringsOf = (value: unknown): string[] => (Array.isArray(value) ? value.filter((id): id is string => typeof id === "string") : []);
 
 function differsFromChecklist(checked: ReadonlySet<string>, all: readonly string[]): boolean {
   return checked.size !== all.length || [...checked].some((id) => !all.includes(id));
@@ -72,9 +70,9 @@ export function SeriesCompletionEditor({ series, onSave, onClose, clock = system
     const unchecked = entryIds.filter((id) => !checked.has(id));
     // Entries left out stay out on every later save; only automatic detection offers them again.
     const excludedProviderIds = [
-      ...new Set([...stringsOf(override?.excludedProviderIds), ...unchecked.filter((id) => !manualIds.has(id))]),
+      ...new Set([...textList(override?.excludedProviderIds), ...unchecked.filter((id) => !manualIds.has(id))]),
     ];
-    const pinned = excludedProviderIds.length > 0 || stringsOf(override?.includedProviderIds).length > 0;
+    const pinned = excludedProviderIds.length > 0 || textList(override?.includedProviderIds).length > 0;
     const next: SeriesCompletionOverride = {
       // An empty list means no choice: every catalogue row counts.
       includedProviderIds: pinned ? [...checked] : [],
