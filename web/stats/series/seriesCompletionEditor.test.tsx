@@ -116,7 +116,7 @@ describe("every box does what it shows, and the reader's own volumes always coun
 
   /** Opens the editor on the series, lets the reader act, saves, and gives the series as the saved rules make it. */
   async function saveThrough(books: Book[], act: () => void) {
-    const onSave = vi.fn(async (_override?: SeriesCompletionOverride) => undefined);
+    const onSave = vi.fn<(override?: SeriesCompletionOverride) => Promise<void>>(async () => undefined);
     const onClose = vi.fn();
     render(<SeriesCompletionEditor series={buildSeriesProgress(books)[0]} onSave={onSave} onClose={onClose} clock={clock} newId={() => "uuid"} />);
     act();
