@@ -157,6 +157,25 @@ export interface BrowserStoreSnapshot {
   listGoalsAsStored(): Promise<Goal[]>;
 }
 
+export const BROWSER_COPY_SKIPPED_MESSAGE = "Could not read the browser library to copy it into the desktop database; nothing was copied.";
+
+/**
+ * Everything the copy takes, read before anything is written. A browser store that cannot be read
+ * is nothing to copy: the desktop database must open all the same.
+ */
+async function readBrowserStore(browser: () => BrowserStoreSnapshot): Promise<{ books: Book[]; shelves: Shelf[]; goals: Goal[] } | undefined> {
+  try {
+    const source = browser();
+    const books = await source.listBooksInKeyOrder();
+    const shelves = await source.listShelvesAsStored();
+    const goals = await source.listGoalsAsStored().catch(() => [] as Goal[]);
+    return { books, shelves, goals };
+  } catch (error) {
+    console.warn(BROWSER_COPY_SKIPPED_MESSAGE, error);
+    return undefined;
+  }
+}
+
 /**
  * Copies the browser store's books, shelves and goals into a new desktop database, keeping their
  * `updatedAt`. Only on the store's first opening: a reader who later deletes every book must not get
@@ -168,16 +187,16 @@ export async function copyBrowserStoreIntoSqlite(db: SqlDatabase, browser: () =>
   const counted = await db.select<{ count: number }>("SELECT COUNT(*) AS count FROM books");
   if (Number(counted[0]?.count ?? 0) !== 0) return;
 
-  const source = browser();
-  for (const book of await source.listBooksInKeyOrder()) {
+  const source = await readBrowserStore(browser);
+  if (!source) return;
+  for (const book of source.books) {
     const stored = normalizeBook(book);
     await db.execute(PUT_BOOK, [stored.id, JSON.stringify(stored), stored.updatedAt]);
   }
-  for (const shelf of await source.listShelvesAsStored()) {
+  for (const shelf of source.shelves) {
     await db.execute(PUT_SHELF, [shelf.id, JSON.stringify(shelf), shelf.updatedAt]);
   }
-  const goals = await source.listGoalsAsStored().catch(() => [] as Goal[]);
-  for (const goal of goals) {
+  for (const goal of source.goals) {
     const stored = normalizeGoal(goal);
     await db.execute(PUT_GOAL, [stored.id, JSON.stringify(stored), stored.updatedAt]);
   }

@@ -353,7 +353,9 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
           <BulkEditDialog
             books={selectedBooks}
             shelves={shelves}
-            onApply={(edited) => handleBulkSave(edited, { bulkPutBooks: library.bulkPutBooks, setSelectedIds: libraryView.setSelectedIds, startSync })}
+            onApply={(edited) =>
+              handleBulkSave(edited, { bulkPutBooks: library.bulkPutBooks, refresh: () => library.refresh(), setSelectedIds: libraryView.setSelectedIds, startSync })
+            }
             onDelete={(selected) =>
               handleBulkDelete(selected, {
                 repository,
