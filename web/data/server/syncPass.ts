@@ -101,9 +101,16 @@ export function buildPushChanges(lists: SyncLists, tombstones: Record<SyncChange
 /** A browser-store shelf whose name another local shelf holds cannot be stored; it is reported and skipped. */
 const isNameClash = (error: unknown) => error instanceof Error && error.name === "ConstraintError";
 
-async function applyBook(repository: LibraryRepository, change: PulledChange): Promise<string | undefined> {
+/**
+ * Local deletions by book id, read once the answer is in: one made while the request was in flight
+ * must not be undone by an older pulled edit (storing it would clear the tombstone).
+ */
+type LocalDeletions = ReadonlyMap<string, string>;
+
+async function applyBook(repository: LibraryRepository, change: PulledChange, deletions: LocalDeletions): Promise<string | undefined> {
   const local = await repository.getBook(change.id);
   if (local && isStrictlyNewer(local.updatedAt, change.clientUpdatedAt)) return undefined;
+  if (!local && isStrictlyNewer(deletions.get(change.id), change.clientUpdatedAt)) return undefined;
   if (change.deleted) {
     await repository.deleteBook(change.id, false);
     return undefined;
@@ -185,14 +192,19 @@ async function applyShelf(repository: LibraryRepository, change: PulledChange, c
 }
 
 /** Applies one pulled change; a change that cannot be stored gives its warning, a store failure throws. */
-export async function applyPulledChange(repository: LibraryRepository, value: unknown, clock: Clock = systemClock): Promise<string | undefined> {
+export async function applyPulledChange(
+  repository: LibraryRepository,
+  value: unknown,
+  clock: Clock = systemClock,
+  deletions: LocalDeletions = new Map(),
+): Promise<string | undefined> {
   const change = readPulledChange(value);
   if (!change) return "Skipped a synchronized change without an id.";
   if (change.entityType === "shelf") return applyShelf(repository, change, clock);
   if (change.entityType === "goal") {
     return applyRecord(change, checkPulledGoal, (id) => repository.deleteGoal(id, false), (goal) => repository.putGoal(goal));
   }
-  return applyBook(repository, change);
+  return applyBook(repository, change, deletions);
 }
 
 /** The server's answer, or `SyncStoppedError` as soon as the pass is stopped (the answer is then dropped). */
@@ -224,10 +236,11 @@ export async function syncLibrary(repository: LibraryRepository, lists: SyncList
   const answer = await answerUnlessStopped(postSync(cursor || undefined, changes), options.stopped);
   if (!Array.isArray(answer.changes)) throw new Error(incompleteAnswerMessage);
 
+  const deletions = new Map((await repository.listTombstones()).map((tombstone) => [tombstone.id, tombstone.deletedAt]));
   const warnings: string[] = [];
   for (const pulled of answer.changes) {
     ensureCurrent();
-    const warning = await applyPulledChange(repository, pulled, clock);
+    const warning = await applyPulledChange(repository, pulled, clock, deletions);
     if (warning) warnings.push(warning);
   }
   if (warnings.length > 0) console.warn("Leafmark sync skipped changes it could not store.", warnings);
