@@ -88,11 +88,8 @@ export class SyncController {
     let markEnded = () => {};
     this.ended = new Promise<void>((resolve) => (markEnded = resolve));
     let stopRequested = false;
-    let signalStop = () => {};
-    const stopped = new Promise<void>((resolve) => (signalStop = resolve));
     this.requestStop = () => {
       stopRequested = true;
-      signalStop();
     };
     let unregister = () => {};
     this.update({ syncing: true, syncError: undefined });
@@ -113,7 +110,7 @@ export class SyncController {
           return !stopRequested && now.repository === repository && now.account?.id === account.id && getAuthToken() === token;
         };
         const [books, shelves, goals] = await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()]);
-        const summary = await syncLibrary(repository, { books, shelves, goals }, account.id, { clock: this.clock, stillCurrent, stopped });
+        const summary = await syncLibrary(repository, { books, shelves, goals }, account.id, { clock: this.clock, stillCurrent });
         skipped.push(...summary.warnings);
         if (!stillCurrent()) throw new SyncStoppedError();
         const finishedAt = nowIso(this.clock);

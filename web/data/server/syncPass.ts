@@ -36,8 +36,6 @@ export interface PassOptions {
   clock?: Clock;
   /** False once the pass's account, token or store changed, or the pass was stopped. */
   stillCurrent?: () => boolean;
-  /** Settles when the pass is stopped; the pass then ends without waiting for the server's answer. */
-  stopped?: Promise<void>;
 }
 
 /** A pass that ended early because it was stopped or its account or store changed; it wrote nothing more. */
@@ -207,16 +205,6 @@ export async function applyPulledChange(
   return applyBook(repository, change, deletions);
 }
 
-/** The server's answer, or `SyncStoppedError` as soon as the pass is stopped (the answer is then dropped). */
-async function answerUnlessStopped<T>(request: Promise<T>, stopped: Promise<void> | undefined): Promise<T> {
-  if (!stopped) return request;
-  request.catch(() => undefined);
-  const stop = stopped.then((): never => {
-    throw new SyncStoppedError();
-  });
-  return Promise.race([request, stop]);
-}
-
 /**
  * One pass for the account; fails with the first error met, leaving the cursor and the sent tombstones
  * in place. A pass that is no longer current stops before its next write with `SyncStoppedError`.
@@ -233,7 +221,9 @@ export async function syncLibrary(repository: LibraryRepository, lists: SyncList
   ]);
   const changes = buildPushChanges(lists, { book, shelf, goal });
   const cursor = await repository.getMeta(syncCursorKey(accountId));
-  const answer = await answerUnlessStopped(postSync(cursor || undefined, changes), options.stopped);
+  // A stopped pass still waits for its request, so the server has taken the push before whatever the
+  // stopping flow sends next (deleting the cloud copy must not be followed by this push).
+  const answer = await postSync(cursor || undefined, changes);
   if (!Array.isArray(answer.changes)) throw new Error(incompleteAnswerMessage);
 
   const deletions = new Map((await repository.listTombstones()).map((tombstone) => [tombstone.id, tombstone.deletedAt]));
