@@ -68,6 +68,28 @@ test("a failing rerun keeps the earlier pass's time, shows the error and passes 
   expect(controller.getSnapshot().syncError).toBeUndefined();
 });
 
+test("changes a run could not store are counted and kept until a run that skips none", async () => {
+  const controller = controllerFor();
+  const unstorable = (id: string) => ({ id, deleted: false, book: { id, title: "", author: "" } });
+  const storable = { id: "book-good", deleted: false, book: makeBook({ id: "book-good" }) };
+  vi.spyOn(console, "warn").mockImplementation(() => undefined);
+  const answer = (changes: unknown[]) => ({ status: 200, body: { changes, cursor: "5", accepted: 0 } });
+  context.server.answerNext("/sync", answer([unstorable("one"), storable, unstorable("two"), unstorable("three"), unstorable("four")]));
+
+  await controller.runSync();
+  expect(controller.getSnapshot().skipped).toEqual({
+    count: 4,
+    reasons: ["one", "two", "three"].map((id) => `Skipped a synchronized book without a title or author (${id}).`),
+  });
+
+  context.server.answerNext("/sync", { status: 500, body: { error: "Resting." } });
+  await expect(controller.runSync()).rejects.toThrow("Resting.");
+  expect(controller.getSnapshot().skipped?.count).toBe(4);
+
+  await controller.runSync();
+  expect(controller.getSnapshot().skipped).toBeUndefined();
+});
+
 test("an error without a message shows the fallback", async () => {
   const controller = controllerFor();
   target.repository!.listBooks = () => Promise.reject(new Error(""));
