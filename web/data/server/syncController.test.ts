@@ -35,14 +35,15 @@ const controllerFor = () => new SyncController(() => target, clock);
 
 test("calls during a pass collapse into one rerun that pushes what was written meanwhile", async () => {
   const controller = controllerFor();
-  context.server.delayNext("/sync", 150);
+  const held = context.server.holdNext("/sync");
   const first = controller.runSync();
   expect(controller.getSnapshot().syncing).toBe(true);
-  await vi.waitFor(() => expect(syncRequests()).toBe(1));
+  await held.arrived;
   await target.repository!.putBook(makeBook({ id: "written-during-the-pass" }));
   await Promise.all(Array.from({ length: 5 }, () => controller.runSync()));
   expect(syncRequests()).toBe(1);
 
+  held.release();
   await first;
 
   expect(syncRequests()).toBe(2);

@@ -120,11 +120,12 @@ describe("a pass against the account server", () => {
     await repository.putBook(makeBook({ id: "book-a" }));
     await repository.putBook(makeBook({ id: "book-b" }));
     await repository.deleteBook("book-a");
-    context.server.delayNext("/sync", 150);
+    const held = context.server.holdNext("/sync");
 
     const running = pass(repository);
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    await held.arrived;
     await repository.deleteBook("book-b");
+    held.release();
     await running;
 
     expect((await repository.listTombstones()).map((tombstone) => tombstone.id)).toEqual(["book-b"]);

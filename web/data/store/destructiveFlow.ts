@@ -28,7 +28,9 @@ export async function runDestructiveFlow<T>(name: string, flow: () => Promise<T>
   flowEnded = new Promise<void>((resolve) => (end = resolve));
   notify();
   try {
-    await Promise.all([...backgroundWriters].map((stop) => stop()));
+    // Without a pass to stop, the flow starts at once, as its callers expect.
+    const writers = [...backgroundWriters];
+    if (writers.length > 0) await Promise.all(writers.map((stop) => stop()));
     return await flow();
   } finally {
     running = undefined;
