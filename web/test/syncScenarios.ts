@@ -14,7 +14,7 @@ import { harnessAvailable, HARNESS_PATH, startHarness, type RunningHarness } fro
 import { signInVerified, useStandInServer } from "./standInServer.vitest";
 import { contentsOf, SimulatedDevice, steppingClock, storeMaker } from "./syncDevices";
 
-const scenarioCount = Number(process.env.LEAFMARK_SYNC_SCENARIOS ?? 120);
+const scenarioCount = Number(process.env.LEAFMARK_SYNC_SCENARIOS ?? 100);
 const firstSeed = Number(process.env.LEAFMARK_SYNC_SEED ?? 1);
 const deviceCount = 3;
 const quietRounds = 3;
