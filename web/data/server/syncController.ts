@@ -124,8 +124,8 @@ export class SyncController {
       } while (this.rerun);
     } catch (error) {
       this.rerun = false;
-      // A stopped pass ends quietly: whoever stopped it changes the library next.
-      if (error instanceof SyncStoppedError) return;
+      // A stopped pass ends quietly, also when its request failed: whoever stopped it changes the library next.
+      if (error instanceof SyncStoppedError || stopRequested) return;
       this.update({ syncError: failureText(error, syncFailedMessage) });
       throw error;
     } finally {
