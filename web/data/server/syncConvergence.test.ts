@@ -126,6 +126,21 @@ describe.each(["indexeddb", "sqlite"] as StorageKind[])("on the %s store", (kind
     expect(await contentsOf(b)).toEqual(await contentsOf(a));
   });
 
+  test("a book deleted while the request is in flight is not brought back by an older edit in the answer", async () => {
+    const [a, b] = await devices(2);
+    await a.library.putBook(makeBook({ id: "book-x", title: "Original", updatedAt: stamp() }));
+    await passAll([a, b], 1);
+    await edit(b, "book-x", "Edited on B");
+    await b.pass();
+
+    a.duringRequest = () => a.library.deleteBook("book-x");
+    await a.pass();
+    expect(await titleOn(a, "book-x")).toBe("gone");
+    await passAll([a, b]);
+
+    expect([await titleOn(a, "book-x"), await titleOn(b, "book-x")]).toEqual(["gone", "gone"]);
+  });
+
   // Which device's shelf is kept depends only on the ids, so both orders are run.
   test.each([
     ["the shelf that reached the server first", "shelf-a", "shelf-b"],
