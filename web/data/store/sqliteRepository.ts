@@ -80,6 +80,10 @@ export class SqliteRepository implements LibraryRepository {
   }
 
   async deleteShelf(id: string, tombstone = true): Promise<void> {
+    if (!tombstone) {
+      await this.db.execute("DELETE FROM shelves WHERE id = $1", [id]);
+      return;
+    }
     const now = nowIso(this.clock);
     const rows = await this.db.select<{ id: string; data: string }>("SELECT id, data FROM books");
     for (const row of rows) {
@@ -87,7 +91,7 @@ export class SqliteRepository implements LibraryRepository {
       if (changed) await this.db.execute(PUT_BOOK, [changed.id, JSON.stringify(changed), changed.updatedAt]);
     }
     await this.db.execute("DELETE FROM shelves WHERE id = $1", [id]);
-    if (tombstone) await this.db.execute("INSERT OR REPLACE INTO shelf_tombstones (id, deleted_at) VALUES ($1, $2)", [id, now]);
+    await this.db.execute("INSERT OR REPLACE INTO shelf_tombstones (id, deleted_at) VALUES ($1, $2)", [id, now]);
   }
 
   async listGoals(): Promise<Goal[]> {

@@ -287,6 +287,7 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
               syncing={sync.state.syncing}
               lastSync={sync.state.lastSync}
               syncError={sync.state.syncError}
+              syncSkipped={sync.state.skipped}
               onAccountChange={session.setAccount}
               onSync={runSync}
               onLogout={() => handleLogout(accountFlowContext())}
