@@ -93,3 +93,28 @@ export function goodreadsCsv(count) {
   });
   return [header, ...rows].join("\n");
 }
+
+/**
+ * A fresh context at the given window size on the page, with the given library already stored, past the welcome
+ * dialog and on the library view. Every address the page asks for is collected in `requests`.
+ */
+export async function openReaderPage(browser, baseUrl, { width, height, books = [], shelves = [] }) {
+  const context = await browser.newContext({ viewport: { width, height } });
+  const requests = [];
+  context.on("request", (request) => requests.push(request.url()));
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error));
+  await page.goto(baseUrl);
+  const welcome = page.getByRole("button", { name: "Continue without an account" }).last();
+  await welcome.waitFor();
+  if (books.length > 0 || shelves.length > 0) {
+    await seedLibrary(page, { books, shelves });
+    await page.reload();
+    await welcome.waitFor();
+  }
+  await welcome.click();
+  await page.locator(".library-page").waitFor();
+  await page.evaluate(() => document.fonts.ready);
+  return { context, page, requests, errors };
+}

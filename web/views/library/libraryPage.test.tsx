@@ -37,8 +37,14 @@ test("250 books page 120 at a time; a filter change resets paging", async () => 
 
   fireEvent.change(screen.getByLabelText("Status"), { target: { value: "want_to_read" } });
   await act(async () => {});
-  expect(screen.getByText("125 books in your collection.")).toBeTruthy();
+  expect(screen.getByText("125 of 250 books in your collection.")).toBeTruthy();
   expect(cards()).toBe(120);
+
+  fireEvent.change(screen.getByLabelText("Status"), { target: { value: "all" } });
+  fireEvent.change(screen.getByPlaceholderText(/^Search title/), { target: { value: "Book 007" } });
+  expect(await screen.findByText("1 of 250 books in your collection.")).toBeTruthy();
+  fireEvent.change(screen.getByPlaceholderText(/^Search title/), { target: { value: "" } });
+  expect(await screen.findByText("250 books in your collection.")).toBeTruthy();
 });
 
 test("Select visible selects the whole filtered list, not only the shown page", async () => {
