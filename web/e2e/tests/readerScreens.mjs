@@ -9,6 +9,9 @@ const phone = { width: 390, height: 844 };
 const sizeName = ({ width, height }) => `${width}x${height}`;
 const library = { books: readerBooks(300), shelves: readerShelves() };
 
+/** Chooses a view in the sidebar or, on phones, the bottom bar (which shows short labels). */
+const openView = (page, label) => page.locator(".primary-nav button", { hasText: label.slice(0, 4) }).click();
+
 const box = (locator) => locator.evaluate((element) => element.getBoundingClientRect().toJSON());
 
 /** The page itself never scrolls sideways. */
@@ -31,7 +34,7 @@ async function visibleBottom(page) {
 export async function startFetchesNothingFromOutsideAndShowsTheBundledFaces({ browser, baseUrl }) {
   const { context, page, requests, errors } = await openReaderPage(browser, baseUrl, desktop);
   try {
-    await page.locator(".primary-nav").getByText("Statistics", { exact: true }).click();
+    await openView(page, "Statistics");
     await page.locator(".stats-tabs").waitFor();
     await page.evaluate(() => document.fonts.ready);
     const outside = requests.filter((address) => {
@@ -121,7 +124,7 @@ export async function importPreviewKeepsItsActionsInViewAndTheUndoNamesWhatItCou
   for (const size of [phone, desktop]) {
     const { context, page, errors } = await openReaderPage(browser, baseUrl, size);
     try {
-      await page.locator(".primary-nav").getByText("Tools", { exact: true }).click();
+      await openView(page, "Tools");
       await page.locator('[data-view="tools"] input[type="file"][accept="text/csv,.csv"]').setInputFiles(csv);
       const dialog = page.getByRole("dialog", { name: "Goodreads import preview" });
       await dialog.waitFor();
@@ -160,7 +163,7 @@ export async function toolsAndCleanupReadWellOnBothSizes({ browser, baseUrl, art
   for (const size of [desktop, phone]) {
     const { context, page } = await openReaderPage(browser, baseUrl, { ...size, books: readerBooks(1), shelves: [] });
     try {
-      await page.locator(".primary-nav").getByText("Tools", { exact: true }).click();
+      await openView(page, "Tools");
       const backupRow = page.locator(".backup-row").first();
       await backupRow.waitFor();
       assert.match(await backupRow.textContent(), / · 1 book · 0 goals/);
@@ -176,7 +179,7 @@ export async function toolsAndCleanupReadWellOnBothSizes({ browser, baseUrl, art
   for (const size of [desktop, phone]) {
     const { context, page } = await openReaderPage(browser, baseUrl, { ...size, ...library });
     try {
-      await page.locator(".primary-nav").getByText("Tools", { exact: true }).click();
+      await openView(page, "Tools");
       await page.getByRole("button", { name: "Open health & cleanup" }).click();
       await page.locator(".cleanup-modal").waitFor();
       await page.screenshot({ path: `${artifactsDir}/cleanup-health-${sizeName(size)}.png` });
@@ -196,7 +199,7 @@ export async function statisticsKeepsFiguresWholeAndItsTabsMoveByArrowKeys({ bro
   for (const size of [desktop, phone]) {
     const { context, page, errors } = await openReaderPage(browser, baseUrl, { ...size, ...library });
     try {
-      await page.locator(".primary-nav").getByText("Statistics", { exact: true }).click();
+      await openView(page, "Statistics");
       const tabs = page.getByRole("tablist", { name: "Statistics categories" });
       await page.locator(".stat-chart canvas").first().waitFor();
       for (const tab of ["Overview", "Reading", "Authors", "Library", "Ratings"]) {
@@ -242,7 +245,7 @@ export async function statisticsKeepsFiguresWholeAndItsTabsMoveByArrowKeys({ bro
 export async function emptyChartsSayWhyInsteadOfDrawingAxes({ browser, baseUrl, artifactsDir }) {
   const { context, page } = await openReaderPage(browser, baseUrl, desktop);
   try {
-    await page.locator(".primary-nav").getByText("Statistics", { exact: true }).click();
+    await openView(page, "Statistics");
     await page.locator(".chart-panel").first().waitFor();
     const panels = await page.locator(".chart-panel").evaluateAll((all) => all.map((panel) => ({ canvas: panel.querySelectorAll("canvas").length, empty: panel.querySelector(".chart-empty")?.textContent ?? "" })));
     assert.ok(panels.length > 0);

@@ -1,5 +1,5 @@
 import { expect, test } from "vitest";
-import { barChart, donutChart, dualLineChart, goalCompletionData, horizontalBarChart, isEmptyChart, lineChart, percentValue } from "./chartOptions";
+import { barChart, donutChart, dualLineChart, goalCompletionData, horizontalBarChart, isEmptyChart, lineChart, percentValue, rankedRows } from "./chartOptions";
 import { makeGoal } from "../../test/fixtures";
 import type { GoalProgress } from "../goals/goals";
 
@@ -53,4 +53,10 @@ test("ranked names wrap instead of being cut, and every plot leaves its labels t
   }
   const donut = donutChart([{ name: "Want to Read", value: 3 }]) as { series: { label: { overflow: string } }[] };
   expect(donut.series[0].label.overflow).toBe("break");
+});
+
+test("a ranked chart counts its rows so its block can grow with them; other kinds count none", () => {
+  expect(rankedRows(horizontalBarChart(years(15)))).toBe(15);
+  expect(rankedRows(barChart(years(15)))).toBe(0);
+  expect(rankedRows(donutChart(years(3)))).toBe(0);
 });

@@ -86,11 +86,20 @@ export function donutChart(data: readonly ChartDatum[]): ChartOption {
         radius: ["52%", "76%"],
         avoidLabelOverlap: true,
         itemStyle: { borderRadius: 8, borderColor: "#fffdf7", borderWidth: 3 },
-        label: { color: "#4c4a43", overflow: "break" },
+        label: { color: "#4c4a43", overflow: "break", lineHeight: 14 },
         data: data.map(({ name, value }) => ({ name, value })),
       },
     ],
+    // On a phone-sized chart the labels go to the chart's edges, where a name has the most room to wrap by words.
+    media: [{ query: { maxWidth: 380 }, option: { series: [{ label: { alignTo: "edge", edgeDistance: 6, fontSize: 10, lineHeight: 12 }, labelLine: { length: 10, length2: 0 } }] } }],
   };
+}
+
+/** How many ranked rows a chart lists (its category axis along the side), so its block can give each room. */
+export function rankedRows(option: ChartOption): number {
+  const axis = Array.isArray(option.yAxis) ? option.yAxis[0] : option.yAxis;
+  const data = axis && axis.type === "category" && "data" in axis ? axis.data : undefined;
+  return Array.isArray(data) ? data.length : 0;
 }
 
 /** A chart with nothing to show: no series holds a value other than 0. */

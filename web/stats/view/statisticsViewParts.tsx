@@ -1,7 +1,7 @@
 // The statistics view's building blocks: metric cards, chart panels and the bar that shows a share.
 import type { CSSProperties, ReactNode } from "react";
 import { ChartCanvas } from "../charts/chartHost";
-import { isEmptyChart, type ChartOption } from "../charts/chartOptions";
+import { isEmptyChart, rankedRows, type ChartOption } from "../charts/chartOptions";
 
 /** Shown in place of a chart that would only draw empty axes. */
 export const emptyChartText = "Nothing to show yet. This chart fills in as your library and reading history grow.";
@@ -30,7 +30,7 @@ export function ChartPanel({ title, subtitle, option, wide }: { title: string; s
     <section className={wide ? "chart-panel wide" : "chart-panel"}>
       <h3>{title}</h3>
       <p className="chart-subtitle">{subtitle}</p>
-      {isEmptyChart(option) ? <p className="chart-empty">{emptyChartText}</p> : <ChartCanvas option={option} />}
+      {isEmptyChart(option) ? <p className="chart-empty">{emptyChartText}</p> : <ChartCanvas option={option} rows={rankedRows(option)} />}
     </section>
   );
 }
