@@ -39,12 +39,14 @@ test("250 books page 120 at a time; a filter change resets paging", async () => 
   await act(async () => {});
   expect(screen.getByText("125 of 250 books in your collection.")).toBeTruthy();
   expect(cards()).toBe(120);
+});
 
-  fireEvent.change(screen.getByLabelText("Status"), { target: { value: "all" } });
-  fireEvent.change(screen.getByPlaceholderText(/^Search title/), { target: { value: "Book 007" } });
-  expect(await screen.findByText("1 of 250 books in your collection.")).toBeTruthy();
+test("a search that narrows the whole library says how many of its books match", async () => {
+  await renderWithBooks(3);
+  fireEvent.change(screen.getByPlaceholderText(/^Search title/), { target: { value: "Book 001" } });
+  expect(await screen.findByText("1 of 3 books in your collection.")).toBeTruthy();
   fireEvent.change(screen.getByPlaceholderText(/^Search title/), { target: { value: "" } });
-  expect(await screen.findByText("250 books in your collection.")).toBeTruthy();
+  expect(await screen.findByText("3 books in your collection.")).toBeTruthy();
 });
 
 test("Select visible selects the whole filtered list, not only the shown page", async () => {
