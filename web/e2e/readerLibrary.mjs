@@ -115,6 +115,8 @@ export async function openReaderPage(browser, baseUrl, { width, height, books = 
   }
   await welcome.click();
   await page.locator(".library-page").waitFor();
+  // The pointer leaves the page, so no card or button is caught in its hover state on a screenshot.
+  await page.mouse.move(0, 0);
   await page.evaluate(() => document.fonts.ready);
   return { context, page, requests, errors };
 }

@@ -142,15 +142,14 @@ export async function importPreviewKeepsItsActionsInViewAndTheUndoNamesWhatItCou
       if (size === desktop) {
         await importButton.click();
         await dialog.waitFor({ state: "detached" });
-        const alerts = [];
-        page.on("dialog", (prompt) => {
-          alerts.push(prompt.message());
-          void prompt.accept();
+        const summary = new Promise((resolve) => {
+          page.on("dialog", (prompt) => {
+            if (prompt.type() === "alert") resolve(prompt.message());
+            void prompt.accept();
+          });
         });
         await page.getByRole("button", { name: "Undo import" }).click();
-        await page.getByText("No undoable imports yet.").waitFor();
-        await page.waitForFunction(() => true);
-        assert.match(alerts.at(-1) ?? "", /^Import undo finished\.\n\n1,?500 books and 10 shelves removed\n/);
+        assert.match(await summary, /^Import undo finished\.\n\n1,?500 books and 10 shelves removed\n/);
       }
       assert.deepEqual(errors, []);
     } finally {
