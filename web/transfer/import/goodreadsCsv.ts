@@ -2,7 +2,8 @@
 import { normalizeIsbn, type Book } from "../../data/records/records";
 import { nowIso } from "../../data/records/clock";
 import { readCsv, type CsvRecord } from "./csv";
-import { countOf, resolveSources, type ChosenFile, type ImportBatch, type ImportItem, type ReaderSources, withDefinedFields } from "./importBatch";
+import { resolveSources, type ChosenFile, type ImportBatch, type ImportItem, type ReaderSources, withDefinedFields } from "./importBatch";
+import { countOf } from "../../data/records/countText";
 import {
   goodreadsDate,
   goodreadsStatus,
