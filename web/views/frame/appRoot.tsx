@@ -42,7 +42,7 @@ import type { ViewId } from "./viewIds";
 import { LibraryPage } from "../library/libraryPage";
 import { useLibraryViewState } from "../library/libraryViewState";
 import { filterLibrary, pickRandomBook } from "../library/libraryFilter";
-import { compareBooksForSort } from "../library/librarySort";
+import { sortBooks } from "../library/libraryOrder";
 import { BookEditor } from "../../catalog/editor/bookEditor";
 import { UpdateRequiredDialog } from "./updateRequiredDialog";
 import { AccountWelcome, welcomeDismissedKey } from "../account/accountWelcome";
@@ -176,7 +176,7 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
   const randomPick = libraryView.randomPickId ? books.find((book) => book.id === libraryView.randomPickId) : undefined;
 
   const sortAllBooks = useCallback(
-    (list: readonly Book[]) => [...list].sort((a, b) => compareBooksForSort(a, b, sort.key, sort.direction, membership.shelfNames)),
+    (list: readonly Book[]) => sortBooks(list, sort.key, sort.direction, membership.shelfNames),
     [sort, membership],
   );
 
