@@ -1,7 +1,7 @@
 // Reading events: one per finished reading session, the unit of every dated reading figure and of
 // goal progress.
-import { parseCalendarDate, daySpan } from "../../data/records/calendarDates";
-import { readingSessionsOf, type Book } from "../../data/records/records";
+import { dayNumber, daySpanOfDays, parseCalendarDate } from "../../data/records/calendarDates";
+import { storedSessionsInOrder, type Book } from "../../data/records/records";
 import { libraryFacts, type BookFacts } from "./libraryFacts";
 import { perBookList, plainTextOrder, yearOf } from "./statHelpers";
 
@@ -42,19 +42,30 @@ function dateGroup(date: string): DateGroup {
   return { year: yearOf(date) ?? local?.getFullYear(), month: local ? local.getMonth() + 1 : 0, events: [] };
 }
 
+/** Day numbers of the texts seen so far: a library repeats its dates, so each is read once. */
+function dayNumberReader(): (text: unknown) => number | undefined {
+  const days = new Map<unknown, number | undefined>();
+  return (text) => {
+    if (days.has(text)) return days.get(text);
+    const day = dayNumber(text);
+    days.set(text, day);
+    return day;
+  };
+}
+
 /**
  * Events are gathered per finish date in list order and the dates sorted, which orders them by date
  * as text while books keep their list order among equal dates, at the cost of sorting the distinct
- * dates only.
+ * dates only. Stored sessions are read in place; a book without them reads as its completion dates.
  */
 function buildBookEvents(books: readonly Book[]): readonly BookEvent[] {
   const groups = new Map<string, DateGroup>();
+  const dayOf = dayNumberReader();
   for (const facts of libraryFacts(books)) {
     const { book, author, pages } = facts;
+    const sessions = storedSessionsInOrder(book);
     let finished = 0;
-    for (const session of readingSessionsOf(book)) {
-      const date = session.finishedAt;
-      if (typeof date !== "string" || date === "") continue;
+    const add = (date: string, startedAt: string | undefined) => {
       let group = groups.get(date);
       if (!group) {
         group = dateGroup(date);
@@ -62,10 +73,18 @@ function buildBookEvents(books: readonly Book[]): readonly BookEvent[] {
       }
       const event: ReadingEvent = { bookId: book.id, author, date, month: group.month, pages, isReread: finished > 0 };
       if (group.year !== undefined) event.year = group.year;
-      const durationDays = session.startedAt ? daySpan(session.startedAt, date) : undefined;
+      const durationDays = startedAt ? daySpanOfDays(dayOf(startedAt), dayOf(date)) : undefined;
       if (durationDays !== undefined) event.durationDays = durationDays;
       group.events.push({ event, facts });
       finished += 1;
+    };
+    if (!sessions) {
+      for (const date of facts.completionDates) add(date, undefined);
+      continue;
+    }
+    for (const session of sessions) {
+      const date = session.finishedAt;
+      if (typeof date === "string" && date !== "") add(date, session.startedAt);
     }
   }
   return [...groups.keys()].sort(plainTextOrder).flatMap((date) => groups.get(date)!.events);

@@ -6,20 +6,24 @@ import type { LibraryRepository } from "../../data/store/libraryRepository";
 import type { Book } from "../../data/records/records";
 import { shelfMembership } from "../../data/shelves/shelfRules";
 import { shelfHandlers } from "../../data/shelves/shelfRulesActions";
-import { ShelfManager } from "../shelves/shelfManager";
 import { BookDetail } from "../library/bookDetail";
 import { useLibraryFlows } from "../tools/libraryFlows";
-import { ToolsView } from "../tools/toolsView";
-import { ImportPreview } from "../tools/importPreview";
-import { LibraryCleanup } from "../tools/libraryCleanup";
 import { AccountView } from "../account/accountView";
-import { BarcodeScanner } from "../../catalog/barcode/barcodeScanner";
-import { BulkEditDialog } from "../library/bulkEditDialog";
 import { handleBulkDelete, handleBulkSave } from "../library/bulkEditFlows";
-import { LendingView } from "../lending/lendingView";
-import { FeedbackView } from "../feedback/feedbackView";
 import { InstallPrompt } from "./installPrompt";
-import { StatisticsView } from "../../stats/view/statisticsView";
+import {
+  AdvancedFilterDialog,
+  BarcodeScanner,
+  BookEditor,
+  BulkEditDialog,
+  FeedbackView,
+  ImportPreview,
+  LendingView,
+  LibraryCleanup,
+  ShelfManager,
+  StatisticsView,
+  ToolsView,
+} from "./lazyViews";
 import { handleDeleteGoal, handleSaveGoal } from "../../stats/goals/goalsFlows";
 import { handleSaveSeriesCompletion } from "../../stats/series/seriesFlows";
 import { useSyncController } from "../../data/server/syncController";
@@ -29,7 +33,6 @@ import { archiveCover, coverAssetUrl } from "../../data/server/apiEndpoints";
 import { getAuthToken } from "../../data/server/apiClient";
 import { coverFieldsForSave } from "../../catalog/covers/coverSave";
 import { advancedFilterMatcher, type AdvancedFilter } from "../library/advancedFilterRecord";
-import { AdvancedFilterDialog } from "../library/advancedFilterDialog";
 import { copyRuleGroups } from "../../data/shelves/shelfRules";
 import { randomId } from "../../data/records/clock";
 import { Sidebar } from "./sidebar";
@@ -43,7 +46,6 @@ import { LibraryPage } from "../library/libraryPage";
 import { useLibraryViewState } from "../library/libraryViewState";
 import { filterLibrary, pickRandomBook } from "../library/libraryFilter";
 import { sortBooks } from "../library/libraryOrder";
-import { BookEditor } from "../../catalog/editor/bookEditor";
 import { UpdateRequiredDialog } from "./updateRequiredDialog";
 import { AccountWelcome, welcomeDismissedKey } from "../account/accountWelcome";
 import { failureText } from "../../data/records/failureText";
