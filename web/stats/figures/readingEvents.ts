@@ -53,6 +53,19 @@ function dayNumberReader(): (text: unknown) => number | undefined {
   };
 }
 
+/** Adds one event to the group of its finish date. */
+function addEvent(groups: Map<string, DateGroup>, facts: Readonly<BookFacts>, date: string, durationDays: number | undefined, isReread: boolean): void {
+  let group = groups.get(date);
+  if (!group) {
+    group = dateGroup(date);
+    groups.set(date, group);
+  }
+  const event: ReadingEvent = { bookId: facts.book.id, author: facts.author, date, month: group.month, pages: facts.pages, isReread };
+  if (group.year !== undefined) event.year = group.year;
+  if (durationDays !== undefined) event.durationDays = durationDays;
+  group.events.push({ event, facts });
+}
+
 /**
  * Events are gathered per finish date in list order and the dates sorted, which orders them by date
  * as text while books keep their list order among equal dates, at the cost of sorting the distinct
@@ -62,29 +75,18 @@ function buildBookEvents(books: readonly Book[]): readonly BookEvent[] {
   const groups = new Map<string, DateGroup>();
   const dayOf = dayNumberReader();
   for (const facts of libraryFacts(books)) {
-    const { book, author, pages } = facts;
-    const sessions = storedSessionsInOrder(book);
-    let finished = 0;
-    const add = (date: string, startedAt: string | undefined) => {
-      let group = groups.get(date);
-      if (!group) {
-        group = dateGroup(date);
-        groups.set(date, group);
-      }
-      const event: ReadingEvent = { bookId: book.id, author, date, month: group.month, pages, isReread: finished > 0 };
-      if (group.year !== undefined) event.year = group.year;
-      const durationDays = startedAt ? daySpanOfDays(dayOf(startedAt), dayOf(date)) : undefined;
-      if (durationDays !== undefined) event.durationDays = durationDays;
-      group.events.push({ event, facts });
-      finished += 1;
-    };
+    const sessions = storedSessionsInOrder(facts.book);
     if (!sessions) {
-      for (const date of facts.completionDates) add(date, undefined);
+      const dates = facts.completionDates;
+      for (let i = 0; i < dates.length; i += 1) addEvent(groups, facts, dates[i], undefined, i > 0);
       continue;
     }
-    for (const session of sessions) {
-      const date = session.finishedAt;
-      if (typeof date === "string" && date !== "") add(date, session.startedAt);
+    let finished = 0;
+    for (const { finishedAt, startedAt } of sessions) {
+      if (typeof finishedAt !== "string" || finishedAt === "") continue;
+      const durationDays = startedAt ? daySpanOfDays(dayOf(startedAt), dayOf(finishedAt)) : undefined;
+      addEvent(groups, facts, finishedAt, durationDays, finished > 0);
+      finished += 1;
     }
   }
   return [...groups.keys()].sort(plainTextOrder).flatMap((date) => groups.get(date)!.events);

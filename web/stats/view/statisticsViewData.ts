@@ -1,8 +1,8 @@
 // The figures the statistics view shows, each computed when a tab first reads it and kept per book
 // list (or per book and shelf lists), and the number texts the view writes them with.
 import { useMemo } from "react";
-import { openSession, storedSessionsInOrder, type Book, type ReadingSession, type Shelf } from "../../data/records/records";
-import { shelfMembership } from "../../data/shelves/shelfRules";
+import { openSession, type Book, type ReadingSession, type Shelf } from "../../data/records/records";
+import { shelfBookCount } from "../../data/shelves/shelfRules";
 import { sharedCollator } from "../../data/records/textKeys";
 import { localYear } from "../../data/records/calendarDates";
 import type { Clock } from "../../data/records/clock";
@@ -34,7 +34,8 @@ import {
 import { buildReadingPace } from "../figures/readingPace";
 import { libraryFlow } from "../figures/addedAgainstRead";
 import { buildSeriesProgress } from "../series/series";
-import { finiteNumber, perBookList } from "../figures/statHelpers";
+import { perBookList } from "../figures/statHelpers";
+import { libraryFacts } from "../figures/libraryFacts";
 import type { ChartDatum } from "../figures/statHelpers";
 
 export interface CurrentRead {
@@ -45,9 +46,28 @@ export interface CurrentRead {
 /** The author rankings are shown as their first 15 entries at most (charts and cards alike). */
 const shownRankingLength = 15;
 
-const isRated = (book: Book) => finiteNumber(book.rating) !== undefined;
 /** Only a book with an unfinished stored session can be open; completion dates are all finished. */
-const mayBeOpen = (book: Book) => storedSessionsInOrder(book)?.some((session) => !session.finishedAt) === true;
+const mayBeOpen = (book: Book) =>
+  Array.isArray(book.readingSessions) &&
+  book.readingSessions.some((session: unknown) => session !== null && typeof session === "object" && !(session as ReadingSession).finishedAt);
+
+/** The view's own counts of rated, highly rated and reviewed books, and the books being read, in one pass. */
+const viewCounts = perBookList((books: readonly Book[]) => {
+  let ratedBooks = 0;
+  let highlyRated = 0;
+  let reviewedBooks = 0;
+  const currentlyReading: CurrentRead[] = [];
+  for (const { book, rating } of libraryFacts(books)) {
+    if (rating !== undefined) {
+      ratedBooks += 1;
+      if (rating >= 4.5) highlyRated += 1;
+    }
+    if (typeof book.review === "string" && book.review.trim() !== "") reviewedBooks += 1;
+    const session = mayBeOpen(book) ? openSession(book) : undefined;
+    if (session) currentlyReading.push({ book, session });
+  }
+  return { ratedBooks, highlyRated, reviewedBooks, currentlyReading };
+});
 
 /** Every figure that depends on the books alone, each worked out by its own builder. */
 const bookFigureBuilders = {
@@ -75,14 +95,10 @@ const bookFigureBuilders = {
   ownershipOfReads,
   libraryFlow,
   series: buildSeriesProgress,
-  ratedBooks: (books: readonly Book[]) => books.filter(isRated).length,
-  highlyRated: (books: readonly Book[]) => books.filter((book) => isRated(book) && (finiteNumber(book.rating) ?? 0) >= 4.5).length,
-  reviewedBooks: (books: readonly Book[]) => books.filter((book) => typeof book.review === "string" && book.review.trim() !== "").length,
-  currentlyReading: (books: readonly Book[]) =>
-    books.flatMap((book): CurrentRead[] => {
-      const session = mayBeOpen(book) ? openSession(book) : undefined;
-      return session ? [{ book, session }] : [];
-    }),
+  ratedBooks: (books: readonly Book[]) => viewCounts(books).ratedBooks,
+  highlyRated: (books: readonly Book[]) => viewCounts(books).highlyRated,
+  reviewedBooks: (books: readonly Book[]) => viewCounts(books).reviewedBooks,
+  currentlyReading: (books: readonly Book[]) => viewCounts(books).currentlyReading,
 };
 
 export type BookFigures = { readonly [Name in keyof typeof bookFigureBuilders]: ReturnType<(typeof bookFigureBuilders)[Name]> };
@@ -119,10 +135,9 @@ const bookFigures = perBookList(
 
 /** Shelves with their book counts, empty ones dropped, largest first, then by name. */
 function shelfCounts(books: readonly Book[], shelves: readonly Shelf[]): ChartDatum[] {
-  const { bookCounts } = shelfMembership(books, shelves);
   const collator = sharedCollator();
   return shelves
-    .map((shelf) => ({ name: String(shelf.name ?? ""), value: bookCounts.get(shelf.id) ?? 0 }))
+    .map((shelf) => ({ name: String(shelf.name ?? ""), value: shelfBookCount(shelf, books) }))
     .filter((entry) => entry.value > 0)
     .sort((a, b) => b.value - a.value || collator.compare(a.name, b.name));
 }
