@@ -114,8 +114,14 @@ export const newAuthorKey = (author: string): string => author.trim().toLocaleLo
 /** For every author key, the date of that author's first event. */
 export function firstReadDateByAuthor(events: readonly Readonly<ReadingEvent>[]): Map<string, string> {
   const first = new Map<string, string>();
+  // An author has many events; each distinct spelling is lower-cased once.
+  const keys = new Map<string, string>();
   for (const { author, date } of events) {
-    const key = newAuthorKey(author);
+    let key = keys.get(author);
+    if (key === undefined) {
+      key = newAuthorKey(author);
+      keys.set(author, key);
+    }
     if (key === "") continue;
     const known = first.get(key);
     if (known === undefined || date < known) first.set(key, date);
