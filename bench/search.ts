@@ -53,6 +53,13 @@ console.log(`search over ${size.toLocaleString("en-US")} books sorted by author,
 const sortOnce = timeRuns(Math.max(3, Math.floor(runs / 3)), () => sortedLibrary(books.slice(), "author", "asc", shelfNames));
 const plainSort = timeRuns(3, () => [...books].sort((a, b) => compareBooksForSort(a, b, "author", "asc", shelfNames)));
 console.log(`  sorting a new list once: ${figures(sortOnce)} (plain comparison sort ${figures(plainSort)})`);
+let edits = 0;
+const afterEdit = timeRuns(Math.max(3, Math.floor(runs / 3)), () => {
+  edits += 1;
+  const edited = books.map((book, i) => (i === edits ? { ...book, title: `Edited title ${edits}`, author: `Edited Author ${edits}` } : book));
+  return sortedLibrary(edited, "author", "asc", shelfNames);
+});
+console.log(`  sorting again after one book changed: ${figures(afterEdit)}`);
 
 keystroke(books, "warm");
 for (const [label, query] of [["one letter", "e"], ["rare", "9780000049999"], ["empty", ""]] as const) {

@@ -137,3 +137,20 @@ describe("the search over the sorted list equals filtering and then sorting", ()
     expect(ids(filterLibrary({ ...input, books: edited }))).toEqual(["b3"]);
   });
 });
+
+test("a library edited step by step keeps the plain order at every step, including texts the collator finds equal", () => {
+  const edits: ((list: Book[]) => Book[])[] = [
+    (list) => list.map((book, i) => (i === 5 ? { ...book, title: "dune", author: "ursula k. le guin" } : book)),
+    (list) => [...list, makeBook({ id: "new-1", title: "Émile 3", author: "Zola, Émile" }), makeBook({ id: "new-2", title: "emile 3", author: "Plato" })],
+    (list) => list.filter((book) => book.id !== "b0"),
+    (list) => list.map((book, i) => (i % 50 === 0 ? { ...book, title: `${book.title} revised`, series: "Alpha", seriesVolume: "10" } : book)),
+  ];
+  let list = [...books];
+  for (const key of ["title", "author", "series"] as const) sortBooks(list, key, "asc", namesByBook);
+  for (const edit of edits) {
+    list = edit(list);
+    for (const key of ["title", "author", "series"] as const) {
+      expect(ids(sortBooks(list, key, "asc", namesByBook))).toEqual(ids(referenceSort(list, key, "asc", namesByBook)));
+    }
+  }
+});

@@ -3,19 +3,11 @@
 // collating texts on every comparison. The result equals sorting with `compareBooksForSort`.
 import type { Book } from "../../data/records/records";
 import { sharedCollator, sortCollator } from "../../data/records/textKeys";
+import { TextRankings } from "./textRanking";
 import { compareBooksForSort, isMissingSortValue, sortValue, type ColumnKey, type NamesByBook, type SortDirection, type SortValue } from "./librarySort";
 
-/** Each value's rank in collation order; values the collator finds equal share a rank. */
-function rankTexts(texts: readonly string[], collator: Intl.Collator): Int32Array {
-  const distinct = [...new Set(texts)].sort(collator.compare);
-  const rankOf = new Map<string, number>();
-  let rank = 0;
-  distinct.forEach((text, index) => {
-    if (index > 0 && collator.compare(distinct[index - 1], text) !== 0) rank += 1;
-    rankOf.set(text, rank);
-  });
-  return Int32Array.from(texts, (text) => rankOf.get(text)!);
-}
+/** Text ranks are kept across book lists, so a list that changed by a few books collates only their texts. */
+const textRankings = new TextRankings();
 
 function rankNumbers(values: readonly number[]): Int32Array {
   const distinct = [...new Set(values)].sort((a, b) => a - b);
@@ -76,7 +68,7 @@ function rankKey(books: readonly Book[], key: ColumnKey, namesByBook: NamesByBoo
   const parts: Int32Array[] = [];
   for (let part = 0; part < partCount; part += 1) {
     const texts = values.map((value) => (value === undefined ? "" : Array.isArray(value) ? (value[part] ?? "") : part === 0 ? String(value) : ""));
-    parts.push(rankTexts(texts, collator));
+    parts.push(textRankings.rank(`${key}:${part}`, texts, collator));
   }
   return { missing, parts };
 }
@@ -103,7 +95,8 @@ function ordersOf(books: readonly Book[]): Orders {
 }
 
 function titleRanksOf(books: readonly Book[], orders: Orders): Int32Array {
-  orders.titleRanks ??= rankTexts(
+  orders.titleRanks ??= textRankings.rank(
+    "title order",
     books.map((book) => String(book.title ?? "")),
     sharedCollator(),
   );
