@@ -89,7 +89,11 @@ function buildBookEvents(books: readonly Book[]): readonly BookEvent[] {
       finished += 1;
     }
   }
-  return [...groups.keys()].sort(plainTextOrder).flatMap((date) => groups.get(date)!.events);
+  const events: BookEvent[] = [];
+  for (const date of [...groups.keys()].sort(plainTextOrder)) {
+    for (const entry of groups.get(date)!.events) events.push(entry);
+  }
+  return events;
 }
 
 /**
