@@ -1,5 +1,6 @@
-// Times every statistics builder over generated libraries of 10,000 and 50,000 books against one
-// plain pass over the same books that reads the same fields, and prints the ratio.
+// Times every statistics builder, and everything the statistics view computes (all tabs, and each
+// tab as it is first opened), over generated libraries of 10,000 and 50,000 books against one plain
+// pass over the same books that reads the same fields, and prints the ratios.
 import type { Book, ReadingSession } from "../web/data/records/records";
 import * as breakdowns from "../web/stats/figures/breakdowns";
 import { buildLibrarySummary, completedExtremes } from "../web/stats/figures/librarySummary";
@@ -8,6 +9,10 @@ import * as readingBreakdowns from "../web/stats/figures/readingBreakdowns";
 import { libraryFacts } from "../web/stats/figures/libraryFacts";
 import { listReadingEvents, sharedBookEvents } from "../web/stats/figures/readingEvents";
 import { buildReadingPace } from "../web/stats/figures/readingPace";
+import { statisticsFigures, type StatisticsFigures } from "../web/stats/view/statisticsViewData";
+import { goalsWithProgress } from "../web/stats/goals/goals";
+import type { Goal, Shelf } from "../web/data/records/records";
+import { figures, timeRuns } from "./timing";
 
 /** A small deterministic generator, so every run measures the same library. */
 function randomSource(seed: number) {
@@ -118,21 +123,57 @@ const collectGarbage = (globalThis as { gc?: () => void }).gc ?? (() => {});
 
 const runAll = (books: readonly Book[]) => builders.forEach(([, build]) => build(books));
 
+const shelves: Shelf[] = [
+  { id: "s1", name: "Fantasy shelf", kind: "smart", match: "all", ruleGroups: [{ id: "g", match: "all", rules: [{ id: "r", field: "genre", operator: "equals", value: "Fantasy" }] }], createdAt: "", updatedAt: "" },
+  { id: "s2", name: "Owned", kind: "smart", match: "all", ruleGroups: [{ id: "g", match: "all", rules: [{ id: "r", field: "owned", operator: "is_true", value: "" }] }], createdAt: "", updatedAt: "" },
+];
+const goals: Goal[] = [
+  { id: "g1", name: "Books", metric: "books", target: 50, startDate: "2024-01-01", endDate: "2024-12-31", createdAt: "", updatedAt: "" },
+  { id: "g2", name: "Authors", metric: "authors", target: 20, startDate: "2023-01-01", endDate: "2023-12-31", createdAt: "", updatedAt: "" },
+] as Goal[];
+
+/** The figures each tab reads when it is drawn (the goal list is worked out by the view for every tab). */
+const tabFields: Record<string, (keyof StatisticsFigures)[]> = {
+  overview: ["summary", "statusBreakdown", "readsByYear", "libraryFlow", "mostReadAuthors", "pagesThisYear", "ratedBooks"],
+  goals: [],
+  reading: ["summary", "pace", "extremes", "year", "months", "readsByYear", "pagesByYear", "readsByMonth", "genresRead", "formatsRead", "ownershipOfReads", "libraryFlow", "readsThisYear", "pagesThisYear", "currentlyReading"],
+  authors: ["summary", "mostReadAuthors", "contributorCounts", "averageRatingByAuthor", "newAuthorsByYear"],
+  library: ["summary", "genreBreakdown", "seriesBreakdown", "shelfMembership", "formatBreakdown", "booksAddedByYear", "publicationDecades", "bookLengthBins"],
+  series: ["series"],
+  ratings: ["summary", "ratingDistribution", "averageRatingByYear", "averageRatingByAuthor", "genreBreakdown", "ratedBooks", "highlyRated", "reviewedBooks"],
+};
+
+/** What the view computes for one tab on a list it has not seen: the goal list and the tab's figures. */
+function viewTab(books: readonly Book[], fields: readonly (keyof StatisticsFigures)[]): number {
+  const shown = statisticsFigures(books, shelves, 2024);
+  let sink = goalsWithProgress(goals, books, "2024-06-01").length;
+  for (const field of fields) sink += shown[field] === undefined ? 0 : 1;
+  return sink;
+}
+
+const everyField = [...new Set(Object.values(tabFields).flat())];
+
 for (const size of [10_000, 50_000]) {
   const books = generateLibrary(size);
   for (let i = 0; i < 3; i += 1) runAll(books.slice());
-  const baseline = median(books, plainPass, 21);
+  const baseline = timeRuns(21, () => plainPass(books));
   const perBuilder = builders.map(([name, build]) => [name, median(books, build, 7), median(books, build, 7, true)] as const);
   const total = median(books, runAll, 9);
   const facts = median(books, libraryFacts, 9);
   const shared = median(books, sharedBookEvents, 9);
   const warm = median(books, runAll, 9, true);
-  console.log(`\n${size.toLocaleString("en-US")} books: plain pass ${baseline.toFixed(2)} ms`);
+  console.log(`\n${size.toLocaleString("en-US")} books: plain pass ${figures(baseline)}`);
   console.log("  each builder alone: on a new list, and again on a list already seen");
   for (const [name, fresh, seen] of perBuilder) {
     console.log(`    ${name.padEnd(22)} ${fresh.toFixed(2).padStart(8)} ms ${seen.toFixed(2).padStart(8)} ms`);
   }
   console.log(`  shared per list: book facts ${facts.toFixed(1)} ms, facts and events ${shared.toFixed(1)} ms`);
   console.log(`  all builders again on a list already seen: ${warm.toFixed(1)} ms`);
-  console.log(`  all ${builders.length} builders on one new list, as the view calls them: ${total.toFixed(1)} ms = ${(total / baseline).toFixed(1)}× the plain pass (target ≤ 5×)`);
+  console.log(`  all ${builders.length} builders on one new list: ${total.toFixed(1)} ms = ${(total / baseline.median).toFixed(1)}× the plain pass`);
+  const everything = timeRuns(9, () => viewTab(books.slice(), everyField));
+  console.log(`  the statistics view, every tab on one new list: ${figures(everything)} = ${(everything.median / baseline.median).toFixed(1)}× the plain pass (goal ≤ 5×)`);
+  for (const [tab, fields] of Object.entries(tabFields)) {
+    const opened = timeRuns(9, () => viewTab(books.slice(), fields));
+    console.log(`    ${tab.padEnd(9)} tab first opened: ${figures(opened)} = ${(opened.median / baseline.median).toFixed(1)}×`);
+  }
 }

@@ -38,8 +38,11 @@ export function dayNumber(text: unknown): number | undefined {
 
 /** Inclusive days from start to finish (same day = 1), or nothing when unreadable or reversed. */
 export function daySpan(start: unknown, finish: unknown): number | undefined {
-  const from = dayNumber(start);
-  const to = dayNumber(finish);
+  return daySpanOfDays(dayNumber(start), dayNumber(finish));
+}
+
+/** `daySpan` of two day numbers already read. */
+export function daySpanOfDays(from: number | undefined, to: number | undefined): number | undefined {
   if (from === undefined || to === undefined || to < from) return undefined;
   return Math.max(1, to - from + 1);
 }

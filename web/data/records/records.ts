@@ -256,19 +256,28 @@ function sortedUnique(dates: string[]): string[] {
   return [...new Set(dates)].sort(plainTextOrder);
 }
 
-/** The book's readings in order; synthesised from its completion dates when it has no stored sessions. */
+const isSessionRecord = (session: unknown): session is ReadingSession => session !== null && typeof session === "object";
+
+/**
+ * The book's stored sessions in reading order (by finish date, else start date, else last), not
+ * copied: the stored list itself when it is already in order. Nothing when the book has no stored
+ * session, and its readings then come from its completion dates.
+ */
+export function storedSessionsInOrder(book: Book): readonly Readonly<ReadingSession>[] | undefined {
+  if (!Array.isArray(book.readingSessions)) return undefined;
+  const list: unknown[] = book.readingSessions;
+  const stored = list.every(isSessionRecord) ? (list as ReadingSession[]) : list.filter(isSessionRecord);
+  if (stored.length < 2) return stored.length === 1 ? stored : undefined;
+  const collator = sharedCollator();
+  const keyOf = (s: ReadingSession) => s.finishedAt || s.startedAt || "9999";
+  const inOrder = stored.every((session, i) => i === 0 || collator.compare(keyOf(stored[i - 1]), keyOf(session)) <= 0);
+  return inOrder ? stored : [...stored].sort((a, b) => collator.compare(keyOf(a), keyOf(b)));
+}
+
+/** The book's readings in order, as copies; synthesised from its completion dates when it has no stored sessions. */
 export function readingSessionsOf(book: Book): ReadingSession[] {
-  if (Array.isArray(book.readingSessions)) {
-    const stored = book.readingSessions
-      .filter((session): session is ReadingSession => session !== null && typeof session === "object")
-      .map((session) => ({ ...session }));
-    if (stored.length === 1) return stored;
-    if (stored.length > 1) {
-      const collator = sharedCollator();
-      const keyOf = (s: ReadingSession) => s.finishedAt || s.startedAt || "9999";
-      return stored.sort((a, b) => collator.compare(keyOf(a), keyOf(b)));
-    }
-  }
+  const stored = storedSessionsInOrder(book);
+  if (stored) return stored.map((session) => ({ ...session }));
   const legacyDates = nonEmptyTexts(book.readDates);
   if (typeof book.dateRead === "string" && book.dateRead) legacyDates.push(book.dateRead);
   return sortedUnique(legacyDates).map((date, index) => ({

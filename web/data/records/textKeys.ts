@@ -1,10 +1,13 @@
 // Comparison keys for titles, authors, series and shelf names, and the shared collators.
 
 const collators = new Map<string, Intl.Collator>();
+/** The default collator is asked for in hot comparisons, so its lookup skips building a key. */
+let defaultCollator: Intl.Collator | undefined;
 
 /** One collator per locale and option set, built once and reused for every comparison. */
-export function sharedCollator(options: Intl.CollatorOptions = {}, locale?: string): Intl.Collator {
-  const key = `${locale ?? ""}|${JSON.stringify(options)}`;
+export function sharedCollator(options?: Intl.CollatorOptions, locale?: string): Intl.Collator {
+  if (options === undefined && locale === undefined) return (defaultCollator ??= new Intl.Collator());
+  const key = `${locale ?? ""}|${JSON.stringify(options ?? {})}`;
   let collator = collators.get(key);
   if (!collator) {
     collator = new Intl.Collator(locale, options);
@@ -13,10 +16,12 @@ export function sharedCollator(options: Intl.CollatorOptions = {}, locale?: stri
   return collator;
 }
 
+let base: Intl.Collator | undefined;
+let sort: Intl.Collator | undefined;
 /** Compares ignoring case and accents (locale comparison at base strength). */
-export const baseCollator = () => sharedCollator({ sensitivity: "base" });
+export const baseCollator = () => (base ??= sharedCollator({ sensitivity: "base" }));
 /** The library's sort collator: numeric, base strength. */
-export const sortCollator = () => sharedCollator({ numeric: true, sensitivity: "base" });
+export const sortCollator = () => (sort ??= sharedCollator({ numeric: true, sensitivity: "base" }));
 
 /** Every run of white space replaced by one blank, then trimmed; nothing reads as the empty text. */
 export function collapseWhitespace(text: unknown): string {

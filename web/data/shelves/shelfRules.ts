@@ -114,17 +114,31 @@ const isoDatePattern = /^\d{4}-\d{2}-\d{2}$/;
 
 const textEntries = (list: unknown): string[] => (Array.isArray(list) ? list.map(normalizedText) : []);
 
+/** `normalizedText` kept per distinct value for one test: a library repeats its genres, formats and names. */
+function normalizedTextReader(): (value: unknown) => string {
+  const known = new Map<unknown, string>();
+  return (value) => {
+    let text = known.get(value);
+    if (text === undefined) {
+      text = normalizedText(value);
+      known.set(value, text);
+    }
+    return text;
+  };
+}
+
 function textTest(operator: unknown, ruleValue: unknown, bookValue: BookValue): BookTest {
   const r = normalizedText(ruleValue);
+  const normalized = normalizedTextReader();
   switch (operator) {
     case "contains":
-      return r === "" ? never : (book) => normalizedText(bookValue(book)).includes(r);
+      return r === "" ? never : (book) => normalized(bookValue(book)).includes(r);
     case "not_contains":
-      return r === "" ? never : (book) => !normalizedText(bookValue(book)).includes(r);
+      return r === "" ? never : (book) => !normalized(bookValue(book)).includes(r);
     case "not_equals":
-      return (book) => normalizedText(bookValue(book)) !== r;
+      return (book) => normalized(bookValue(book)) !== r;
     default:
-      return (book) => normalizedText(bookValue(book)) === r;
+      return (book) => normalized(bookValue(book)) === r;
   }
 }
 
@@ -286,6 +300,14 @@ export function shelfMatcher(shelf: Shelf): BookTest {
 
 export function bookOnShelf(shelf: Shelf, book: Book): boolean {
   return shelfMatcher(shelf)(book);
+}
+
+/** The number of books on the shelf. */
+export function shelfBookCount(shelf: Shelf, books: readonly Book[]): number {
+  const test = shelfMatcher(shelf);
+  let count = 0;
+  for (const book of books) if (test(book)) count += 1;
+  return count;
 }
 
 export interface ShelfMembership {

@@ -2,8 +2,8 @@
 // browser store otherwise or when SQLite cannot be opened.
 import type { LibraryRepository } from "./libraryRepository";
 import { isDesktopShell } from "../desktop/desktopShell";
-import { createIndexedDbRepository, type IndexedDbRepository } from "./indexedDbRepository";
-import { openSqliteRepository } from "./sqliteRepository";
+import type { IndexedDbRepository } from "./indexedDbRepository";
+import { openSqliteRepository, type BrowserStoreSnapshot } from "./sqliteRepository";
 
 export const SQLITE_FALLBACK_MESSAGE = "Could not initialize desktop SQLite; falling back to IndexedDB.";
 
@@ -15,25 +15,34 @@ export async function markStoreInitialized(repository: LibraryRepository): Promi
 
 export interface StoreChoiceOptions {
   desktop?: boolean;
-  createBrowserStore?: () => IndexedDbRepository;
+  createBrowserStore?: () => IndexedDbRepository | Promise<IndexedDbRepository>;
   openSqlite?: typeof openSqliteRepository;
 }
 
+/** The browser store and its IndexedDB library are loaded only when the page uses that store. */
+const loadBrowserStore = async () => (await import("./indexedDbRepository")).createIndexedDbRepository();
+
 export async function openLibraryRepository(options: StoreChoiceOptions = {}): Promise<LibraryRepository> {
-  const createBrowserStore = options.createBrowserStore ?? (() => createIndexedDbRepository());
-  let browserStore: IndexedDbRepository | undefined;
-  const browser = () => (browserStore ??= createBrowserStore());
+  const createBrowserStore = options.createBrowserStore ?? loadBrowserStore;
+  let browserStore: Promise<IndexedDbRepository> | undefined;
+  const browser = () => (browserStore ??= Promise.resolve().then(createBrowserStore));
+  // What the one-time copy reads; the browser store is loaded only when the copy runs.
+  const snapshot: BrowserStoreSnapshot = {
+    listBooksInKeyOrder: async () => (await browser()).listBooksInKeyOrder(),
+    listShelvesAsStored: async () => (await browser()).listShelvesAsStored(),
+    listGoalsAsStored: async () => (await browser()).listGoalsAsStored(),
+  };
 
   if (options.desktop ?? isDesktopShell()) {
     try {
-      const sqlite = await (options.openSqlite ?? openSqliteRepository)(browser);
+      const sqlite = await (options.openSqlite ?? openSqliteRepository)(() => snapshot);
       await markStoreInitialized(sqlite);
       return sqlite;
     } catch (error) {
       console.error(SQLITE_FALLBACK_MESSAGE, error);
     }
   }
-  const repository = browser();
+  const repository = await browser();
   await markStoreInitialized(repository);
   return repository;
 }

@@ -3,7 +3,7 @@
 import { statusLabels, type Book } from "../../data/records/records";
 import { sharedCollator } from "../../data/records/textKeys";
 import { libraryFacts, type BookFacts } from "./libraryFacts";
-import { addCount, Means, rankCounts, trimmedText, yearSeries, type ChartDatum } from "./statHelpers";
+import { addCount, firstInOrder, Means, rankCounts, trimmedText, yearSeries, type ChartDatum } from "./statHelpers";
 
 /** The format a book is counted under. */
 export const formatLabel = (facts: BookFacts): string => facts.format || "Unknown";
@@ -48,8 +48,8 @@ export const formatBreakdown = (books: readonly Book[]) => rankBooks(books, form
 export const genreBreakdown = (books: readonly Book[]) => rankBooks(books, genreLabel);
 export const seriesBreakdown = (books: readonly Book[]) => rankBooks(books, (facts) => facts.series);
 
-/** Books per contributor: each distinct trimmed name among the author and the additional authors. */
-export function contributorCounts(books: readonly Book[]): ChartDatum[] {
+/** Books per contributor: each distinct trimmed name among the author and the additional authors; the first `limit` when given. */
+export function contributorCounts(books: readonly Book[], limit = Infinity): ChartDatum[] {
   const counts = new Map<string, number>();
   for (const { author, book } of libraryFacts(books)) {
     const additional = Array.isArray(book.additionalAuthors) ? book.additionalAuthors : [];
@@ -65,19 +65,19 @@ export function contributorCounts(books: readonly Book[]): ChartDatum[] {
     }
     for (const name of names) addCount(counts, name);
   }
-  return rankCounts(counts);
+  return rankCounts(counts, limit);
 }
 
 /** A primary author as stored is counted when there is a name to show. */
 const hasName = (author: string) => author.trim() !== "";
 
-/** Readings (completion dates, or one for a book marked read) per primary author as stored. */
-export function mostReadAuthors(books: readonly Book[]): ChartDatum[] {
+/** Readings (completion dates, or one for a book marked read) per primary author as stored; the first `limit` when given. */
+export function mostReadAuthors(books: readonly Book[], limit = Infinity): ChartDatum[] {
   const counts = new Map<string, number>();
   for (const { author, readings } of libraryFacts(books)) {
     if (readings > 0 && hasName(author)) addCount(counts, author, readings);
   }
-  return rankCounts(counts);
+  return rankCounts(counts, limit);
 }
 
 /** Books per year of `dateAdded`; books without one are left out. */
@@ -120,15 +120,16 @@ export function bookLengthBins(books: readonly Book[]): ChartDatum[] {
   return bins;
 }
 
-/** Mean rating per primary author as stored, best first, then more rated books, then by name. */
-export function averageRatingByAuthor(books: readonly Book[]): ChartDatum[] {
+/** Mean rating per primary author as stored, best first, then more rated books, then by name; the first `limit` when given. */
+export function averageRatingByAuthor(books: readonly Book[], limit = Infinity): ChartDatum[] {
   const means = new Means<string>();
   for (const { author, rating } of libraryFacts(books)) {
     if (rating !== undefined && hasName(author)) means.add(author, rating);
   }
   const collator = sharedCollator();
-  return means
-    .entries()
-    .map(({ key, value, count }) => ({ name: key, value, count }))
-    .sort((a, b) => b.value - a.value || b.count - a.count || collator.compare(a.name, b.name));
+  return firstInOrder(
+    means.entries(),
+    (a, b) => b.value - a.value || b.count - a.count || collator.compare(a.key, b.key),
+    limit,
+  ).map(({ key, value, count }) => ({ name: key, value, count }));
 }

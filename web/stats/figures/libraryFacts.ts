@@ -19,6 +19,8 @@ export interface BookFacts {
   genre: string;
   /** The trimmed series, empty when blank. */
   series: string;
+  /** The distinct completion dates in order. */
+  completionDates: readonly string[];
   /** Number of distinct completion dates. */
   completions: number;
   /** Completions, and at least one when the status is "read". */
@@ -33,7 +35,8 @@ const readingsFrom = (status: unknown, completions: number) => Math.max(completi
 export const readingsOf = (book: Book): number => readingsFrom(book.status, completionDates(book).length);
 
 function factsOf(book: Book): BookFacts {
-  const completions = completionDates(book).length;
+  const dates = completionDates(book);
+  const completions = dates.length;
   return {
     book,
     title: storedText(book.title),
@@ -45,6 +48,7 @@ function factsOf(book: Book): BookFacts {
     format: trimmedText(book.format),
     genre: trimmedText(book.genre),
     series: trimmedText(book.series),
+    completionDates: dates,
     completions,
     readings: readingsFrom(book.status, completions),
     addedYear: yearOf(book.dateAdded),

@@ -1,7 +1,7 @@
 // Reading events: one per finished reading session, the unit of every dated reading figure and of
 // goal progress.
-import { parseCalendarDate, daySpan } from "../../data/records/calendarDates";
-import { readingSessionsOf, type Book } from "../../data/records/records";
+import { dayNumber, daySpanOfDays, parseCalendarDate } from "../../data/records/calendarDates";
+import { storedSessionsInOrder, type Book } from "../../data/records/records";
 import { libraryFacts, type BookFacts } from "./libraryFacts";
 import { perBookList, plainTextOrder, yearOf } from "./statHelpers";
 
@@ -42,33 +42,58 @@ function dateGroup(date: string): DateGroup {
   return { year: yearOf(date) ?? local?.getFullYear(), month: local ? local.getMonth() + 1 : 0, events: [] };
 }
 
+/** Day numbers of the texts seen so far: a library repeats its dates, so each is read once. */
+function dayNumberReader(): (text: unknown) => number | undefined {
+  const days = new Map<unknown, number | undefined>();
+  return (text) => {
+    if (days.has(text)) return days.get(text);
+    const day = dayNumber(text);
+    days.set(text, day);
+    return day;
+  };
+}
+
+/** Adds one event to the group of its finish date. */
+function addEvent(groups: Map<string, DateGroup>, facts: Readonly<BookFacts>, date: string, durationDays: number | undefined, isReread: boolean): void {
+  let group = groups.get(date);
+  if (!group) {
+    group = dateGroup(date);
+    groups.set(date, group);
+  }
+  const event: ReadingEvent = { bookId: facts.book.id, author: facts.author, date, month: group.month, pages: facts.pages, isReread };
+  if (group.year !== undefined) event.year = group.year;
+  if (durationDays !== undefined) event.durationDays = durationDays;
+  group.events.push({ event, facts });
+}
+
 /**
  * Events are gathered per finish date in list order and the dates sorted, which orders them by date
  * as text while books keep their list order among equal dates, at the cost of sorting the distinct
- * dates only.
+ * dates only. Stored sessions are read in place; a book without them reads as its completion dates.
  */
 function buildBookEvents(books: readonly Book[]): readonly BookEvent[] {
   const groups = new Map<string, DateGroup>();
+  const dayOf = dayNumberReader();
   for (const facts of libraryFacts(books)) {
-    const { book, author, pages } = facts;
+    const sessions = storedSessionsInOrder(facts.book);
+    if (!sessions) {
+      const dates = facts.completionDates;
+      for (let i = 0; i < dates.length; i += 1) addEvent(groups, facts, dates[i], undefined, i > 0);
+      continue;
+    }
     let finished = 0;
-    for (const session of readingSessionsOf(book)) {
-      const date = session.finishedAt;
-      if (typeof date !== "string" || date === "") continue;
-      let group = groups.get(date);
-      if (!group) {
-        group = dateGroup(date);
-        groups.set(date, group);
-      }
-      const event: ReadingEvent = { bookId: book.id, author, date, month: group.month, pages, isReread: finished > 0 };
-      if (group.year !== undefined) event.year = group.year;
-      const durationDays = session.startedAt ? daySpan(session.startedAt, date) : undefined;
-      if (durationDays !== undefined) event.durationDays = durationDays;
-      group.events.push({ event, facts });
+    for (const { finishedAt, startedAt } of sessions) {
+      if (typeof finishedAt !== "string" || finishedAt === "") continue;
+      const durationDays = startedAt ? daySpanOfDays(dayOf(startedAt), dayOf(finishedAt)) : undefined;
+      addEvent(groups, facts, finishedAt, durationDays, finished > 0);
       finished += 1;
     }
   }
-  return [...groups.keys()].sort(plainTextOrder).flatMap((date) => groups.get(date)!.events);
+  const events: BookEvent[] = [];
+  for (const date of [...groups.keys()].sort(plainTextOrder)) {
+    for (const entry of groups.get(date)!.events) events.push(entry);
+  }
+  return events;
 }
 
 /**
@@ -93,8 +118,14 @@ export const newAuthorKey = (author: string): string => author.trim().toLocaleLo
 /** For every author key, the date of that author's first event. */
 export function firstReadDateByAuthor(events: readonly Readonly<ReadingEvent>[]): Map<string, string> {
   const first = new Map<string, string>();
+  // An author has many events; each distinct spelling is lower-cased once.
+  const keys = new Map<string, string>();
   for (const { author, date } of events) {
-    const key = newAuthorKey(author);
+    let key = keys.get(author);
+    if (key === undefined) {
+      key = newAuthorKey(author);
+      keys.set(author, key);
+    }
     if (key === "") continue;
     const known = first.get(key);
     if (known === undefined || date < known) first.set(key, date);

@@ -41,12 +41,37 @@ export function addCount<Key>(counts: Map<Key, number>, key: Key, by = 1): void 
   counts.set(key, (counts.get(key) ?? 0) + by);
 }
 
-/** The counts as chart data, largest first, ties by name in the user's collation. */
-export function rankCounts(counts: ReadonlyMap<string, number>): ChartDatum[] {
+/**
+ * The first `limit` items in `compare` order, exactly as a stable sort of all of them begins, kept in
+ * one pass: a ranking shows its top entries, so the others are never sorted.
+ */
+export function firstInOrder<T>(items: Iterable<T>, compare: (a: T, b: T) => number, limit = Infinity): T[] {
+  if (!(limit < Infinity)) return [...items].sort(compare);
+  const kept: T[] = [];
+  if (limit < 1) return kept;
+  for (const item of items) {
+    if (kept.length === limit && compare(item, kept[limit - 1]) >= 0) continue;
+    let low = 0;
+    let high = kept.length;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (compare(item, kept[middle]) < 0) high = middle;
+      else low = middle + 1;
+    }
+    kept.splice(low, 0, item);
+    if (kept.length > limit) kept.pop();
+  }
+  return kept;
+}
+
+/** The counts as chart data, largest first, ties by name in the user's collation; the first `limit` when given. */
+export function rankCounts(counts: ReadonlyMap<string, number>, limit = Infinity): ChartDatum[] {
   const collator = sharedCollator();
-  return [...counts]
-    .map(([name, value]) => ({ name, value }))
-    .sort((a, b) => b.value - a.value || collator.compare(a.name, b.name));
+  return firstInOrder(
+    counts,
+    ([aName, aValue], [bName, bValue]) => bValue - aValue || collator.compare(aName, bName),
+    limit,
+  ).map(([name, value]) => ({ name, value }));
 }
 
 /** Code-unit order, the order in which dates and years are compared as text. */

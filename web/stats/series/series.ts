@@ -323,10 +323,16 @@ function progressOf(name: string, books: Book[]): SeriesProgress {
 /** Every series of the library with its progress, largest expected main line first, then by name. */
 export function buildSeriesProgress(books: readonly Book[]): SeriesProgress[] {
   const groups = new Map<string, { name: string; books: Book[] }>();
+  // Books of one series share its name, so each distinct name is keyed once.
+  const keys = new Map<string, string>();
   for (const book of books) {
     const own = seriesNameOf(book);
     if (own === "") continue;
-    const key = seriesKey(own);
+    let key = keys.get(own);
+    if (key === undefined) {
+      key = seriesKey(own);
+      keys.set(own, key);
+    }
     const group = groups.get(key);
     if (group) group.books.push(book);
     else groups.set(key, { name: own, books: [book] });

@@ -1,8 +1,8 @@
-// The figures the statistics view shows, each computed once per book list (or per book and shelf
-// lists) from the statistics builders, and the number texts the view writes them with.
+// The figures the statistics view shows, each computed when a tab first reads it and kept per book
+// list (or per book and shelf lists), and the number texts the view writes them with.
 import { useMemo } from "react";
 import { openSession, type Book, type ReadingSession, type Shelf } from "../../data/records/records";
-import { shelfMembership } from "../../data/shelves/shelfRules";
+import { shelfBookCount } from "../../data/shelves/shelfRules";
 import { sharedCollator } from "../../data/records/textKeys";
 import { localYear } from "../../data/records/calendarDates";
 import type { Clock } from "../../data/records/clock";
@@ -34,7 +34,8 @@ import {
 import { buildReadingPace } from "../figures/readingPace";
 import { libraryFlow } from "../figures/addedAgainstRead";
 import { buildSeriesProgress } from "../series/series";
-import { finiteNumber } from "../figures/statHelpers";
+import { perBookList } from "../figures/statHelpers";
+import { libraryFacts } from "../figures/libraryFacts";
 import type { ChartDatum } from "../figures/statHelpers";
 
 export interface CurrentRead {
@@ -42,52 +43,101 @@ export interface CurrentRead {
   session: ReadingSession;
 }
 
-/** Every figure that depends on the books alone. */
-function bookFigures(books: readonly Book[]) {
-  const rated = books.filter((book) => finiteNumber(book.rating) !== undefined);
-  return {
-    summary: buildLibrarySummary(books),
-    pace: buildReadingPace(books),
-    extremes: completedExtremes(books),
-    statusBreakdown: statusBreakdown(books),
-    ratingDistribution: ratingDistribution(books),
-    formatBreakdown: formatBreakdown(books),
-    genreBreakdown: genreBreakdown(books),
-    seriesBreakdown: seriesBreakdown(books),
-    contributorCounts: contributorCounts(books),
-    mostReadAuthors: mostReadAuthors(books),
-    readsByYear: readsByYear(books),
-    pagesByYear: pagesByYear(books),
-    booksAddedByYear: booksAddedByYear(books),
-    publicationDecades: publicationDecades(books),
-    bookLengthBins: bookLengthBins(books),
-    averageRatingByAuthor: averageRatingByAuthor(books),
-    readsByMonth: readsByMonth(books),
-    newAuthorsByYear: newAuthorsByYear(books),
-    averageRatingByYear: averageRatingByYear(books),
-    formatsRead: formatsRead(books),
-    genresRead: genresRead(books),
-    ownershipOfReads: ownershipOfReads(books),
-    libraryFlow: libraryFlow(books),
-    series: buildSeriesProgress(books),
-    ratedBooks: rated.length,
-    highlyRated: rated.filter((book) => (finiteNumber(book.rating) ?? 0) >= 4.5).length,
-    reviewedBooks: books.filter((book) => typeof book.review === "string" && book.review.trim() !== "").length,
-    currentlyReading: books.flatMap((book): CurrentRead[] => {
-      const session = openSession(book);
-      return session ? [{ book, session }] : [];
-    }),
-  };
+/** The author rankings are shown as their first 15 entries at most (charts and cards alike). */
+const shownRankingLength = 15;
+
+/** Only a book with an unfinished stored session can be open; completion dates are all finished. */
+const mayBeOpen = (book: Book) =>
+  Array.isArray(book.readingSessions) &&
+  book.readingSessions.some((session: unknown) => session !== null && typeof session === "object" && !(session as ReadingSession).finishedAt);
+
+/** The view's own counts of rated, highly rated and reviewed books, and the books being read, in one pass. */
+const viewCounts = perBookList((books: readonly Book[]) => {
+  let ratedBooks = 0;
+  let highlyRated = 0;
+  let reviewedBooks = 0;
+  const currentlyReading: CurrentRead[] = [];
+  for (const { book, rating } of libraryFacts(books)) {
+    if (rating !== undefined) {
+      ratedBooks += 1;
+      if (rating >= 4.5) highlyRated += 1;
+    }
+    if (typeof book.review === "string" && book.review.trim() !== "") reviewedBooks += 1;
+    const session = mayBeOpen(book) ? openSession(book) : undefined;
+    if (session) currentlyReading.push({ book, session });
+  }
+  return { ratedBooks, highlyRated, reviewedBooks, currentlyReading };
+});
+
+/** Every figure that depends on the books alone, each worked out by its own builder. */
+const bookFigureBuilders = {
+  summary: buildLibrarySummary,
+  pace: buildReadingPace,
+  extremes: completedExtremes,
+  statusBreakdown,
+  ratingDistribution,
+  formatBreakdown,
+  genreBreakdown,
+  seriesBreakdown,
+  contributorCounts: (books: readonly Book[]) => contributorCounts(books, shownRankingLength),
+  mostReadAuthors: (books: readonly Book[]) => mostReadAuthors(books, shownRankingLength),
+  readsByYear,
+  pagesByYear,
+  booksAddedByYear,
+  publicationDecades,
+  bookLengthBins,
+  averageRatingByAuthor: (books: readonly Book[]) => averageRatingByAuthor(books, shownRankingLength),
+  readsByMonth,
+  newAuthorsByYear,
+  averageRatingByYear,
+  formatsRead,
+  genresRead,
+  ownershipOfReads,
+  libraryFlow,
+  series: buildSeriesProgress,
+  ratedBooks: (books: readonly Book[]) => viewCounts(books).ratedBooks,
+  highlyRated: (books: readonly Book[]) => viewCounts(books).highlyRated,
+  reviewedBooks: (books: readonly Book[]) => viewCounts(books).reviewedBooks,
+  currentlyReading: (books: readonly Book[]) => viewCounts(books).currentlyReading,
+};
+
+export type BookFigures = { readonly [Name in keyof typeof bookFigureBuilders]: ReturnType<(typeof bookFigureBuilders)[Name]> };
+
+/**
+ * An object whose fields are worked out when first read and kept: a tab reads only the figures it
+ * shows, so opening the view costs the open tab's figures alone.
+ */
+function lazyFields<T extends object>(builders: { [Name in keyof T]: () => T[Name] }): T {
+  const fields = {} as T;
+  for (const name of Object.keys(builders) as (keyof T)[]) {
+    Object.defineProperty(fields, name, {
+      enumerable: true,
+      configurable: true,
+      get() {
+        const value = builders[name]();
+        Object.defineProperty(fields, name, { value, enumerable: true });
+        return value;
+      },
+    });
+  }
+  return fields;
 }
 
-export type BookFigures = ReturnType<typeof bookFigures>;
+/** The book figures of a list, kept with the list, so showing the view again reuses what it worked out. */
+const bookFigures = perBookList(
+  (books: readonly Book[]): BookFigures =>
+    lazyFields(
+      Object.fromEntries(
+        Object.entries(bookFigureBuilders).map(([name, build]) => [name, () => (build as (books: readonly Book[]) => unknown)(books)]),
+      ) as { [Name in keyof BookFigures]: () => BookFigures[Name] },
+    ),
+);
 
 /** Shelves with their book counts, empty ones dropped, largest first, then by name. */
 function shelfCounts(books: readonly Book[], shelves: readonly Shelf[]): ChartDatum[] {
-  const { bookCounts } = shelfMembership(books, shelves);
   const collator = sharedCollator();
   return shelves
-    .map((shelf) => ({ name: String(shelf.name ?? ""), value: bookCounts.get(shelf.id) ?? 0 }))
+    .map((shelf) => ({ name: String(shelf.name ?? ""), value: shelfBookCount(shelf, books) }))
     .filter((entry) => entry.value > 0)
     .sort((a, b) => b.value - a.value || collator.compare(a.name, b.name));
 }
@@ -102,23 +152,24 @@ export interface StatisticsFigures extends BookFigures {
 
 const valueNamed = (data: readonly ChartDatum[], name: string) => data.find((datum) => datum.name === name)?.value ?? 0;
 
-/** The view's figures: recomputed when the books change, the shelf counts also when the shelves do. */
+/** The view's figures for these books, shelves and year; each is worked out when a tab first reads it. */
+export function statisticsFigures(books: readonly Book[], shelves: readonly Shelf[], year: number): StatisticsFigures {
+  const figures = bookFigures(books);
+  const delegated = Object.fromEntries(Object.keys(bookFigureBuilders).map((name) => [name, () => figures[name as keyof BookFigures]]));
+  return lazyFields<StatisticsFigures>({
+    ...(delegated as { [Name in keyof BookFigures]: () => BookFigures[Name] }),
+    year: () => year,
+    readsThisYear: () => valueNamed(figures.readsByYear, String(year)),
+    pagesThisYear: () => valueNamed(figures.pagesByYear, String(year)),
+    months: () => monthByMonth(books, year),
+    shelfMembership: () => shelfCounts(books, shelves),
+  });
+}
+
+/** The view's figures: a new set when the books, the shelves or the year change. */
 export function useStatisticsFigures(books: readonly Book[], shelves: readonly Shelf[], clock?: Clock): StatisticsFigures {
   const year = localYear(clock);
-  const figures = useMemo(() => bookFigures(books), [books]);
-  const months = useMemo(() => monthByMonth(books, year), [books, year]);
-  const membership = useMemo(() => shelfCounts(books, shelves), [books, shelves]);
-  return useMemo(
-    () => ({
-      ...figures,
-      year,
-      readsThisYear: valueNamed(figures.readsByYear, String(year)),
-      pagesThisYear: valueNamed(figures.pagesByYear, String(year)),
-      months,
-      shelfMembership: membership,
-    }),
-    [figures, year, months, membership],
-  );
+  return useMemo(() => statisticsFigures(books, shelves, year), [books, shelves, year]);
 }
 
 /** A number with the locale's digit grouping. */

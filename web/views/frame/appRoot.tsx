@@ -15,31 +15,33 @@ import { archiveCover, coverAssetUrl } from "../../data/server/apiEndpoints";
 import { getAuthToken } from "../../data/server/apiClient";
 import { CoverAssetUrlContext } from "../../catalog/covers/coverImage";
 import { coverFieldsForSave } from "../../catalog/covers/coverSave";
-import { BarcodeScanner } from "../../catalog/barcode/barcodeScanner";
-import { BookEditor } from "../../catalog/editor/bookEditor";
-import { StatisticsView } from "../../stats/view/statisticsView";
 import { handleDeleteGoal, handleSaveGoal } from "../../stats/goals/goalsFlows";
 import { handleSaveSeriesCompletion } from "../../stats/series/seriesFlows";
-import { ShelfManager } from "../shelves/shelfManager";
 import { BookDetail } from "../library/bookDetail";
-import { BulkEditDialog } from "../library/bulkEditDialog";
 import { handleBulkDelete, handleBulkSave } from "../library/bulkEditFlows";
 import type { AdvancedFilter } from "../library/advancedFilterRecord";
-import { AdvancedFilterDialog } from "../library/advancedFilterDialog";
 import { detailNeighbours } from "../library/detailNeighbours";
 import { LibraryPage } from "../library/libraryPage";
 import { useLibraryViewState } from "../library/libraryViewState";
 import { useFilteredLibrary } from "../library/filteredLibrary";
 import { pickRandomBook } from "../library/libraryFilter";
 import { useLibraryFlows } from "../tools/libraryFlows";
-import { ToolsView } from "../tools/toolsView";
-import { ImportPreview } from "../tools/importPreview";
-import { LibraryCleanup } from "../tools/libraryCleanup";
 import { AccountView } from "../account/accountView";
 import { AccountWelcome } from "../account/accountWelcome";
-import { LendingView } from "../lending/lendingView";
-import { FeedbackView } from "../feedback/feedbackView";
 import { InstallPrompt } from "./installPrompt";
+import {
+  AdvancedFilterDialog,
+  BarcodeScanner,
+  BookEditor,
+  BulkEditDialog,
+  FeedbackView,
+  ImportPreview,
+  LendingView,
+  LibraryCleanup,
+  ShelfManager,
+  StatisticsView,
+  ToolsView,
+} from "./lazyViews";
 import { Sidebar } from "./sidebar";
 import { hasAccountLinkParameter } from "./pageAddress";
 import { startupModals } from "./startupModals";

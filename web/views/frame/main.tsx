@@ -3,6 +3,7 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { setupShell } from "../../public/setupShell";
 import { AppRoot } from "./appRoot";
+import { preloadDeferredParts } from "./lazyViews";
 
 setupShell();
 createRoot(document.getElementById("root") as HTMLElement).render(
@@ -10,3 +11,6 @@ createRoot(document.getElementById("root") as HTMLElement).render(
     <AppRoot />
   </StrictMode>,
 );
+// The other views load once the first screen is drawn, so opening one later does not wait.
+if ("requestIdleCallback" in window) window.requestIdleCallback(preloadDeferredParts, { timeout: 3000 });
+else setTimeout(preloadDeferredParts, 1000);

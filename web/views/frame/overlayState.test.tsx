@@ -67,7 +67,7 @@ test("bulk edit whose books a sync pass removed stays closed when another book i
   const card = (title: string) => screen.getByText(title).closest(".book-card") as HTMLElement;
   fireEvent.click(within(card("Dune")).getByTitle("Select book"));
   fireEvent.click(screen.getByText("Bulk edit"));
-  expect(screen.getByRole("dialog", { name: "Bulk edit 1 book" })).toBeTruthy();
+  expect(await screen.findByRole("dialog", { name: "Bulk edit 1 book" })).toBeTruthy();
 
   repository.releasePass();
   await screen.findByText("1 book in your collection.");

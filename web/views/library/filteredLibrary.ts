@@ -5,7 +5,7 @@ import type { Book, Shelf } from "../../data/records/records";
 import { shelfMembership } from "../../data/shelves/shelfRules";
 import { advancedFilterMatcher } from "./advancedFilterRecord";
 import { filterLibrary } from "./libraryFilter";
-import { compareBooksForSort } from "./librarySort";
+import { sortBooks } from "./libraryOrder";
 import type { LibraryViewState } from "./libraryViewState";
 
 export function useFilteredLibrary(books: Book[], shelves: Shelf[], view: LibraryViewState) {
@@ -27,7 +27,7 @@ export function useFilteredLibrary(books: Book[], shelves: Shelf[], view: Librar
     [books, shelves, statusFilter, shelfFilter, deferredSearchText, membership, sort, advancedFilter],
   );
   const sortAllBooks = useCallback(
-    (list: readonly Book[]) => [...list].sort((a, b) => compareBooksForSort(a, b, sort.key, sort.direction, membership.shelfNames)),
+    (list: readonly Book[]) => sortBooks(list, sort.key, sort.direction, membership.shelfNames),
     [sort, membership],
   );
   const selectedBooks = useMemo(() => books.filter((book) => selectedIds.has(book.id)), [books, selectedIds]);

@@ -1,8 +1,9 @@
 // The library's filtered list: status, shelf, advanced filter and free-text search, in that order,
-// then sorted.
+// applied to the list already sorted (filtering keeps the order), so a keystroke costs one pass.
 import type { Book, Shelf } from "../../data/records/records";
 import { shelfMatcher } from "../../data/shelves/shelfRules";
-import { compareBooksForSort, type ColumnKey, type NamesByBook, type SortDirection } from "./librarySort";
+import type { ColumnKey, NamesByBook, SortDirection } from "./librarySort";
+import { sortedLibrary } from "./libraryOrder";
 
 export interface LibraryFilterInput {
   books: readonly Book[];
@@ -28,19 +29,48 @@ export function bookSearchText(book: Book, namesByBook: NamesByBook): string {
     .toLowerCase();
 }
 
+const sameNames = (a: readonly string[] | undefined, b: readonly string[] | undefined) =>
+  a === b || (a !== undefined && b !== undefined && a.length === b.length && a.every((name, i) => name === b[i]));
+
+/** Each book's search text, kept until the book or its shelf names change. */
+const searchTextByBook = new WeakMap<Book, { names: readonly string[] | undefined; text: string }>();
+
+function cachedSearchText(book: Book, namesByBook: NamesByBook): string {
+  const names = namesByBook.get(book.id);
+  const known = searchTextByBook.get(book);
+  if (known && sameNames(known.names, names)) return known.text;
+  const text = bookSearchText(book, namesByBook);
+  searchTextByBook.set(book, { names, text });
+  return text;
+}
+
+/** Search texts by list position, per book list and membership map. */
+const searchTextsByList = new WeakMap<readonly Book[], { length: number; namesByBook: NamesByBook; texts: string[] }>();
+
+function listSearchTexts(books: readonly Book[], namesByBook: NamesByBook): string[] {
+  const known = searchTextsByList.get(books);
+  if (known && known.length === books.length && known.namesByBook === namesByBook) return known.texts;
+  const texts = books.map((book) => cachedSearchText(book, namesByBook));
+  searchTextsByList.set(books, { length: books.length, namesByBook, texts });
+  return texts;
+}
+
 export function filterLibrary(input: LibraryFilterInput): Book[] {
   const shelf = input.shelfFilter === "all" ? undefined : input.shelves.find((entry) => entry.id === input.shelfFilter);
-  const onShelf = shelf ? shelfMatcher(shelf) : () => true;
+  const onShelf = shelf ? shelfMatcher(shelf) : undefined;
   const query = input.searchText.trim().toLowerCase();
-  return input.books
-    .filter(
-      (book) =>
-        (input.statusFilter === "all" || book.status === input.statusFilter) &&
-        onShelf(book) &&
-        input.matchesAdvancedFilter(book) &&
-        (!query || bookSearchText(book, input.namesByBook).includes(query)),
-    )
-    .sort((a, b) => compareBooksForSort(a, b, input.sortKey, input.sortDirection, input.namesByBook));
+  const sorted = sortedLibrary(input.books, input.sortKey, input.sortDirection, input.namesByBook);
+  const texts = query ? listSearchTexts(input.books, input.namesByBook) : undefined;
+  const listed: Book[] = [];
+  for (let position = 0; position < sorted.indices.length; position += 1) {
+    const book = sorted.books[position];
+    if (input.statusFilter !== "all" && book.status !== input.statusFilter) continue;
+    if (onShelf && !onShelf(book)) continue;
+    if (!input.matchesAdvancedFilter(book)) continue;
+    if (texts && !texts[sorted.indices[position]].includes(query)) continue;
+    listed.push(book);
+  }
+  return listed;
 }
 
 /** A random unread book of the filtered list (every page), or nothing. */

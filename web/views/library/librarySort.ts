@@ -8,7 +8,7 @@ export type SortDirection = "asc" | "desc";
 export type NamesByBook = ReadonlyMap<string, readonly string[]>;
 
 /** A sort value: a number, a boolean, a text, or a composite key of text parts compared in turn. */
-type SortValue = number | boolean | string | readonly string[] | undefined;
+export type SortValue = number | boolean | string | readonly string[] | undefined;
 
 const suffixes = new Set(["jr", "jr.", "sr", "sr.", "ii", "iii", "iv", "v"]);
 const particles = new Set(["da", "das", "de", "del", "della", "der", "di", "dos", "du", "la", "le", "van", "von"]);
@@ -46,7 +46,8 @@ export function shelfNamesText(book: Book, namesByBook: NamesByBook): string | u
   return [...names].sort((a, b) => (a < b ? -1 : a > b ? 1 : 0)).join(" | ");
 }
 
-function sortValue(book: Book, key: ColumnKey, namesByBook: NamesByBook): SortValue {
+/** The value a book sorts by under a column key (see the column table). */
+export function sortValue(book: Book, key: ColumnKey, namesByBook: NamesByBook): SortValue {
   switch (key) {
     case "title":
       return book.title;
@@ -73,7 +74,8 @@ function sortValue(book: Book, key: ColumnKey, namesByBook: NamesByBook): SortVa
   }
 }
 
-const missingValue = (value: SortValue) =>
+/** Absent, empty text, a non-finite number or an empty key: sorted after every value, by title. */
+export const isMissingSortValue = (value: SortValue) =>
   isMissing(value) || (typeof value === "number" && Number.isNaN(value)) || (Array.isArray(value) && value.length === 0);
 
 function compareValues(a: Exclude<SortValue, undefined>, b: Exclude<SortValue, undefined>): number {
@@ -94,8 +96,8 @@ const titleOrder = (a: Book, b: Book) => sharedCollator().compare(String(a.title
 export function compareBooksForSort(a: Book, b: Book, key: ColumnKey, direction: SortDirection, namesByBook: NamesByBook): number {
   const aValue = sortValue(a, key, namesByBook);
   const bValue = sortValue(b, key, namesByBook);
-  const aMissing = missingValue(aValue);
-  const bMissing = missingValue(bValue);
+  const aMissing = isMissingSortValue(aValue);
+  const bMissing = isMissingSortValue(bValue);
   if (aMissing && bMissing) return titleOrder(a, b);
   if (aMissing !== bMissing) return aMissing ? 1 : -1;
   const result = compareValues(aValue as Exclude<SortValue, undefined>, bValue as Exclude<SortValue, undefined>);

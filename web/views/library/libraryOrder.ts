@@ -1,0 +1,173 @@
+// The library's sorted list, built once per book list, sort key and direction: each book's sort value
+// is read once and replaced by its rank among all values, so the sort compares integers instead of
+// collating texts on every comparison. The result equals sorting with `compareBooksForSort`.
+import type { Book } from "../../data/records/records";
+import { sharedCollator, sortCollator } from "../../data/records/textKeys";
+import { TextRankings } from "./textRanking";
+import { compareBooksForSort, isMissingSortValue, sortValue, type ColumnKey, type NamesByBook, type SortDirection, type SortValue } from "./librarySort";
+
+/** Text ranks are kept across book lists, so a list that changed by a few books collates only their texts. */
+const textRankings = new TextRankings();
+
+function rankNumbers(values: readonly number[]): Int32Array {
+  const distinct = [...new Set(values)].sort((a, b) => a - b);
+  const rankOf = new Map(distinct.map((value, index) => [value, index]));
+  return Int32Array.from(values, (value) => rankOf.get(value)!);
+}
+
+/** A key's values for every book as ranks, one list per text part; nothing when kinds are mixed. */
+interface RankedKey {
+  missing: Uint8Array;
+  parts: Int32Array[];
+}
+
+type ValueKind = "number" | "boolean" | "text";
+const kindOf = (value: Exclude<SortValue, undefined>): ValueKind =>
+  typeof value === "number" ? "number" : typeof value === "boolean" ? "boolean" : "text";
+
+/** Reads a key's value per book; author keys are worked out once per distinct author text. */
+function valueReader(key: ColumnKey, namesByBook: NamesByBook): (book: Book) => SortValue {
+  if (key !== "author") return (book) => sortValue(book, key, namesByBook);
+  const byAuthor = new Map<unknown, SortValue>();
+  return (book) => {
+    if (byAuthor.has(book.author)) return byAuthor.get(book.author);
+    const value = sortValue(book, key, namesByBook);
+    byAuthor.set(book.author, value);
+    return value;
+  };
+}
+
+/**
+ * Ranks a key's values. Numbers and booleans compare by value and texts part by part with the sort
+ * collator (a missing part as the empty text), as `compareBooksForSort` does; a key whose values mix
+ * those kinds gives nothing, and the list is then sorted with the plain comparison.
+ */
+function rankKey(books: readonly Book[], key: ColumnKey, namesByBook: NamesByBook): RankedKey | undefined {
+  const missing = new Uint8Array(books.length);
+  const values: (Exclude<SortValue, undefined> | undefined)[] = new Array(books.length);
+  let kind: ValueKind | undefined;
+  let partCount = 1;
+  const valueOf = valueReader(key, namesByBook);
+  for (let i = 0; i < books.length; i += 1) {
+    const value = valueOf(books[i]);
+    if (isMissingSortValue(value)) {
+      missing[i] = 1;
+      continue;
+    }
+    const present = value as Exclude<SortValue, undefined>;
+    const valueKind = kindOf(present);
+    if (kind !== undefined && kind !== valueKind) return undefined;
+    kind = valueKind;
+    if (Array.isArray(present)) partCount = Math.max(partCount, present.length);
+    values[i] = present;
+  }
+  if (kind === "number" || kind === "boolean") {
+    return { missing, parts: [rankNumbers(values.map((value) => (value === undefined ? 0 : Number(value))))] };
+  }
+  const collator = sortCollator();
+  const parts: Int32Array[] = [];
+  for (let part = 0; part < partCount; part += 1) {
+    const texts = values.map((value) => (value === undefined ? "" : Array.isArray(value) ? (value[part] ?? "") : part === 0 ? String(value) : ""));
+    parts.push(textRankings.rank(`${key}:${part}`, texts, collator));
+  }
+  return { missing, parts };
+}
+
+interface Orders {
+  length: number;
+  titleRanks?: Int32Array;
+  /** Per key, with the membership map it was read with (only the shelves key reads it). */
+  ranked: Map<ColumnKey, { namesByBook: NamesByBook; ranked: RankedKey | undefined }>;
+  /** Per key and direction. */
+  sorted: Map<string, { namesByBook: NamesByBook; indices: Int32Array; books: Book[] }>;
+}
+
+/** Book lists are values: a changed library is a new array, so each array keeps its own orders. */
+const ordersByList = new WeakMap<readonly Book[], Orders>();
+
+function ordersOf(books: readonly Book[]): Orders {
+  let orders = ordersByList.get(books);
+  if (!orders || orders.length !== books.length) {
+    orders = { length: books.length, ranked: new Map(), sorted: new Map() };
+    ordersByList.set(books, orders);
+  }
+  return orders;
+}
+
+function titleRanksOf(books: readonly Book[], orders: Orders): Int32Array {
+  orders.titleRanks ??= textRankings.rank(
+    "title order",
+    books.map((book) => String(book.title ?? "")),
+    sharedCollator(),
+  );
+  return orders.titleRanks;
+}
+
+function rankedKeyOf(books: readonly Book[], key: ColumnKey, namesByBook: NamesByBook, orders: Orders): RankedKey | undefined {
+  const known = orders.ranked.get(key);
+  if (known && (key !== "shelves" || known.namesByBook === namesByBook)) return known.ranked;
+  const ranked = rankKey(books, key, namesByBook);
+  orders.ranked.set(key, { namesByBook, ranked });
+  return ranked;
+}
+
+/** A stable counting sort of the positions by one rank each. */
+function sortByRank(order: Int32Array, ranks: ArrayLike<number>): Int32Array {
+  let top = 0;
+  for (let i = 0; i < ranks.length; i += 1) if (ranks[i] > top) top = ranks[i];
+  const starts = new Int32Array(top + 2);
+  for (const position of order) starts[ranks[position] + 1] += 1;
+  for (let rank = 1; rank < starts.length; rank += 1) starts[rank] += starts[rank - 1];
+  const sorted = new Int32Array(order.length);
+  for (const position of order) sorted[starts[ranks[position]]++] = position;
+  return sorted;
+}
+
+/**
+ * Sorts by title, then by each part from the last to the first (reversed for descending, and the same
+ * for every missing value), then by missing or not: each pass is stable, so the result is ordered by
+ * missing last, then the parts, then the title, then the list position, as the comparison orders it.
+ */
+function sortIndices(books: readonly Book[], key: ColumnKey, direction: SortDirection, namesByBook: NamesByBook, orders: Orders): Int32Array {
+  const ranked = rankedKeyOf(books, key, namesByBook, orders);
+  if (!ranked) {
+    const indices = Array.from({ length: books.length }, (_, i) => i);
+    indices.sort((a, b) => compareBooksForSort(books[a], books[b], key, direction, namesByBook));
+    return Int32Array.from(indices);
+  }
+  const { missing, parts } = ranked;
+  let order = sortByRank(
+    Int32Array.from({ length: books.length }, (_, i) => i),
+    titleRanksOf(books, orders),
+  );
+  for (let part = parts.length - 1; part >= 0; part -= 1) {
+    const ranks = parts[part];
+    let top = 0;
+    for (const rank of ranks) if (rank > top) top = rank;
+    const directed = ranks.map((rank, i) => (missing[i] ? 0 : direction === "desc" ? top - rank : rank));
+    order = sortByRank(order, directed);
+  }
+  return sortByRank(order, missing);
+}
+
+/** The list's positions in sort order, and the books in that order; shared, so never change them. */
+export function sortedLibrary(
+  books: readonly Book[],
+  key: ColumnKey,
+  direction: SortDirection,
+  namesByBook: NamesByBook,
+): { indices: Int32Array; books: readonly Book[] } {
+  const orders = ordersOf(books);
+  const name = `${key}:${direction}`;
+  const known = orders.sorted.get(name);
+  if (known && (key !== "shelves" || known.namesByBook === namesByBook)) return known;
+  const indices = sortIndices(books, key, direction, namesByBook, orders);
+  const entry = { namesByBook, indices, books: Array.from(indices, (index) => books[index]) };
+  orders.sorted.set(name, entry);
+  return entry;
+}
+
+/** The books sorted as `compareBooksForSort` orders them, as a new array. */
+export function sortBooks(books: readonly Book[], key: ColumnKey, direction: SortDirection, namesByBook: NamesByBook): Book[] {
+  return sortedLibrary(books, key, direction, namesByBook).books.slice();
+}
