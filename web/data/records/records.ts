@@ -395,10 +395,18 @@ export function normalizeBook(book: Book): Book {
   return normalized;
 }
 
+/**
+ * A finite number, also from a numeric text; anything else (an object, a blank or non-numeric text,
+ * infinity) is nothing. Never throws, unlike `Number` on an object whose conversion is broken.
+ */
+export function finiteNumber(value: unknown): number | undefined {
+  const number = typeof value === "number" ? value : typeof value === "string" && value.trim() !== "" ? Number(value) : NaN;
+  return Number.isFinite(number) ? number : undefined;
+}
+
 /** The goal with a target of at least 1; fractions stay. */
 export function normalizeGoal(goal: Goal): Goal {
-  const numeric = Number(goal.target);
-  return { ...goal, target: Number.isFinite(numeric) ? Math.max(1, numeric) : 1 };
+  return { ...goal, target: Math.max(1, finiteNumber(goal.target) ?? 1) };
 }
 
 export function isSmartShelf(shelf: Pick<Shelf, "kind"> | undefined | null): boolean {
