@@ -7,6 +7,7 @@ import { withoutCoverCache } from "../../data/records/withoutCoverCache";
 import { nowIso, systemClock, type Clock } from "../../data/records/clock";
 import { todayUtc } from "../../data/records/calendarDates";
 import { offerDownload, type SaveFile } from "./download";
+import { parseJsonText } from "../jsonText";
 import {
   idOf,
   isRawRecord as isPlainObject,
@@ -114,9 +115,9 @@ export function deleteRecoveryBackup(repository: LibraryRepository, createdAt: s
   }));
 }
 
-/** The backup in a file's text; text that is not JSON fails with the parser's own message. */
+/** The backup in a file's text; text that is not JSON fails in words. */
 export function parseRecoveryBackup(text: string): RecoveryBackup {
-  const value: unknown = JSON.parse(text);
+  const value = parseJsonText(text);
   if (!isRecoveryBackup(value)) throw new Error(notRecoveryBackupMessage);
   return value;
 }

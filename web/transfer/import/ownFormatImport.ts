@@ -30,6 +30,7 @@ export interface ShelfMapping {
 
 import { libraryOpeningMessage } from "./importPlanFlow";
 import { failureText } from "../../data/records/failureText";
+import { parseJsonText } from "../jsonText";
 export const noBooksArrayMessage = "No books array found";
 export const stableIdsWarning =
   "Leafmark exports match their own stable record IDs. Records already in this library are merged; unrelated existing records are left alone.";
@@ -276,18 +277,22 @@ export function buildOwnFormatPlan(root: unknown, library: LoadedLibrary, source
 
 export interface ImportLibraryFileDependencies extends OwnFormatSources {
   repository: LibraryRepository | undefined;
-  library: LoadedLibrary;
   setPendingPlan(plan: ImportPlan): void;
   alert(message: string): void;
 }
 
-
-/** Reads a chosen export and makes its plan the pending one; a failure is alerted and changes nothing. */
+/**
+ * Reads a chosen export and makes its plan the pending one; a failure is alerted and changes nothing.
+ * The plan is built against the library as stored now, not as loaded, so a file chosen while the
+ * library is still loading merges into the stored records instead of overwriting them.
+ */
 export async function importLibraryFile(file: ChosenFile, dependencies: ImportLibraryFileDependencies): Promise<void> {
   try {
-    if (!dependencies.repository) throw new Error(libraryOpeningMessage);
-    const root: unknown = JSON.parse(await file.text());
-    dependencies.setPendingPlan(buildOwnFormatPlan(root, dependencies.library, dependencies));
+    const { repository } = dependencies;
+    if (!repository) throw new Error(libraryOpeningMessage);
+    const root = parseJsonText(await file.text());
+    const [books, shelves, goals] = await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()]);
+    dependencies.setPendingPlan(buildOwnFormatPlan(root, { books, shelves, goals }, dependencies));
   } catch (error) {
     dependencies.alert(`Could not import this file: ${failureText(error, "unknown error")}`);
   }
