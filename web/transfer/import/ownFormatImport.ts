@@ -5,6 +5,7 @@ import type { LibraryRepository } from "../../data/store/libraryRepository";
 import { isMissing } from "../../data/records/records";
 import { nowIso, randomId, systemClock, type Clock, type IdSource } from "../../data/records/clock";
 import { mergeImportedBook } from "./importMerge";
+import { importedShelfNames } from "./importPlan";
 import type { ChosenFile } from "./importBatch";
 import type { LoadedLibrary } from "../backup/libraryExport";
 import {
@@ -114,9 +115,8 @@ export function mapImportedShelves(
   const takeOrder = () => nextOrder++;
 
   const uniqueName = (name: string) => {
-    let candidate = `${name} (Imported)`;
-    for (let counter = 2; byName.has(nameKey(candidate)); counter += 1) candidate = `${name} (Imported ${counter})`;
-    return candidate;
+    for (const candidate of importedShelfNames(name)) if (!byName.has(nameKey(candidate))) return candidate;
+    return name;
   };
   const take = (fileId: string | undefined, shelf: Shelf, before: Shelf | undefined) => {
     for (const [key, held] of byName) if (held.id === shelf.id) byName.delete(key);
