@@ -256,18 +256,24 @@ function sortedUnique(dates: string[]): string[] {
   return [...new Set(dates)].sort(plainTextOrder);
 }
 
+const dateText = (value: unknown): string => (typeof value === "string" ? value : "");
+
+/** A session's place in reading order: its finish date, else its start date, else after every dated one. */
+export const readingOrderKey = (session: Pick<ReadingSession, "finishedAt" | "startedAt">): string =>
+  dateText(session.finishedAt) || dateText(session.startedAt) || "9999";
+
+/** The sessions in reading order, as a new list; sessions with equal keys keep their list order. */
+export function inReadingOrder<T extends Pick<ReadingSession, "finishedAt" | "startedAt">>(sessions: readonly T[]): T[] {
+  return [...sessions].sort((a, b) => plainTextOrder(readingOrderKey(a), readingOrderKey(b)));
+}
+
 /** The book's readings in order; synthesised from its completion dates when it has no stored sessions. */
 export function readingSessionsOf(book: Book): ReadingSession[] {
   if (Array.isArray(book.readingSessions)) {
     const stored = book.readingSessions
       .filter((session): session is ReadingSession => session !== null && typeof session === "object")
       .map((session) => ({ ...session }));
-    if (stored.length === 1) return stored;
-    if (stored.length > 1) {
-      const collator = sharedCollator();
-      const keyOf = (s: ReadingSession) => s.finishedAt || s.startedAt || "9999";
-      return stored.sort((a, b) => collator.compare(keyOf(a), keyOf(b)));
-    }
+    if (stored.length > 0) return inReadingOrder(stored);
   }
   const legacyDates = nonEmptyTexts(book.readDates);
   if (typeof book.dateRead === "string" && book.dateRead) legacyDates.push(book.dateRead);
