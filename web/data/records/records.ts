@@ -2,6 +2,7 @@
 // vocabularies the reader sees, and the small pure functions every other module reads records through.
 import { baseCollator, sharedCollator } from "./textKeys";
 export { normalizeMatchText } from "./textKeys";
+export { normalizeIsbn, toIsbn13 } from "./isbn";
 
 /** Keys this version does not know survive every copy of a record. */
 type Open = { [unknownKey: string]: unknown };
@@ -339,23 +340,6 @@ export function openLoan(book: Book): Loan | undefined {
 /** An unreturned loan is overdue once its due day lies before today (a loan due today is not). */
 export function isLoanOverdue(loan: Loan, today: string = new Date().toISOString().slice(0, 10)): boolean {
   return !loan.returnedAt && !!loan.dueAt && loan.dueAt < today;
-}
-
-/** Digits and upper-case "X" only. */
-export function normalizeIsbn(text: unknown): string {
-  if (typeof text !== "string") return "";
-  return text.replace(/[^0-9Xx]/g, "").toUpperCase();
-}
-
-/** The ISBN-13 form, or nothing. An ISBN-10 check character is ignored, never verified. */
-export function toIsbn13(text: unknown): string | undefined {
-  const isbn = normalizeIsbn(text ?? "");
-  if (/^\d{13}$/.test(isbn)) return isbn;
-  if (!/^\d{9}[\dX]$/.test(isbn)) return undefined;
-  const twelve = `978${isbn.slice(0, 9)}`;
-  let sum = 0;
-  for (let i = 0; i < 12; i += 1) sum += Number(twelve[i]) * (i % 2 === 0 ? 1 : 3);
-  return twelve + String((10 - (sum % 10)) % 10);
 }
 
 /** A JSON object (not null, not a list), as records from outside are checked. */
