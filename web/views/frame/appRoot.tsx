@@ -1,6 +1,5 @@
 // The root view: all page-wide state, the sidebar, the one visible view, the overlays in their
 // order, the root's small flows and the start-up effects.
-import { readStored, writeStored } from "../../data/store/browserStorage";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useLibrary } from "../../data/store/libraryState";
 import type { LibraryRepository } from "../../data/store/libraryRepository";
@@ -58,6 +57,14 @@ export interface AppRootProps {
   openRepository?: () => Promise<LibraryRepository>;
 }
 
+function readStorage(key: string): string | null {
+  try {
+    return window.localStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
 export function AppRoot({ services = defaultRootServices, openRepository }: AppRootProps) {
   const library = useLibrary(openRepository);
   const { repository, books, shelves } = library;
@@ -113,7 +120,7 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
       .then((user) => {
         if (torn) return;
         if (user) setAccount(user);
-        else if (!hasAccountLinkParameter() && readStored(welcomeDismissedKey) !== "1") setWelcomeOpen(true);
+        else if (!hasAccountLinkParameter() && readStorage(welcomeDismissedKey) !== "1") setWelcomeOpen(true);
         setAccountCheckFinished(true);
       });
     return () => {
@@ -244,8 +251,11 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
   );
 
   const dismissAccountWelcome = useCallback(() => {
-    // Storage may be unavailable (private mode); the welcome still closes for this page.
-    writeStored(welcomeDismissedKey, "1");
+    try {
+      window.localStorage.setItem(welcomeDismissedKey, "1");
+    } catch {
+      // Storage may be unavailable (private mode); the welcome still closes for this page.
+    }
     setWelcomeOpen(false);
   }, []);
 
