@@ -1,4 +1,5 @@
 import { readFileSync } from "node:fs";
+import { APP_VERSION } from "../data/records/version";
 import { describe, expect, test } from "vitest";
 import { renderServiceWorker, serviceWorkerScript, versionPlaceholder } from "./serviceWorkerPlugin";
 
@@ -7,7 +8,7 @@ const staticFile = (name: string) => new URL(`./static/${name}`, import.meta.url
 describe("the service worker script", () => {
   test("carries the release's cache name and no placeholder", () => {
     const script = serviceWorkerScript();
-    expect(script).toContain('const cacheName = "leafmark-shell-v1.0.3";');
+    expect(script).toContain(`const cacheName = "leafmark-shell-v${APP_VERSION}";`);
     expect(script).not.toContain(versionPlaceholder);
   });
 
