@@ -5,6 +5,7 @@
 #include "core/context.hpp"
 #include "core/host_core.hpp"
 #include "core/sql/connection.hpp"
+#include "platform/linux_update/installer_hand_off.hpp"
 
 #include <sqlite3.h>
 
@@ -73,7 +74,8 @@ double through_bridge(const std::filesystem::path& dir, const std::vector<Book>&
   options.local_origin = "leafmark://app";
   if (const char* threads = std::getenv("BENCH_WORKERS")) options.worker_threads = std::stoul(threads);
   const auto context = leafmark::build_generated_context({});
-  auto core = leafmark::HostCore::create(context, {dir}, std::move(options), process);
+  auto core = leafmark::HostCore::create(context, {dir}, std::move(options), process,
+                                         leafmark::linux_update::installer_hand_off());
   if (!core || !(*core)->start()) {
     std::fprintf(stderr, "host core did not start\n");
     std::exit(1);

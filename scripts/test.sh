@@ -11,7 +11,7 @@ echo "== host tests (ctest)"
 ctest --test-dir build/host --output-on-failure --parallel "$(nproc)" --timeout 300
 
 echo "== page tests (vitest)"
-(cd web && npx tsc --noEmit -p .)
+(cd web && npx tsc --noEmit -p . && npm run --silent lint)
 for zone in UTC America/New_York Pacific/Auckland Europe/Berlin; do
   echo "-- TZ=$zone"
   (cd web && TZ=$zone npx vitest run)

@@ -1,9 +1,9 @@
 // Serving the embedded page: path resolution, content types, the stored table, brotli, digests, and the
 // check every page message passes before a command runs.
-#include "lib/asset_server.hpp"
-#include "lib/embedded_codec.hpp"
-#include "lib/embedded_files.hpp"
-#include "lib/page_bridge.hpp"
+#include "serving/asset_server.hpp"
+#include "serving/embedded_codec.hpp"
+#include "serving/embedded_files.hpp"
+#include "serving/page_bridge.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #include "test_support.hpp"
 
+#include "platform/linux_update/installer_hand_off.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -44,7 +46,8 @@ HostFixture::HostFixture() {
   BridgeOptions options;
   options.local_origin = kLocalOrigin;
   options.channel_sink = [this](std::uint32_t, const Json& payload) { channel_messages.push_back(payload); };
-  auto created = HostCore::create(generated_context(), {dir.path()}, std::move(options), process);
+  auto created = HostCore::create(generated_context(), {dir.path()}, std::move(options), process,
+                                  linux_update::installer_hand_off());
   if (!created) throw std::runtime_error(created.message());
   core = std::move(*created);
   if (auto started = core->start(); !started) throw std::runtime_error(started.message());

@@ -2,7 +2,9 @@
 // minisign key pair made here, and a recording installer launcher.
 #include "core/updater/https_fetch.hpp"
 #include "core/updater/updater_service.hpp"
+#include "core/updater/minisign.hpp"
 #include "platform/linux_update/spawn_installer.hpp"
+#include "platform/linux_update/unpack_update.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -201,6 +203,7 @@ class UpdaterTest : public ::testing::Test {
     out.pubkey = base64(read_file(temp_.path() / "right.pub"));
     out.ca_file = (temp_.path() / "tls.crt").string();
     out.current_args = {"--from-test"};
+    out.current_version = generated_context().version;
     return out;
   }
 
@@ -214,10 +217,11 @@ class UpdaterTest : public ::testing::Test {
     };
     bridge_ = std::make_unique<leafmark::Bridge>(generated_context().permissions, std::move(options));
     auto registered = bridge_->register_service(leafmark::updater::make_updater_service(
-        std::move(chosen), resources_, process_, [this](const fs::path& program, const std::vector<std::string>& args) {
-          launches_.push_back({program, args, read_file(program)});
-          return leafmark::Result<void>{};
-        }));
+        std::move(chosen), resources_, process_,
+        {&leafmark::linux_update::unpack_update, [this](const fs::path& program, const std::vector<std::string>& args) {
+           launches_.push_back({program, args, read_file(program)});
+           return leafmark::Result<void>{};
+         }}));
     ASSERT_TRUE(registered);
   }
 
@@ -399,6 +403,44 @@ TEST_F(UpdaterTest, AcceptsTheManifestNameKeyAndFallsBackToTheNextEndpoint) {
   ASSERT_TRUE(result) << result.message();
   EXPECT_EQ((*result)["version"], "1.4.0");
   EXPECT_TRUE((*result)["date"].is_null());
+}
+
+TEST_F(UpdaterTest, AVersionTooLargeForSixtyFourBitsIsInvalidAndTheNextEndpointIsTried) {
+  auto chosen = settings();
+  chosen.endpoints = {server_->url("/huge.json"), server_->url("/good.json")};
+  start(chosen);
+  server_->route("/huge.json", {200, Json{{"version", "18446744073709551616.0.0"}, {"url", "https://x"}, {"signature", "s"}}.dump()});
+  server_->route("/good.json", {200, Json{{"version", "1.5.0"}, {"url", "https://x"}, {"signature", "s"}}.dump()});
+  auto result = call("check", Json::object());
+  ASSERT_TRUE(result) << result.message();
+  EXPECT_EQ((*result)["version"], "1.5.0");
+
+  server_->route("/good.json", {500, "down"});
+  EXPECT_EQ(call("check", Json::object()).message(), "invalid value for `version`: not a semantic version");
+}
+
+TEST_F(UpdaterTest, AFailedDownloadSendsNoProgressBeforeItsError) {
+  server_->route("/release.zip", {404, std::string(4096, 'x')});
+  serve_manifest(release_manifest("1.1.0", "s"));
+  start(settings());
+  auto offered = call("check", Json::object());
+  ASSERT_TRUE(offered);
+  EXPECT_EQ(call("download", Json{{"rid", (*offered)["rid"]}, {"onEvent", "__CHANNEL__:5"}}).message(),
+            "Download request failed with status: 404");
+  for (const auto& sent : messages()) {
+    if (!sent.contains("message")) continue;
+    ADD_FAILURE() << "an event reached the page before the failure: " << sent.dump();
+  }
+}
+
+TEST(MinisignVerifier, EmptyTextsAreRefusedInWords) {
+  const std::vector<unsigned char> data{'a'};
+  auto empty_key = leafmark::updater::verify_minisign(data, "", "c2ln");
+  ASSERT_FALSE(empty_key);
+  EXPECT_FALSE(empty_key.message().empty());
+  auto empty_signature = leafmark::updater::verify_minisign(data, "c2ln", "");
+  ASSERT_FALSE(empty_signature);
+  EXPECT_FALSE(empty_signature.message().empty());
 }
 
 TEST_F(UpdaterTest, HonoursTheTimeOutThePageSends) {

@@ -12,10 +12,12 @@
 #include "core/context.hpp"
 #include "core/host_core.hpp"
 #include "core/json.hpp"
+#include "platform/linux_update/installer_hand_off.hpp"
 #include "platform/posix/relaunch.hpp"
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -100,7 +102,7 @@ bool parse_line(const std::string& line, Json& id, leafmark::CommandRequest& req
   const Json window = message.value("window", Json("main"));
   const Json origin = message.value("origin", Json("local"));
   if (!window.is_string() || !origin.is_string()) {
-    fault = "malformed command line: \"window\" and \"origin\" must be texts";
+    fault = R"(malformed command line: "window" and "origin" must be texts)";
     return false;
   }
   request.caller.window_label = window.get<std::string>();
@@ -109,9 +111,7 @@ bool parse_line(const std::string& line, Json& id, leafmark::CommandRequest& req
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run_harness(int argc, char** argv) {
   std::vector<std::string> arguments(argv, argv + argc);
   std::string data_dir;
   for (std::size_t i = 1; i + 1 < arguments.size(); ++i) {
@@ -132,7 +132,8 @@ int main(int argc, char** argv) {
     for (const auto& [key, value] : payload.items()) line[key] = value;
     out.write(line);
   };
-  auto core = leafmark::HostCore::create(context, {data_dir}, std::move(options), process);
+  auto core = leafmark::HostCore::create(context, {data_dir}, std::move(options), process,
+                                         leafmark::linux_update::installer_hand_off());
   if (!core) {
     std::cerr << "error while running Leafmark: " << core.message() << "\n";
     return 101;
@@ -153,9 +154,19 @@ int main(int argc, char** argv) {
       continue;
     }
     (*core)->bridge().invoke(std::move(request),
-                             [&out, id](leafmark::Result<Json> result) { answer(out, id, result); });
+                             [&out, id](const leafmark::Result<Json>& result) { answer(out, id, result); });
   }
   (*core)->bridge().wait_idle();
   (*core)->exit_steps().run();
   return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run_harness(argc, argv);
+  } catch (const std::exception& failure) {
+    std::cerr << "the bridge harness stopped: " << failure.what() << "\n";
+    return 1;
+  }
 }

@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -46,7 +46,7 @@ Json read_json(const fs::path& path) {
 }
 
 std::string base64(const std::string& bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   std::size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
@@ -81,9 +81,11 @@ std::string literal(const std::string& text) {
     } else if (c >= 0x20 && c < 0x7f && c != '?') {
       out += ch;
     } else {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\%03o", c);
-      out += buffer;
+      // Three octal digits, so a following digit can never extend the escape.
+      out += '\\';
+      out += static_cast<char>('0' + ((c >> 6) & 7));
+      out += static_cast<char>('0' + ((c >> 3) & 7));
+      out += static_cast<char>('0' + (c & 7));
     }
   }
   return out + "\"";
@@ -143,7 +145,7 @@ struct WindowField {
   const char* member;
 };
 
-constexpr WindowField kWindowFields[] = {
+constexpr auto kWindowFields = std::to_array<WindowField>({
     {"label", Kind::text, "label"},
     {"url", Kind::text, "url"},
     {"create", Kind::flag, "create"},
@@ -205,9 +207,9 @@ constexpr WindowField kWindowFields[] = {
     {"createdByActivityName", Kind::optional_text, "created_by_activity_name"},
     {"requestedBySceneIdentifier", Kind::optional_text, "requested_by_scene_identifier"},
     {"generalAutofillEnabled", Kind::flag, "general_autofill_enabled"},
-};
+});
 
-std::string field_value(const WindowField& field, const Json& value, const std::string& where) {
+std::string field_value(const WindowField& field, const Json& value, const std::string& where) {  // NOLINT(readability-function-cognitive-complexity): one case per field kind
   const std::string at = where + "." + field.key;
   switch (field.kind) {
     case Kind::text:
@@ -408,15 +410,15 @@ Version parse_version(const std::string& text) {
     version.pre = rest.substr(dash + 1);
     rest.resize(dash);
   }
-  std::uint64_t* parts[] = {&version.major, &version.minor, &version.patch};
+  const std::array<std::uint64_t*, 3> parts = {&version.major, &version.minor, &version.patch};
   std::istringstream in(rest);
-  for (std::size_t i = 0; i < 3; ++i) {
+  for (auto* target : parts) {
     std::string part;
     if (!std::getline(in, part, '.') || part.empty() ||
         !std::all_of(part.begin(), part.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
       fail("version is not a semantic version: " + text);
     }
-    *parts[i] = std::stoull(part);
+    *target = std::stoull(part);
   }
   if (std::string extra; std::getline(in, extra)) fail("version is not a semantic version: " + text);
   return version;

@@ -8,6 +8,7 @@
 #include "core/process_service.hpp"
 #include "core/result.hpp"
 #include "core/sql/sql_service.hpp"
+#include "core/updater/updater_service.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -21,9 +22,11 @@ struct HostPaths {
 
 class HostCore {
  public:
-  /// Builds the services and registers them on a new bridge; nothing is opened yet.
+  /// Builds the services and registers them on a new bridge; nothing is opened yet. The platform's
+  /// installer hand-off comes from the program, so the core stays free of platform code.
   static Result<std::unique_ptr<HostCore>> create(const AppContext& context, HostPaths paths,
-                                                  BridgeOptions options, ProcessControl& process);
+                                                  BridgeOptions options, ProcessControl& process,
+                                                  updater::InstallerHandOff installer_hand_off);
   ~HostCore();
   HostCore(const HostCore&) = delete;
   HostCore& operator=(const HostCore&) = delete;

@@ -3,6 +3,7 @@ import { useEffect, useId, useRef, useState, type ReactNode } from "react";
 import { Camera, CameraOff, Keyboard, ScanLine, X } from "lucide-react";
 import { isBookIsbn, normalizeIsbn } from "../../data/records/isbn";
 import { browserScannerPlatform, scannerTexts, startBarcodeReading, type ScannerPlatform } from "./barcodeReader";
+import { Dialog } from "../../public/ui/dialog";
 
 export interface BarcodeScannerProps {
   /** Receives one normalised, valid ISBN. */
@@ -54,8 +55,7 @@ export function BarcodeScanner({ onDetected, onClose, platform }: BarcodeScanner
   };
 
   return (
-    <div className="modal-backdrop scanner-backdrop" onMouseDown={(event) => event.target === event.currentTarget && onClose()}>
-      <div className="scanner-modal" role="dialog" aria-modal="true" aria-labelledby={headingId}>
+    <Dialog className="scanner-modal" backdropClassName="scanner-backdrop" labelledBy={headingId} onDismiss={onClose}>
         <div className="modal-header">
           <div>
             <p className="eyebrow">Add book</p>
@@ -104,7 +104,6 @@ export function BarcodeScanner({ onDetected, onClose, platform }: BarcodeScanner
             </button>
           </div>
         </div>
-      </div>
-    </div>
+    </Dialog>
   );
 }

@@ -45,6 +45,7 @@ import { coverFieldsOf, saveBookForm, type CoverRecordFields } from "./saveBookF
 import { EditorCoverSlot } from "../covers/editorCoverSlot";
 import { CatalogCoversActionSlot, CatalogLookupSlot, type CatalogTask } from "../lookup/catalogLookupSlot";
 import { failureText } from "../../data/records/failureText";
+import { Dialog } from "../../public/ui/dialog";
 
 /** The cover steps of a save (caching a web cover, archiving it when signed in), run on copies of the working values. */
 export type PrepareCover = (cover: EditorCoverState, stored: Book | undefined) => Promise<CoverRecordFields>;
@@ -129,14 +130,6 @@ export function BookEditor({
     return () => {
       mounted.current = false;
     };
-  }, []);
-
-  useEffect(() => {
-    const closeOnEscape = (event: globalThis.KeyboardEvent) => {
-      if (event.key === "Escape" && !savingRef.current) onCloseRef.current();
-    };
-    window.addEventListener("keydown", closeOnEscape);
-    return () => window.removeEventListener("keydown", closeOnEscape);
   }, []);
 
   // The current stored record: loans and the other untouched values come from it at save.
@@ -304,12 +297,12 @@ export function BookEditor({
   const catalogTools = { draft, onChange: change, catalogTask, onCatalogTaskChange: setCatalogTask };
 
   return (
-    <div className="modal-backdrop" onMouseDown={(event) => event.target === event.currentTarget && close()}>
-      <form
+    <Dialog
+        as="form"
         className="book-editor-modal"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={headingId}
+        labelledBy={headingId}
+        onDismiss={close}
+        busy={saving}
         noValidate
         onSubmit={submit}
         onKeyDown={submitOnEnter}
@@ -571,7 +564,6 @@ export function BookEditor({
             {saving ? "Saving…" : "Save book"}
           </button>
         </div>
-      </form>
-    </div>
+    </Dialog>
   );
 }

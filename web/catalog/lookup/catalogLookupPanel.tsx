@@ -97,7 +97,7 @@ export function CatalogLookupPanel({ initialQuery = "", autoSearch = false, onAp
     if (autoSearched.current || !autoSearch || initialQuery.trim() === "") return;
     autoSearched.current = true;
     void search(initialQuery);
-    // Only the first showing searches by itself; later changes of the props do not.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- only the first showing searches by itself; later prop changes do not
   }, []);
 
   const apply = async (candidate: CatalogCandidate) => {

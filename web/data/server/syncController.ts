@@ -91,14 +91,16 @@ export class SyncController {
 }
 
 /** The controller of the calling view (the root), reading its target through the latest render's values. */
-export function useSyncController(target: SyncTarget): { controller: SyncController; state: SyncState } {
+export function useSyncState(target: SyncTarget): { controller: SyncController; state: SyncState } {
   const [latest] = useState(() => ({ current: target }));
   latest.current = target;
   const [controller] = useState(() => new SyncController(() => latest.current));
   const state = useSyncExternalStore(controller.subscribe, controller.getSnapshot);
-  const { repository, account } = target;
-  const accountId = account?.id;
-  // The last sync time of the signed-in account, read whenever the store or the account changes.
+  return { controller, state };
+}
+
+/** The last sync time of the signed-in account, read whenever the store or the account changes. */
+export function useLastSyncTime(controller: SyncController, repository: LibraryRepository | undefined, accountId: string | undefined): void {
   useEffect(() => {
     if (!repository || !accountId) {
       controller.setLastSync(undefined);
@@ -113,5 +115,11 @@ export function useSyncController(target: SyncTarget): { controller: SyncControl
       current = false;
     };
   }, [controller, repository, accountId]);
-  return { controller, state };
+}
+
+/** The controller with its last sync time kept current; the root view places the two parts in its start-up order. */
+export function useSyncController(target: SyncTarget): { controller: SyncController; state: SyncState } {
+  const sync = useSyncState(target);
+  useLastSyncTime(sync.controller, target.repository, target.account?.id);
+  return sync;
 }

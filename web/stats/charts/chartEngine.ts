@@ -1,10 +1,10 @@
 // The charting component with only the charts, components and renderer the statistics draw, loaded on
 // demand so the main bundle stays lean.
-import { init, use } from "echarts/core";
+import { init, use as registerParts } from "echarts/core";
 import { BarChart, LineChart, PieChart } from "echarts/charts";
 import { GridComponent, LegendComponent, TooltipComponent } from "echarts/components";
 import { CanvasRenderer } from "echarts/renderers";
 
-use([BarChart, LineChart, PieChart, GridComponent, LegendComponent, TooltipComponent, CanvasRenderer]);
+registerParts([BarChart, LineChart, PieChart, GridComponent, LegendComponent, TooltipComponent, CanvasRenderer]);
 
 export { init };

@@ -4,6 +4,7 @@ import { Target, X } from "lucide-react";
 import { localYear } from "../../data/records/calendarDates";
 import { nowIso, randomId, systemClock, type Clock, type IdSource } from "../../data/records/clock";
 import { goalMetricLabels, type Goal } from "../../data/records/records";
+import { Dialog } from "../../public/ui/dialog";
 
 export interface GoalEditorProps {
   goal?: Goal;
@@ -77,8 +78,7 @@ export function GoalEditor({ goal, onSave, onClose, clock = systemClock, newId =
   };
 
   return (
-    <div className="modal-backdrop" onMouseDown={(event) => event.target === event.currentTarget && onClose()}>
-      <div className="modal goal-editor-modal" role="dialog" aria-modal="true" aria-labelledby="goal-editor-title">
+    <Dialog className="modal goal-editor-modal" labelledBy="goal-editor-title" onDismiss={onClose}>
         <div className="modal-header">
           <div>
             <p className="eyebrow">Statistics</p>
@@ -138,7 +138,6 @@ export function GoalEditor({ goal, onSave, onClose, clock = systemClock, newId =
             </button>
           </div>
         </form>
-      </div>
-    </div>
+    </Dialog>
   );
 }

@@ -132,7 +132,7 @@ export function scoreSeriesCandidate(row: SeriesCatalogBook, books: readonly Boo
   ) {
     score += 30;
   }
-  if (/^[\x00-\x7f]*$/.test(title)) score += 5;
+  if (/^\p{ASCII}*$/u.test(title)) score += 5;
   if (trimmedText(row.isbn) !== "") score += 2;
   return score - Math.min(20, [...title].length / 20);
 }

@@ -5,6 +5,7 @@ import { Check, Plus, Trash2, X } from "lucide-react";
 import { nowIso, randomId, systemClock, type Clock, type IdSource } from "../../data/records/clock";
 import type { SeriesCatalogBook, SeriesCompletionOverride } from "../../data/records/records";
 import type { SeriesProgress } from "./series";
+import { Dialog } from "../../public/ui/dialog";
 
 export interface SeriesCompletionEditorProps {
   series: SeriesProgress;
@@ -98,8 +99,7 @@ export function SeriesCompletionEditor({ series, onSave, onClose, clock = system
 
   const rawCount = series.rawCatalogCount;
   return (
-    <div className="modal-backdrop" onMouseDown={(event) => event.target === event.currentTarget && onClose()}>
-      <div className="modal series-editor-modal" role="dialog" aria-modal="true" aria-labelledby="series-editor-title">
+    <Dialog className="modal series-editor-modal" labelledBy="series-editor-title" onDismiss={onClose}>
         <div className="modal-header">
           <div>
             <p className="eyebrow">Series completion</p>
@@ -203,7 +203,6 @@ export function SeriesCompletionEditor({ series, onSave, onClose, clock = system
             {saving ? "Saving…" : "Save completion rules"}
           </button>
         </div>
-      </div>
-    </div>
+    </Dialog>
   );
 }

@@ -60,7 +60,7 @@ export function matchWords(text: string): string[] {
   return folded === "" ? [] : folded.split(" ");
 }
 
-const isPlainAscii = (text: string) => /^[\u0000-\u007f]*$/.test(text);
+const isPlainAscii = (text: string) => /^\p{ASCII}*$/u.test(text);
 const characterCount = (text: string) => Array.from(text).length;
 const isCompound = (word: string) => suffixWords.some((suffix) => word.length > suffix.length && word.endsWith(suffix));
 

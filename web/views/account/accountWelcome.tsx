@@ -1,5 +1,6 @@
 // The optional-account welcome offered once at start to a reader who is not signed in.
 import { Check, Cloud, X } from "lucide-react";
+import { Dialog } from "../../public/ui/dialog";
 
 export const welcomeDismissedKey = "leafmark.accountWelcomeDismissed.v1";
 
@@ -16,8 +17,7 @@ export interface AccountWelcomeProps {
 
 export function AccountWelcome({ onDismiss, onOpenAccountForm }: AccountWelcomeProps) {
   return (
-    <div className="modal-backdrop account-welcome-backdrop" onMouseDown={(event) => event.target === event.currentTarget && onDismiss()}>
-      <div className="modal account-welcome-modal" role="dialog" aria-modal="true" aria-labelledby="account-welcome-heading">
+    <Dialog className="modal account-welcome-modal" backdropClassName="account-welcome-backdrop" labelledBy="account-welcome-heading" onDismiss={onDismiss}>
         <button type="button" className="icon-button modal-close" aria-label="Continue without an account" onClick={onDismiss}>
           <X size={18} aria-hidden="true" />
         </button>
@@ -47,7 +47,6 @@ export function AccountWelcome({ onDismiss, onOpenAccountForm }: AccountWelcomeP
             Continue without an account
           </button>
         </div>
-      </div>
-    </div>
+    </Dialog>
   );
 }

@@ -3,6 +3,7 @@ import { useState, type FormEvent } from "react";
 import { X } from "lucide-react";
 import { postChangePassword } from "../../data/server/apiEndpoints";
 import { failureText } from "../../data/records/failureText";
+import { Dialog } from "../../public/ui/dialog";
 
 export const passwordMismatchMessage = "Passwords do not match.";
 export const minimumPasswordLength = 10;
@@ -49,8 +50,7 @@ export function ChangePasswordDialog({ onSaveStart, onChanged, onClose }: Change
   };
 
   return (
-    <div className="modal-backdrop">
-      <div className="modal account-password-modal" role="dialog" aria-modal="true" aria-labelledby="change-password-heading">
+    <Dialog className="modal account-password-modal" labelledBy="change-password-heading">
         <div className="modal-header">
           <div>
             <p className="eyebrow">Account security</p>
@@ -88,7 +88,6 @@ export function ChangePasswordDialog({ onSaveStart, onChanged, onClose }: Change
             </button>
           </div>
         </form>
-      </div>
-    </div>
+    </Dialog>
   );
 }

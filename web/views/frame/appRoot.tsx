@@ -1,68 +1,58 @@
-// The root view: all page-wide state, the sidebar, the one visible view, the overlays in their
-// order, the root's small flows and the start-up effects.
+// The root view: the page-wide state, the sidebar, the one visible view, the overlays in their
+// order and the root's small flows; the account session, the dialog layer, the filtered library and
+// the start-up effects each live in their own hook.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useLibrary } from "../../data/store/libraryState";
 import type { LibraryRepository } from "../../data/store/libraryRepository";
 import type { Book } from "../../data/records/records";
-import { shelfMembership } from "../../data/shelves/shelfRules";
+import { copyRuleGroups } from "../../data/shelves/shelfRules";
 import { shelfHandlers } from "../../data/shelves/shelfRulesActions";
+import { randomId } from "../../data/records/clock";
+import { failureText } from "../../data/records/failureText";
+import { useSyncState } from "../../data/server/syncController";
+import { handleDeleteAccount, handleDeleteCloudData, handleLogout, type AccountFlowContext } from "../../data/server/accountFlows";
+import { archiveCover, coverAssetUrl } from "../../data/server/apiEndpoints";
+import { getAuthToken } from "../../data/server/apiClient";
+import { CoverAssetUrlContext } from "../../catalog/covers/coverImage";
+import { coverFieldsForSave } from "../../catalog/covers/coverSave";
+import { BarcodeScanner } from "../../catalog/barcode/barcodeScanner";
+import { BookEditor } from "../../catalog/editor/bookEditor";
+import { StatisticsView } from "../../stats/view/statisticsView";
+import { handleDeleteGoal, handleSaveGoal } from "../../stats/goals/goalsFlows";
+import { handleSaveSeriesCompletion } from "../../stats/series/seriesFlows";
 import { ShelfManager } from "../shelves/shelfManager";
 import { BookDetail } from "../library/bookDetail";
+import { BulkEditDialog } from "../library/bulkEditDialog";
+import { handleBulkDelete, handleBulkSave } from "../library/bulkEditFlows";
+import type { AdvancedFilter } from "../library/advancedFilterRecord";
+import { AdvancedFilterDialog } from "../library/advancedFilterDialog";
+import { detailNeighbours } from "../library/detailNeighbours";
+import { LibraryPage } from "../library/libraryPage";
+import { useLibraryViewState } from "../library/libraryViewState";
+import { useFilteredLibrary } from "../library/filteredLibrary";
+import { pickRandomBook } from "../library/libraryFilter";
 import { useLibraryFlows } from "../tools/libraryFlows";
 import { ToolsView } from "../tools/toolsView";
 import { ImportPreview } from "../tools/importPreview";
 import { LibraryCleanup } from "../tools/libraryCleanup";
 import { AccountView } from "../account/accountView";
-import { BarcodeScanner } from "../../catalog/barcode/barcodeScanner";
-import { BulkEditDialog } from "../library/bulkEditDialog";
-import { handleBulkDelete, handleBulkSave } from "../library/bulkEditFlows";
+import { AccountWelcome } from "../account/accountWelcome";
 import { LendingView } from "../lending/lendingView";
 import { FeedbackView } from "../feedback/feedbackView";
 import { InstallPrompt } from "./installPrompt";
-import { StatisticsView } from "../../stats/view/statisticsView";
-import { handleDeleteGoal, handleSaveGoal } from "../../stats/goals/goalsFlows";
-import { handleSaveSeriesCompletion } from "../../stats/series/seriesFlows";
-import { useSyncController } from "../../data/server/syncController";
-import { handleDeleteAccount, handleDeleteCloudData, handleLogout, type AccountFlowContext } from "../../data/server/accountFlows";
-import { CoverAssetUrlContext } from "../../catalog/covers/coverImage";
-import { archiveCover, coverAssetUrl } from "../../data/server/apiEndpoints";
-import { getAuthToken } from "../../data/server/apiClient";
-import { coverFieldsForSave } from "../../catalog/covers/coverSave";
-import { advancedFilterMatcher, type AdvancedFilter } from "../library/advancedFilterRecord";
-import { AdvancedFilterDialog } from "../library/advancedFilterDialog";
-import { copyRuleGroups } from "../../data/shelves/shelfRules";
-import { randomId } from "../../data/records/clock";
 import { Sidebar } from "./sidebar";
 import { hasAccountLinkParameter } from "./pageAddress";
 import { startupModals } from "./startupModals";
-import { detailNeighbours } from "../library/detailNeighbours";
-import { defaultRootServices, updateRequiredEventName, type RootServices } from "./rootServices";
-import type { UserAccount } from "../account/accountStatus";
+import { defaultRootServices, type RootServices } from "./rootServices";
 import type { ViewId } from "./viewIds";
-import { LibraryPage } from "../library/libraryPage";
-import { useLibraryViewState } from "../library/libraryViewState";
-import { filterLibrary, pickRandomBook } from "../library/libraryFilter";
-import { compareBooksForSort } from "../library/librarySort";
-import { BookEditor } from "../../catalog/editor/bookEditor";
 import { UpdateRequiredDialog } from "./updateRequiredDialog";
-import { AccountWelcome, welcomeDismissedKey } from "../account/accountWelcome";
-import { failureText } from "../../data/records/failureText";
-
-const versionProbeIntervalMs = 300_000;
-
-export type EditorTarget = { kind: "closed" } | { kind: "new" } | { kind: "edit"; bookId: string };
+import { useAccountSession } from "./accountSession";
+import { overlayAfterLibraryChange, useOverlay } from "./overlayState";
+import { useStartupEffects } from "./startupEffects";
 
 export interface AppRootProps {
   services?: RootServices;
   openRepository?: () => Promise<LibraryRepository>;
-}
-
-function readStorage(key: string): string | null {
-  try {
-    return window.localStorage.getItem(key);
-  } catch {
-    return null;
-  }
 }
 
 export function AppRoot({ services = defaultRootServices, openRepository }: AppRootProps) {
@@ -70,126 +60,64 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
   const { repository, books, shelves } = library;
 
   const [currentView, setCurrentView] = useState<ViewId>(() => (hasAccountLinkParameter() ? "account" : "library"));
+  const showAccountView = useCallback(() => setCurrentView("account"), []);
+  const session = useAccountSession(showAccountView);
+  const { account } = session;
   const libraryView = useLibraryViewState();
-  const { setSearchText, setStatusFilter, setShelfFilter, setAdvancedFilter, setRandomPickId, shelfFilter } = libraryView;
-  const [editorTarget, setEditorTarget] = useState<EditorTarget>({ kind: "closed" });
-  const [scannedIsbn, setScannedIsbn] = useState<string | undefined>();
-  const [detailBookId, setDetailBookId] = useState<string | undefined>();
-  const [shelfManagerOpen, setShelfManagerOpen] = useState(false);
-  const [account, setAccount] = useState<UserAccount | undefined>();
-  const [accountCheckFinished, setAccountCheckFinished] = useState(false);
-  const [welcomeOpen, setWelcomeOpen] = useState(false);
-  const [accountFormMode, setAccountFormMode] = useState<"login" | "register">("login");
+  const { setSearchText, setStatusFilter, setShelfFilter, setAdvancedFilter, setRandomPickId, shelfFilter, advancedFilter } = libraryView;
+  const { overlay, open, close, update: updateOverlay } = useOverlay();
   const [requiredServerVersion, setRequiredServerVersion] = useState<string | undefined>();
-  const [scannerOpen, setScannerOpen] = useState(false);
-  const [advancedFilterOpen, setAdvancedFilterOpen] = useState(false);
-  const sync = useSyncController({ repository, account, refresh: () => library.refresh() });
+  const sync = useSyncState({ repository, account, refresh: () => library.refresh() });
   const runSync = sync.controller.runSync;
 
-  const accountVerified = account?.emailVerified === true;
   /** Write flows start a pass without waiting for it; its failure is the account view's to show. */
   const startSync = useCallback(() => {
     if (!repository || !account || !account.emailVerified) return;
     runSync().catch(() => undefined);
   }, [repository, account, runSync]);
 
-  // Update watch: the event opens the blocking dialog; the probe runs at start, on focus and every 300 s.
-  useEffect(() => {
-    const onUpdateRequired = (event: Event) => {
-      const detail = (event as CustomEvent<{ serverVersion?: string } | undefined>).detail;
-      setRequiredServerVersion(detail?.serverVersion || "newer");
-    };
-    const probe = () => void services.checkServerVersion().catch(() => undefined);
-    window.addEventListener(updateRequiredEventName, onUpdateRequired);
-    window.addEventListener("focus", probe);
-    probe();
-    const timer = window.setInterval(probe, versionProbeIntervalMs);
-    return () => {
-      window.removeEventListener(updateRequiredEventName, onUpdateRequired);
-      window.removeEventListener("focus", probe);
-      window.clearInterval(timer);
-    };
-  }, [services]);
-
-  // Account fetch: offers the welcome once when nobody is signed in.
-  useEffect(() => {
-    let torn = false;
-    services
-      .getCurrentUser()
-      .catch(() => undefined)
-      .then((user) => {
-        if (torn) return;
-        if (user) setAccount(user);
-        else if (!hasAccountLinkParameter() && readStorage(welcomeDismissedKey) !== "1") setWelcomeOpen(true);
-        setAccountCheckFinished(true);
-      });
-    return () => {
-      torn = true;
-    };
-  }, [services]);
-
-  // Sync trigger whenever the store, the account or its verification changes.
-  useEffect(() => {
-    if (repository && account && accountVerified) startSync();
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- keyed on the account's id and verification, not its object
-  }, [repository, account?.id, accountVerified]);
-
   const flows = useLibraryFlows({
     library,
     libraryView,
     startSync,
-    onMerged: (merged, removedIds) => setDetailBookId((id) => (id && removedIds.includes(id) ? merged.id : id)),
+    onMerged: (merged, removedIds) =>
+      updateOverlay((current) => (current?.kind === "detail" && removedIds.includes(current.bookId) ? { kind: "detail", bookId: merged.id } : current)),
+    showImportPlan: (plan) => open({ kind: "importPreview", plan }),
+    closeImportPreview: () => close("importPreview"),
   });
-  const [cleanupOpen, setCleanupOpen] = useState(false);
-  const selectedBooks = useMemo(() => books.filter((book) => libraryView.selectedIds.has(book.id)), [books, libraryView.selectedIds]);
+  const { membership, filtered, sortAllBooks, selectedBooks, randomPick } = useFilteredLibrary(books, shelves, libraryView);
 
-  // Daily backup once the library has loaded, and whenever the number of books changes.
+  useStartupEffects({
+    services,
+    onUpdateRequired: setRequiredServerVersion,
+    fetchAccount: session.fetchAccount,
+    syncController: sync.controller,
+    repository,
+    account,
+    startSync,
+    loading: library.loading,
+    bookCount: books.length,
+    runDailyBackup: flows.runDailyBackup,
+    reloadBackupLists: flows.reloadBackupLists,
+    currentView,
+    libraryView,
+  });
+
+  // A detail, an editor or bulk edit whose books left the library (a sync pull, an undo) closes.
+  const bookIds = useMemo(() => new Set(books.map((book) => book.id)), [books]);
   useEffect(() => {
-    if (!repository || library.loading) return;
-    void flows.runDailyBackup();
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- the flows read the current state themselves
-  }, [repository, library.loading, books.length]);
+    updateOverlay((current) => overlayAfterLibraryChange(current, { loading: library.loading, bookIds, selectedIds: libraryView.selectedIds }));
+  }, [updateOverlay, library.loading, bookIds, libraryView.selectedIds]);
 
-  // The Tools view's lists, whenever it is shown with a repository open.
-  useEffect(() => {
-    if (currentView === "tools" && repository) flows.reloadBackupLists().catch(() => undefined);
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- as above
-  }, [currentView, repository]);
-
-  const membership = useMemo(() => shelfMembership(books, shelves), [books, shelves]);
-  const { sort, deferredSearchText, statusFilter, advancedFilter } = libraryView;
-  const filtered = useMemo(
-    () =>
-      filterLibrary({
-        books,
-        shelves,
-        statusFilter,
-        shelfFilter,
-        searchText: deferredSearchText,
-        namesByBook: membership.shelfNames,
-        sortKey: sort.key,
-        sortDirection: sort.direction,
-        matchesAdvancedFilter: advancedFilterMatcher(advancedFilter),
-      }),
-    [books, shelves, statusFilter, shelfFilter, deferredSearchText, membership, sort, advancedFilter],
-  );
-  const randomPick = libraryView.randomPickId ? books.find((book) => book.id === libraryView.randomPickId) : undefined;
-
-  const sortAllBooks = useCallback(
-    (list: readonly Book[]) => [...list].sort((a, b) => compareBooksForSort(a, b, sort.key, sort.direction, membership.shelfNames)),
-    [sort, membership],
-  );
-
-  const openNewBookEditor = useCallback(() => {
-    setScannedIsbn(undefined);
-    setEditorTarget({ kind: "new" });
-  }, []);
-
-  const openEditorWithIsbn = useCallback((isbn: string) => {
-    setScannerOpen(false);
-    setScannedIsbn(isbn);
-    setEditorTarget({ kind: "new" });
-  }, []);
+  const openDetail = useCallback((book: Book) => open({ kind: "detail", bookId: book.id }), [open]);
+  const openEditor = useCallback((book: Book) => open({ kind: "editBook", bookId: book.id }), [open]);
+  const openNewBookEditor = useCallback(() => open({ kind: "newBook" }), [open]);
+  const openEditorWithIsbn = useCallback((isbn: string) => open({ kind: "newBook", scannedIsbn: isbn }), [open]);
+  const { endSelection: endLibrarySelection, setBookSelected } = libraryView;
+  const endSelection = useCallback(() => {
+    endLibrarySelection();
+    close("bulkEdit");
+  }, [endLibrarySelection, close]);
 
   const handleSaveBook = useCallback(
     async (book: Book) => {
@@ -203,25 +131,28 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
     async (book: Book) => {
       if (!window.confirm(`Remove “${book.title}” from your library?`)) return;
       await library.deleteBook(book.id);
-      libraryView.setBookSelected(book.id, false);
-      setDetailBookId((id) => (id === book.id ? undefined : id));
+      setBookSelected(book.id, false);
+      updateOverlay((current) => (current?.kind === "detail" && current.bookId === book.id ? undefined : current));
       startSync();
     },
-    [library, startSync, libraryView.setBookSelected],
+    [library, startSync, setBookSelected, updateOverlay],
   );
 
-  const openSeriesInLibrary = useCallback((seriesName: string) => {
-    setDetailBookId(undefined);
-    setSearchText("");
-    setRandomPickId(undefined);
-    setStatusFilter("all");
-    setShelfFilter("all");
-    setAdvancedFilter({
-      match: "all",
-      ruleGroups: [{ id: randomId(), match: "all", rules: [{ id: randomId(), field: "series", operator: "equals", value: seriesName }] }],
-    });
-    setCurrentView("library");
-  }, [setSearchText, setRandomPickId, setStatusFilter, setShelfFilter, setAdvancedFilter]);
+  const openSeriesInLibrary = useCallback(
+    (seriesName: string) => {
+      close("detail");
+      setSearchText("");
+      setRandomPickId(undefined);
+      setStatusFilter("all");
+      setShelfFilter("all");
+      setAdvancedFilter({
+        match: "all",
+        ruleGroups: [{ id: randomId(), match: "all", rules: [{ id: randomId(), field: "series", operator: "equals", value: seriesName }] }],
+      });
+      setCurrentView("library");
+    },
+    [close, setSearchText, setRandomPickId, setStatusFilter, setShelfFilter, setAdvancedFilter],
+  );
 
   // The shelf flows read the library at the moment of each call, so they are built once.
   const latestLibrary = useRef(library);
@@ -250,31 +181,13 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
     [shelfFlows],
   );
 
-  const dismissAccountWelcome = useCallback(() => {
-    try {
-      window.localStorage.setItem(welcomeDismissedKey, "1");
-    } catch {
-      // Storage may be unavailable (private mode); the welcome still closes for this page.
-    }
-    setWelcomeOpen(false);
-  }, []);
-
-  const openAccountForm = useCallback(
-    (mode: "login" | "register") => {
-      setAccountFormMode(mode);
-      dismissAccountWelcome();
-      setCurrentView("account");
-    },
-    [dismissAccountWelcome],
-  );
-
   const accountFlowContext = (): AccountFlowContext => ({
     account,
     repository,
     runSync,
     confirm: (question) => window.confirm(question),
     forgetAccount: () => {
-      setAccount(undefined);
+      session.setAccount(undefined);
       sync.controller.clearAccountState();
     },
     refreshLibrary: () => library.refresh(),
@@ -282,19 +195,14 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
 
   const navigate = (view: ViewId) => {
     if (view === "library") setShelfFilter("all");
-    if (view === "account") setAccountFormMode("login");
+    if (view === "account") session.setAccountFormMode("login");
     setCurrentView(view);
   };
 
-  const modals = startupModals({ requiredServerVersion, welcomeOpen, signedIn: account !== undefined, accountCheckFinished });
-  const detailBook = detailBookId ? books.find((book) => book.id === detailBookId) : undefined;
+  const modals = startupModals({ requiredServerVersion, welcomeOpen: session.welcomeOpen, signedIn: account !== undefined, accountCheckFinished: session.accountCheckFinished });
+  const detailBook = overlay?.kind === "detail" ? books.find((book) => book.id === overlay.bookId) : undefined;
   const neighbours = detailBook ? detailNeighbours(detailBook.id, filtered, books, sortAllBooks) : {};
-  const editedBook = editorTarget.kind === "edit" ? books.find((book) => book.id === editorTarget.bookId) : undefined;
-
-  // A book deleted elsewhere (a sync pull, an undo) while its editor is open closes the editor.
-  useEffect(() => {
-    if (editorTarget.kind === "edit" && !editedBook && !library.loading) setEditorTarget({ kind: "closed" });
-  }, [editorTarget, editedBook, library.loading]);
+  const editedBook = overlay?.kind === "editBook" ? books.find((book) => book.id === overlay.bookId) : undefined;
 
   return (
     <CoverAssetUrlContext.Provider value={coverAssetUrl}>
@@ -313,29 +221,30 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
             setShelfFilter(id);
             setCurrentView("library");
           }}
-          onOpenShelfManager={() => setShelfManagerOpen(true)}
+          onOpenShelfManager={() => open({ kind: "shelfManager" })}
         />
         <main className="main-content">
           {currentView === "library" && (
             <LibraryPage
-              view={libraryView}
+              view={{ ...libraryView, endSelection }}
               books={books}
               filtered={filtered}
               shelves={shelves}
               namesByBook={membership.shelfNames}
               loading={library.loading}
               randomPick={randomPick}
-              onScan={() => setScannerOpen(true)}
+              onScan={() => open({ kind: "scanner" })}
               onAddBook={openNewBookEditor}
-              onOpenBook={(book) => setDetailBookId(book.id)}
-              onEditBook={(book) => setEditorTarget({ kind: "edit", bookId: book.id })}
+              onOpenBook={openDetail}
+              onEditBook={openEditor}
               onDeleteBook={(book) => void handleDeleteBook(book).catch((error) => window.alert(failureText(error, "Could not remove the book.")))}
-              onOpenAdvancedFilter={() => setAdvancedFilterOpen(true)}
-              onOpenShelfManager={() => setShelfManagerOpen(true)}
+              onOpenAdvancedFilter={() => open({ kind: "advancedFilter" })}
+              onOpenShelfManager={() => open({ kind: "shelfManager" })}
+              onOpenBulkEdit={() => open({ kind: "bulkEdit" })}
               onPickRandom={() => setRandomPickId(pickRandomBook(filtered)?.id)}
             />
           )}
-          {currentView === "lending" && <LendingView books={books} onSaveBook={handleSaveBook} onOpenBook={(book) => setDetailBookId(book.id)} />}
+          {currentView === "lending" && <LendingView books={books} onSaveBook={handleSaveBook} onOpenBook={openDetail} />}
           {currentView === "statistics" && (
             <StatisticsView
               books={books}
@@ -357,7 +266,7 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
               onImportGoodreads={(file) => void flows.prepareImport(file, "goodreads")}
               onImportLibraryThing={(file) => void flows.prepareImport(file, "librarything")}
               onUndoImport={(entry) => void flows.undoImport(entry)}
-              onOpenCleanup={() => setCleanupOpen(true)}
+              onOpenCleanup={() => open({ kind: "cleanup" })}
               backups={flows.backups}
               imports={flows.imports}
               onCreateBackup={() => void flows.createBackup()}
@@ -373,12 +282,12 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
           {currentView === "account" && (
             <AccountView
               account={account}
-              initialMode={accountFormMode}
+              initialMode={session.accountFormMode}
               storageKind={library.storageKind}
               syncing={sync.state.syncing}
               lastSync={sync.state.lastSync}
               syncError={sync.state.syncError}
-              onAccountChange={setAccount}
+              onAccountChange={session.setAccount}
               onSync={runSync}
               onLogout={() => handleLogout(accountFlowContext())}
               onDeleteCloudData={() => handleDeleteCloudData(accountFlowContext())}
@@ -390,33 +299,27 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
           <BookDetail
             book={detailBook}
             shelves={shelves}
-            onEdit={(book) => {
-              setDetailBookId(undefined);
-              setEditorTarget({ kind: "edit", bookId: book.id });
-            }}
+            onEdit={openEditor}
             onOpenSeries={openSeriesInLibrary}
-            onPrevious={neighbours.previous ? () => setDetailBookId(neighbours.previous!.id) : undefined}
-            onNext={neighbours.next ? () => setDetailBookId(neighbours.next!.id) : undefined}
-            onClose={() => setDetailBookId(undefined)}
+            onPrevious={neighbours.previous ? () => openDetail(neighbours.previous!) : undefined}
+            onNext={neighbours.next ? () => openDetail(neighbours.next!) : undefined}
+            onClose={() => close("detail")}
           />
         )}
-        {(editorTarget.kind === "new" || editedBook) && (
+        {(overlay?.kind === "newBook" || editedBook) && (
           <BookEditor
-            key={editorTarget.kind === "edit" ? editorTarget.bookId : "new"}
+            key={editedBook ? editedBook.id : "new"}
             book={editedBook}
-            initialIsbn={editorTarget.kind === "new" ? scannedIsbn : undefined}
-            autoLookupIsbn={editorTarget.kind === "new" && !!scannedIsbn}
+            initialIsbn={overlay?.kind === "newBook" ? overlay.scannedIsbn : undefined}
+            autoLookupIsbn={overlay?.kind === "newBook" && !!overlay.scannedIsbn}
             shelves={shelves}
             onCreateShelf={(name) => shelfFlows.handleCreateShelf(name)}
             prepareCover={(cover, stored) => coverFieldsForSave(cover, stored, { archiveCover, getAuthToken })}
             onSave={handleSaveBook}
-            onClose={() => {
-              setEditorTarget({ kind: "closed" });
-              setScannedIsbn(undefined);
-            }}
+            onClose={() => close(editedBook ? "editBook" : "newBook")}
           />
         )}
-        {shelfManagerOpen && (
+        {overlay?.kind === "shelfManager" && (
           <ShelfManager
             books={books}
             shelves={shelves}
@@ -424,35 +327,29 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
             onUpdate={shelfFlows.handleUpdateShelf}
             onReorder={shelfFlows.handleReorderShelves}
             onDelete={shelfFlows.handleDeleteShelf}
-            onClose={() => setShelfManagerOpen(false)}
+            onClose={() => close("shelfManager")}
           />
         )}
-        {cleanupOpen && (
+        {overlay?.kind === "cleanup" && (
           <LibraryCleanup
             books={books}
             onMerge={flows.mergeDuplicates}
             onMarkSeparate={flows.markDuplicatesSeparate}
-            onOpen={(book) => {
-              setCleanupOpen(false);
-              setDetailBookId(book.id);
-            }}
-            onEdit={(book) => {
-              setCleanupOpen(false);
-              setEditorTarget({ kind: "edit", bookId: book.id });
-            }}
-            onClose={() => setCleanupOpen(false)}
+            onOpen={openDetail}
+            onEdit={openEditor}
+            onClose={() => close("cleanup")}
           />
         )}
-        {advancedFilterOpen && (
+        {overlay?.kind === "advancedFilter" && (
           <AdvancedFilterDialog
             books={books}
             initial={advancedFilter}
             onApply={setAdvancedFilter}
             onSaveAsShelf={handleSaveAsShelf}
-            onClose={() => setAdvancedFilterOpen(false)}
+            onClose={() => close("advancedFilter")}
           />
         )}
-        {libraryView.bulkEditOpen && selectedBooks.length > 0 && (
+        {overlay?.kind === "bulkEdit" && selectedBooks.length > 0 && (
           <BulkEditDialog
             books={selectedBooks}
             shelves={shelves}
@@ -462,17 +359,17 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
                 repository,
                 takeSafetyBackup: flows.takeSafetyBackup,
                 refresh: () => library.refresh(),
-                endSelection: libraryView.endSelection,
+                endSelection,
                 startSync,
               })
             }
             onExport={flows.exportSelection}
-            onClose={() => libraryView.setBulkEditOpen(false)}
+            onClose={() => close("bulkEdit")}
           />
         )}
-        {flows.pendingPlan && <ImportPreview plan={flows.pendingPlan} onImport={() => flows.confirmImport(flows.pendingPlan!)} onCancel={flows.cancelImport} />}
-        {scannerOpen && <BarcodeScanner onDetected={openEditorWithIsbn} onClose={() => setScannerOpen(false)} />}
-        {modals.welcome && <AccountWelcome onDismiss={dismissAccountWelcome} onOpenAccountForm={openAccountForm} />}
+        {overlay?.kind === "importPreview" && <ImportPreview plan={overlay.plan} onImport={() => flows.confirmImport(overlay.plan)} onCancel={flows.cancelImport} />}
+        {overlay?.kind === "scanner" && <BarcodeScanner onDetected={openEditorWithIsbn} onClose={() => close("scanner")} />}
+        {modals.welcome && <AccountWelcome onDismiss={session.dismissAccountWelcome} onOpenAccountForm={session.openAccountForm} />}
         {modals.installPrompt && <InstallPrompt account={account} storageKind={library.storageKind} />}
       </div>
       {modals.updateDialog && <UpdateRequiredDialog requiredVersion={requiredServerVersion!} />}

@@ -6,6 +6,7 @@ import type { UserAccount } from "../../data/server/apiEndpoints";
 import type { StorageKind } from "../../data/store/libraryRepository";
 import { isStandalone } from "../../public/setupShell";
 import { deviceKind, installPromptDelayMs, installPromptDismissedRecently, rememberInstallPromptDismissed } from "../../public/installPromptRules";
+import { Dialog } from "../../public/ui/dialog";
 
 /** The browser's deferred install prompt (Chromium's "beforeinstallprompt" event). */
 export interface BeforeInstallPromptEvent extends Event {
@@ -125,8 +126,7 @@ export function InstallPrompt({ account, storageKind }: InstallPromptProps) {
   };
 
   return (
-    <div className="modal-backdrop install-app-backdrop" onMouseDown={(event) => event.target === event.currentTarget && dismiss()}>
-      <div className="modal install-app-modal" role="dialog" aria-modal="true" aria-labelledby="install-app-heading">
+    <Dialog className="modal install-app-modal" backdropClassName="install-app-backdrop" labelledBy="install-app-heading" onDismiss={dismiss}>
         <button type="button" className="icon-button modal-close" aria-label="Dismiss install suggestion" onClick={dismiss}>
           <X size={18} aria-hidden="true" />
         </button>
@@ -145,7 +145,6 @@ export function InstallPrompt({ account, storageKind }: InstallPromptProps) {
             Maybe later
           </button>
         </div>
-      </div>
-    </div>
+    </Dialog>
   );
 }

@@ -5,6 +5,7 @@ import { useState } from "react";
 import { isDesktopShell } from "../../data/desktop/desktopShell";
 import { forceReload } from "./pageAddress";
 import { idleUpdateProgress, startDesktopUpdate, updateStatusLine, type UpdateProgress } from "./updateFlow";
+import { Dialog } from "../../public/ui/dialog";
 
 export interface UpdateRequiredDialogProps {
   /** The server's required version, or "newer" when it named none. */
@@ -31,8 +32,7 @@ export function UpdateRequiredDialog(props: UpdateRequiredDialogProps) {
   const label = progress.phase === "idle" ? "Update Leafmark" : progress.phase === "error" ? "Retry update" : "Updating…";
 
   return (
-    <div className="modal-backdrop update-required-backdrop">
-      <div className="modal update-required-modal" role="dialog" aria-modal="true" aria-labelledby="leafmark-update-title">
+    <Dialog className="modal update-required-modal" backdropClassName="update-required-backdrop" labelledBy="leafmark-update-title">
         <div className="update-required-icon">
           <RefreshCw size={28} />
         </div>
@@ -61,7 +61,6 @@ export function UpdateRequiredDialog(props: UpdateRequiredDialogProps) {
             Refresh Leafmark
           </button>
         )}
-      </div>
-    </div>
+    </Dialog>
   );
 }

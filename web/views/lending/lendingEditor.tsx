@@ -3,6 +3,7 @@ import { useState, type FormEvent } from "react";
 import { X } from "lucide-react";
 import { emptyLoanForm, loanFormComplete, loanFormOf, pickerMatches, type LoanForm } from "../../data/lending/loans";
 import type { Book, Loan } from "../../data/records/records";
+import { Dialog } from "../../public/ui/dialog";
 
 export const loanSaveFallback = "Could not save the loan.";
 
@@ -43,8 +44,7 @@ export function LoanEditor({ lendableBooks, book, loan, today, onClose, onSave }
   };
 
   return (
-    <div className="modal-backdrop" onMouseDown={(event) => event.target === event.currentTarget && onClose()}>
-      <form className="modal loan-editor-modal" role="dialog" aria-modal="true" aria-labelledby="loan-editor-title" onSubmit={save}>
+    <Dialog as="form" className="modal loan-editor-modal" labelledBy="loan-editor-title" onDismiss={onClose} onSubmit={save}>
         <div className="modal-header">
           <div>
             <p className="eyebrow">Lending</p>
@@ -121,7 +121,6 @@ export function LoanEditor({ lendableBooks, book, loan, today, onClose, onSave }
             {saving ? "Saving…" : "Save loan"}
           </button>
         </div>
-      </form>
-    </div>
+    </Dialog>
   );
 }

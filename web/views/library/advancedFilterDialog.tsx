@@ -8,6 +8,7 @@ import { randomId, type IdSource } from "../../data/records/clock";
 import { RuleBuilder } from "../shelves/ruleBuilder";
 import { advancedFilterMatcher, type AdvancedFilter } from "./advancedFilterRecord";
 import { failureText } from "../../data/records/failureText";
+import { Dialog } from "../../public/ui/dialog";
 
 export interface AdvancedFilterDialogProps {
   books: readonly Book[];
@@ -50,8 +51,7 @@ export function AdvancedFilterDialog({ books, initial, onApply, onSaveAsShelf, o
   };
 
   return (
-    <div className="modal-backdrop" onMouseDown={(event) => event.target === event.currentTarget && onClose()}>
-      <div className="modal advanced-filter-modal" role="dialog" aria-modal="true" aria-labelledby="advanced-filter-title">
+    <Dialog className="modal advanced-filter-modal" labelledBy="advanced-filter-title" onDismiss={onClose}>
         <div className="modal-header">
           <div>
             <p className="eyebrow">Powerful when you need it</p>
@@ -103,7 +103,6 @@ export function AdvancedFilterDialog({ books, initial, onApply, onSaveAsShelf, o
         </div>
         {saved && <p className="success-text">Saved “{saved}” as a smart shelf.</p>}
         {error && <p className="form-error">{error}</p>}
-      </div>
-    </div>
+    </Dialog>
   );
 }

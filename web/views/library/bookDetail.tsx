@@ -1,5 +1,5 @@
 // The book detail dialog: everything recorded about one book, with previous and next navigation.
-import { useEffect, useMemo, type ReactNode } from "react";
+import { useEffect, useId, useMemo, type ReactNode } from "react";
 import { AlertTriangle, ChevronLeft, ChevronRight, Hash, Star, X } from "lucide-react";
 import { isLoanOverdue, isSmartShelf, openLoan, openSession, readingSessionsOf, type Book, type Shelf } from "../../data/records/records";
 import { daySpan, todayUtc } from "../../data/records/calendarDates";
@@ -9,6 +9,7 @@ import { detailProviderLabel } from "../../catalog/lookup/providerLabels";
 import { CoverPlaceholder, StatusChip } from "./bookCard";
 import { formatLongDate } from "../frame/longDate";
 import { isRichDescription, sanitizeDescription } from "./descriptionSanitizer";
+import { Dialog } from "../../public/ui/dialog";
 
 export interface BookDetailProps {
   book: Book;
@@ -97,12 +98,9 @@ function ReadingHistory({ book }: { book: Book }) {
 }
 
 export function BookDetail({ book, shelves, today = todayUtc(), onEdit, onOpenSeries, onPrevious, onNext, onClose }: BookDetailProps) {
+  const titleId = useId();
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") {
-        onClose();
-        return;
-      }
       if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
       const move = event.key === "ArrowLeft" ? onPrevious : event.key === "ArrowRight" ? onNext : undefined;
       if (!move) return;
@@ -111,7 +109,7 @@ export function BookDetail({ book, shelves, today = todayUtc(), onEdit, onOpenSe
     };
     window.addEventListener("keydown", onKey, true);
     return () => window.removeEventListener("keydown", onKey, true);
-  }, [onClose, onPrevious, onNext]);
+  }, [onPrevious, onNext]);
 
   const session = openSession(book);
   const loan = openLoan(book);
@@ -126,8 +124,7 @@ export function BookDetail({ book, shelves, today = todayUtc(), onEdit, onOpenSe
   const seriesText = hasText(book.series) ? (hasText(book.seriesVolume) ? `${book.series} · Book ${book.seriesVolume}` : book.series) : undefined;
 
   return (
-    <div className="modal-backdrop" onMouseDown={(event) => event.target === event.currentTarget && onClose()}>
-      <div className="modal book-detail-modal" role="dialog" aria-modal="true" aria-label={book.title}>
+    <Dialog className="modal book-detail-modal" labelledBy={titleId} onDismiss={onClose}>
         <div className="detail-topbar">
           <div className="detail-caption">
             <span className="eyebrow">Book details</span>
@@ -154,7 +151,7 @@ export function BookDetail({ book, shelves, today = todayUtc(), onEdit, onOpenSe
             <CoverImage book={book} alt={`Cover of ${book.title}`} fallback={<CoverPlaceholder title={book.title} />} />
           </div>
           <div className="detail-summary">
-            <h1>{book.title}</h1>
+            <h1 id={titleId}>{book.title}</h1>
             <p className="book-author">{book.author}</p>
             {additional.length > 0 && <p className="muted">with {additional.join(", ")}</p>}
             {seriesText && (
@@ -266,7 +263,6 @@ export function BookDetail({ book, shelves, today = todayUtc(), onEdit, onOpenSe
             <ReadingHistory book={book} />
           </DetailSection>
         </div>
-      </div>
-    </div>
+    </Dialog>
   );
 }

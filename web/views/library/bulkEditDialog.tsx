@@ -16,6 +16,7 @@ import {
   type BulkAction,
   type BulkEditChoice,
 } from "./bulkEdit";
+import { Dialog } from "../../public/ui/dialog";
 
 export interface BulkEditDialogProps {
   /** The selected books that still exist, in the library's order. */
@@ -112,8 +113,7 @@ export function BulkEditDialog({
   };
 
   return (
-    <div className="modal-backdrop" onMouseDown={(event) => event.target === event.currentTarget && close()}>
-      <div className="modal bulk-edit-modal" role="dialog" aria-modal="true" aria-labelledby="bulk-edit-title">
+    <Dialog className="modal bulk-edit-modal" labelledBy="bulk-edit-title" onDismiss={close} busy={working}>
         <div className="modal-header">
           <div>
             <p className="eyebrow">Library maintenance</p>
@@ -169,7 +169,6 @@ export function BulkEditDialog({
         </div>
         {error && <p className="form-error">{error}</p>}
         <p className="note">Only the fields you choose here are changed. Ratings, reviews, reading history and other metadata stay untouched.</p>
-      </div>
-    </div>
+    </Dialog>
   );
 }

@@ -23,6 +23,7 @@ export interface LibraryPageProps {
   onDeleteBook(book: Book): void;
   onOpenAdvancedFilter(): void;
   onOpenShelfManager(): void;
+  onOpenBulkEdit(): void;
   onPickRandom(): void;
 }
 
@@ -139,7 +140,7 @@ export function LibraryPage(props: LibraryPageProps) {
           <button type="button" className="secondary-button" disabled={view.selectedIds.size === 0} onClick={() => view.setSelectedIds(new Set())}>
             Clear
           </button>
-          <button type="button" className="primary-button" disabled={!selectionHasBooks} onClick={() => view.setBulkEditOpen(true)}>
+          <button type="button" className="primary-button" disabled={!selectionHasBooks} onClick={props.onOpenBulkEdit}>
             Bulk edit
           </button>
         </div>

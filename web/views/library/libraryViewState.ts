@@ -1,18 +1,9 @@
-// The library view's state, held by the root view: filters, search, layout and columns (kept in
-// local storage), sort, selection, the random pick and the page limit.
-import { useCallback, useDeferredValue, useEffect, useState } from "react";
+// The library view's state, held by the root view: filters, search, layout and columns (read from
+// local storage; the root's start-up effects write them back), sort, selection, the random pick and
+// the page limit.
+import { useCallback, useDeferredValue, useState } from "react";
 import type { ColumnKey, SortDirection } from "./librarySort";
-import {
-  allColumnKeys,
-  libraryLayoutKey,
-  loadLibraryLayout,
-  loadVisibleColumns,
-  nextSort,
-  toggleColumn as toggledColumns,
-  visibleColumnsKey,
-  writePreference,
-  type LibraryLayout,
-} from "./libraryPreferences";
+import { allColumnKeys, loadLibraryLayout, loadVisibleColumns, nextSort, toggleColumn as toggledColumns, type LibraryLayout } from "./libraryPreferences";
 import type { AdvancedFilter } from "./advancedFilterRecord";
 
 export const libraryPageSize = 120;
@@ -28,15 +19,8 @@ export function useLibraryViewState() {
   const [sort, setSort] = useState<{ key: ColumnKey; direction: SortDirection }>({ key: "author", direction: "asc" });
   const [selectionMode, setSelectionMode] = useState(false);
   const [selectedIds, setSelectedIds] = useState<ReadonlySet<string>>(() => new Set());
-  const [bulkEditOpen, setBulkEditOpen] = useState(false);
   const [randomPickId, setRandomPickId] = useState<string | undefined>();
   const [pageLimit, setPageLimit] = useState(libraryPageSize);
-
-  useEffect(() => writePreference(libraryLayoutKey, layout), [layout]);
-  useEffect(() => writePreference(visibleColumnsKey, JSON.stringify(visibleColumns)), [visibleColumns]);
-  useEffect(() => {
-    setPageLimit(libraryPageSize);
-  }, [deferredSearchText, statusFilter, shelfFilter, advancedFilter, sort, layout]);
 
   const handleSort = useCallback((key: ColumnKey) => setSort((current) => nextSort(current, key)), []);
   const toggleColumn = useCallback((key: ColumnKey) => setVisibleColumns((current) => toggledColumns(current, key)), []);
@@ -53,9 +37,9 @@ export function useLibraryViewState() {
   const endSelection = useCallback(() => {
     setSelectionMode(false);
     setSelectedIds(new Set());
-    setBulkEditOpen(false);
   }, []);
   const showMore = useCallback((total: number) => setPageLimit((limit) => Math.min(total, limit + libraryPageSize)), []);
+  const resetPageLimit = useCallback(() => setPageLimit(libraryPageSize), []);
 
   return {
     searchText,
@@ -81,12 +65,11 @@ export function useLibraryViewState() {
     setSelectedIds,
     setBookSelected,
     endSelection,
-    bulkEditOpen,
-    setBulkEditOpen,
     randomPickId,
     setRandomPickId,
     pageLimit,
     showMore,
+    resetPageLimit,
   };
 }
 

@@ -205,7 +205,7 @@ function LibraryWithManager({ initial, confirm }: { initial: Shelf[]; confirm: (
       clock,
       newId: counter(),
     });
-    // The handlers read the list through `current`, so they are built once.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the handlers read the list through `current`, so they are built once
   }, []);
   return (
     <ShelfManager

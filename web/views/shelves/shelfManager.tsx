@@ -1,5 +1,5 @@
 // The shelf manager dialog: creating and editing regular and smart shelves, their order and deletion.
-import { useEffect, useId, useMemo, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useId, useMemo, useRef, useState, type ReactNode } from "react";
 import { ArrowDown, ArrowUp, FolderOpen, Pencil, Sparkles, Trash2, X } from "lucide-react";
 import { isSmartShelf, sortShelves, type Book, type Shelf, type ShelfRuleGroup } from "../../data/records/records";
 import {
@@ -14,6 +14,7 @@ import { bookCountText, type ShelfTemplate } from "../../data/shelves/shelfRules
 import { nowIso, randomId, systemClock, type Clock, type IdSource } from "../../data/records/clock";
 import { RuleBuilder } from "./ruleBuilder";
 import { failureText } from "../../data/records/failureText";
+import { Dialog } from "../../public/ui/dialog";
 
 export interface ShelfManagerProps {
   books: readonly Book[];
@@ -70,18 +71,18 @@ export function ShelfManager({
 
   useEffect(() => nameField.current?.focus(), []);
 
-  const clearForm = () => {
+  const clearForm = useCallback(() => {
     setEditingId(null);
     setName("");
     setType("manual");
     setMatch("any");
     setGroups([newRuleGroup("all", newId)]);
-  };
+  }, [newId]);
 
   // A shelf deleted while it is being edited (here or by a sync) leaves nothing to save into.
   useEffect(() => {
     if (editingId !== null && !shelves.some((shelf) => shelf.id === editingId)) clearForm();
-  }, [editingId, shelves]);
+  }, [editingId, shelves, clearForm]);
 
   const editedRecord = (current: Shelf): Shelf => {
     const { rules: _legacyRules, match: _match, ruleGroups: _groups, ...rest } = current;
@@ -153,13 +154,7 @@ export function ShelfManager({
   };
 
   return (
-    <div
-      className="modal-backdrop"
-      onMouseDown={(event) => {
-        if (event.target === event.currentTarget) onClose();
-      }}
-    >
-      <div className="modal shelf-manager-modal" role="dialog" aria-modal="true" aria-labelledby={titleId}>
+    <Dialog className="modal shelf-manager-modal" labelledBy={titleId} onDismiss={onClose}>
         <header className="modal-header">
           <div>
             <p className="eyebrow">Organize your library</p>
@@ -280,8 +275,7 @@ export function ShelfManager({
             })}
           </ul>
         )}
-      </div>
-    </div>
+    </Dialog>
   );
 }
 

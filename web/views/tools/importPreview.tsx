@@ -5,6 +5,7 @@ import { useDestructiveFlowRunning } from "../../data/store/destructiveFlow";
 import type { ImportPlan, ImportPreviewRow, PreviewAction } from "../../transfer/import/importHistory";
 import { applyFailedMessage } from "../../transfer/import/importApply";
 import { failureText } from "../../data/records/failureText";
+import { Dialog } from "../../public/ui/dialog";
 
 export interface ImportPreviewProps {
   plan: ImportPlan;
@@ -92,8 +93,7 @@ export function ImportPreview({ plan, onImport, onCancel }: ImportPreviewProps) 
   };
 
   return (
-    <div className="modal-backdrop" onMouseDown={(event) => event.target === event.currentTarget && cancel()}>
-      <div className="modal import-preview-modal" role="dialog" aria-modal="true" aria-labelledby="import-preview-title">
+    <Dialog className="modal import-preview-modal" labelledBy="import-preview-title" onDismiss={cancel} busy={importing}>
         <header className="modal-header">
           <div>
             <p className="eyebrow">Review before changing your library</p>
@@ -170,7 +170,6 @@ export function ImportPreview({ plan, onImport, onCancel }: ImportPreviewProps) 
             )}
           </button>
         </div>
-      </div>
-    </div>
+    </Dialog>
   );
 }

@@ -10,6 +10,7 @@ import { findDuplicateGroups, type DuplicateGroup } from "../../transfer/cleanup
 import { buildLibraryHealth, incompleteBooksOf, metadataIssueNames, type IncompleteBook, type MetadataIssue } from "../../transfer/cleanup/libraryHealth";
 import { DuplicateCompare, type MergeOutcome } from "./libraryCleanupCompare";
 import { failureText } from "../../data/records/failureText";
+import { Dialog } from "../../public/ui/dialog";
 
 export type CleanupTab = "health" | "metadata" | "duplicates";
 type IssueFilter = "all" | MetadataIssue;
@@ -135,8 +136,7 @@ export function LibraryCleanup({ books, onMerge, onMarkSeparate, onOpen, onEdit,
 
   return (
     <>
-      <div className="modal-backdrop" onMouseDown={(event) => event.target === event.currentTarget && close()}>
-        <div className="modal cleanup-modal" role="dialog" aria-modal="true" aria-labelledby="library-cleanup-title">
+      <Dialog className="modal cleanup-modal" labelledBy="library-cleanup-title" onDismiss={close} busy={writing}>
           <div className="modal-header">
             <div>
               <p className="eyebrow">Library intelligence</p>
@@ -197,8 +197,7 @@ export function LibraryCleanup({ books, onMerge, onMarkSeparate, onOpen, onEdit,
               <MetadataList entries={filtered} anyIncomplete={incomplete.length > 0} shownRows={shownRows} onShowMore={() => setShownRows((n) => n + metadataPageSize)} onOpen={onOpen} onEdit={onEdit} />
             </section>
           )}
-        </div>
-      </div>
+      </Dialog>
       {compared && (
         <DuplicateCompare group={compared} onClose={() => setComparedId(undefined)} onOpen={onOpen} onMerge={mergeInto} onMarkSeparate={markSeparate} />
       )}

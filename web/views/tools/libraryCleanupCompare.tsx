@@ -6,6 +6,7 @@ import type { Book } from "../../data/records/records";
 import { isMissing } from "../../data/records/records";
 import { useDestructiveFlowRunning } from "../../data/store/destructiveFlow";
 import type { DuplicateGroup } from "../../transfer/cleanup/duplicateGroups";
+import { Dialog } from "../../public/ui/dialog";
 
 /** How a merge asked from the cleanup dialog ended. */
 export type MergeOutcome = "merged" | "declined" | "failed";
@@ -79,8 +80,7 @@ export function DuplicateCompare({ group, onClose, onOpen, onMerge, onMarkSepara
   };
 
   return (
-    <div className="modal-backdrop duplicate-compare-backdrop" onMouseDown={(event) => event.target === event.currentTarget && close()}>
-      <div className="modal duplicate-compare-modal" role="dialog" aria-modal="true" aria-labelledby={titleId}>
+    <Dialog className="modal duplicate-compare-modal" backdropClassName="duplicate-compare-backdrop" labelledBy={titleId} onDismiss={close} busy={busy !== undefined}>
         <div className="modal-header">
           <div>
             <p className="eyebrow">Duplicate reconciliation</p>
@@ -143,7 +143,6 @@ export function DuplicateCompare({ group, onClose, onOpen, onMerge, onMarkSepara
             {busy === "merge" ? "Merging…" : "Merge into selected record"}
           </button>
         </div>
-      </div>
-    </div>
+    </Dialog>
   );
 }

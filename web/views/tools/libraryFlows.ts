@@ -32,6 +32,10 @@ export interface LibraryFlowInputs {
   startSync(): void;
   /** The detail dialog follows a merged record. */
   onMerged(merged: Book, removedIds: string[]): void;
+  /** Opens the import preview on a plan. */
+  showImportPlan(plan: ImportPlan): void;
+  /** Closes the import preview, when it is open. */
+  closeImportPreview(): void;
 }
 
 export function useLibraryFlows(inputs: LibraryFlowInputs) {
@@ -39,7 +43,6 @@ export function useLibraryFlows(inputs: LibraryFlowInputs) {
   latest.current = inputs;
   const [backups, setBackups] = useState<RecoveryBackup[]>([]);
   const [imports, setImports] = useState<ImportHistoryEntry[]>([]);
-  const [pendingPlan, setPendingPlan] = useState<ImportPlan | undefined>();
 
   const flows = useMemo(() => {
     const alert = (message: string) => window.alert(message);
@@ -79,6 +82,9 @@ export function useLibraryFlows(inputs: LibraryFlowInputs) {
       alert,
     });
 
+    const setPendingPlan = (plan: ImportPlan) => latest.current.showImportPlan(plan);
+    const clearPendingPlan = () => latest.current.closeImportPreview();
+
     const loaded = () => {
       const { books, shelves, goals } = latest.current.library;
       return { books, shelves, goals };
@@ -100,8 +106,8 @@ export function useLibraryFlows(inputs: LibraryFlowInputs) {
         importLibraryFile(file, { repository: latest.current.library.repository, setPendingPlan, alert }),
       prepareImport: (file: ChosenFile, kind: "goodreads" | "librarything") =>
         prepareImport(file, kind, { repository: latest.current.library.repository, setPendingPlan, alert }),
-      confirmImport: (plan: ImportPlan) => confirmImport(plan, { ...importServices(), clearPendingPlan: () => setPendingPlan(undefined) }),
-      cancelImport: () => setPendingPlan(undefined),
+      confirmImport: (plan: ImportPlan) => confirmImport(plan, { ...importServices(), clearPendingPlan }),
+      cancelImport: clearPendingPlan,
       undoImport: (entry: ImportHistoryEntry) => handleUndoImport(entry, { ...importServices(), confirm }),
 
       mergeDuplicates: (keeper: Book, others: Book[]) =>
@@ -117,5 +123,5 @@ export function useLibraryFlows(inputs: LibraryFlowInputs) {
     };
   }, []);
 
-  return { ...flows, backups, imports, pendingPlan };
+  return { ...flows, backups, imports };
 }

@@ -1,7 +1,5 @@
 #include "core/updater/https_fetch.hpp"
 
-#include "core/version.hpp"
-
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@ namespace leafmark::updater {
 namespace {
 
 struct Transfer {
+  CURL* handle = nullptr;
   FetchAnswer answer;
   const PieceHandler* on_piece = nullptr;
 };
@@ -31,19 +30,21 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   if (colon != std::string_view::npos && lower(line.substr(0, colon)) == "content-length") {
     std::string_view value = line.substr(colon + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.remove_suffix(1);
+    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back())) != 0) value.remove_suffix(1);
     transfer->answer.content_length = parse_content_length(value);
   }
   return size * count;
 }
 
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {  // NOLINT(readability-non-const-parameter): libcurl's callback type
   auto* transfer = static_cast<Transfer*>(user);
   const std::size_t length = size * count;
   if (length == 0) return 0;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+  // The status line of the answer being delivered (after any redirect) has arrived before its body.
+  curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &transfer->answer.status);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast): libcurl hands bytes as char
   transfer->answer.body.insert(transfer->answer.body.end(), bytes, bytes + length);
-  if (transfer->on_piece && *transfer->on_piece) (*transfer->on_piece)({bytes, length}, transfer->answer);
+  if (transfer->on_piece != nullptr && *transfer->on_piece) (*transfer->on_piece)({bytes, length}, transfer->answer);
   return length;
 }
 
@@ -73,13 +74,18 @@ Result<FetchAnswer> https_get(const FetchRequest& request, const PieceHandler& o
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
   if (!curl) return make_error("The HTTPS client could not start.");
   struct curl_slist* raw_headers = nullptr;
-  for (const auto& [name, value] : request.headers) raw_headers = curl_slist_append(raw_headers, (name + ": " + value).c_str());
+  for (const auto& [name, value] : request.headers) {
+    std::string line = name;
+    line += ": ";
+    line += value;
+    raw_headers = curl_slist_append(raw_headers, line.c_str());
+  }
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(raw_headers, &curl_slist_free_all);
 
   Transfer transfer;
   transfer.on_piece = &on_piece;
-  const std::string user_agent = "leafmark-updater/" + std::string(kAppVersion);
   CURL* handle = curl.get();
+  transfer.handle = handle;
   curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
@@ -88,7 +94,7 @@ Result<FetchAnswer> https_get(const FetchRequest& request, const PieceHandler& o
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_USERAGENT, user_agent.c_str());
+  if (!request.user_agent.empty()) curl_easy_setopt(handle, CURLOPT_USERAGENT, request.user_agent.c_str());
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &on_header);
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);

@@ -19,9 +19,11 @@ struct FetchRequest {
   std::optional<std::string> proxy;
   /// Extra certificate authorities to trust (tests only); empty means the system's.
   std::string ca_file;
+  std::string user_agent;
 };
 
 struct FetchAnswer {
+  /// Known from the first piece of the body on.
   long status = 0;
   /// The "Content-Length" header as a decimal number, when it is one.
   std::optional<unsigned long long> content_length;

@@ -10,6 +10,8 @@ namespace leafmark::updater {
 namespace {
 
 Result<std::vector<unsigned char>> decode_base64(std::string_view text) {
+  // An empty text decodes to nothing; libsodium must not be handed the null buffer of an empty vector.
+  if (text.empty()) return std::vector<unsigned char>{};
   std::vector<unsigned char> out(text.size());
   std::size_t length = 0;
   const char* end = nullptr;

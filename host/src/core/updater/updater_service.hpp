@@ -5,11 +5,13 @@
 
 #include "core/bridge.hpp"
 #include "core/process_service.hpp"
+#include "core/updater/release_manifest.hpp"
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,8 @@ struct UpdaterSettings {
   std::string bundle_type;
   /// The program's arguments without its path, passed on to the installer.
   std::vector<std::string> current_args;
+  /// The running program's version, from the application manifest.
+  std::string current_version;
 
   /// Reads endpoints, pubkey and installMode from the manifest's "updater" settings.
   static Result<UpdaterSettings> from_json(const Json& settings);
@@ -36,20 +40,15 @@ struct UpdaterSettings {
 
 /// Starts the verified installer and returns; the service then ends the program.
 using InstallerLauncher = std::function<Result<void>(const std::filesystem::path& program, const std::vector<std::string>& args)>;
+/// Unpacks a verified archive into a fresh private folder and answers the runnable installer in it.
+using InstallerUnpacker = std::function<Result<std::filesystem::path>(std::span<const unsigned char> archive)>;
 
-/// One parsed release description.
-struct UpdateManifest {
-  std::string version;
-  std::optional<std::string> notes;
-  std::optional<std::string> pub_date;
-  std::string url;
-  std::string signature;
+/// The platform's part of an install, handed in by the program so that the service stays platform-neutral.
+struct InstallerHandOff {
+  InstallerUnpacker unpack;
+  InstallerLauncher launch;
 };
 
-/// Reads a manifest, picking the download for the platform keys in order (`keys` as tried).
-Result<UpdateManifest> parse_manifest(const Json& document, const std::vector<std::string>& keys);
-/// Semantic-version order: negative, zero or positive; nothing when either is not a semantic version.
-std::optional<int> compare_semver(std::string_view left, std::string_view right);
 /// Replaces the placeholders, written plainly or percent-encoded.
 std::string fill_endpoint(std::string endpoint, const UpdaterSettings& settings);
 
@@ -57,6 +56,6 @@ std::string fill_endpoint(std::string endpoint, const UpdaterSettings& settings)
 std::vector<std::string> installer_arguments(const UpdaterSettings& settings);
 
 std::shared_ptr<const Service> make_updater_service(UpdaterSettings settings, ResourceTable& resources,
-                                                    ProcessControl& process, InstallerLauncher launcher);
+                                                    ProcessControl& process, InstallerHandOff hand_off);
 
 }  // namespace leafmark::updater

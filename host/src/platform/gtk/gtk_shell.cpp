@@ -2,8 +2,8 @@
 // host's own scheme, carries its commands to the bridge and keeps it on its own origin.
 #include "platform/platform.hpp"
 
-#include "lib/asset_server.hpp"
-#include "lib/page_bridge.hpp"
+#include "serving/asset_server.hpp"
+#include "serving/page_bridge.hpp"
 #include "platform/posix/relaunch.hpp"
 
 #include <gtk/gtk.h>

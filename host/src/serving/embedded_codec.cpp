@@ -1,9 +1,10 @@
-#include "lib/embedded_codec.hpp"
+#include "serving/embedded_codec.hpp"
 
 #include <brotli/decode.h>
 #include <brotli/encode.h>
 #include <sodium.h>
 
+#include <array>
 #include <memory>
 
 namespace leafmark {
@@ -24,15 +25,15 @@ Result<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::uint8_t
       BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
   if (!state) return make_error("brotli decoder could not start");
   std::vector<std::uint8_t> out;
-  std::uint8_t buffer[64 * 1024];
+  std::array<std::uint8_t, std::size_t{64} * 1024> buffer{};
   const std::uint8_t* next_in = compressed.data();
   std::size_t available_in = compressed.size();
   for (;;) {
-    std::uint8_t* next_out = buffer;
-    std::size_t available_out = sizeof buffer;
+    std::uint8_t* next_out = buffer.data();
+    std::size_t available_out = buffer.size();
     const auto status =
         BrotliDecoderDecompressStream(state.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
-    out.insert(out.end(), buffer, next_out);
+    out.insert(out.end(), buffer.data(), next_out);
     if (status == BROTLI_DECODER_RESULT_SUCCESS) return out;
     if (status == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) continue;
     if (status == BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT) return make_error("brotli data is truncated");
@@ -42,11 +43,14 @@ Result<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::uint8_t
 }
 
 std::string script_digest(std::span<const std::uint8_t> bytes) {
-  unsigned char hash[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256(hash, bytes.data(), bytes.size());
-  char base64[sodium_base64_ENCODED_LEN(crypto_hash_sha256_BYTES, sodium_base64_VARIANT_ORIGINAL)];
-  sodium_bin2base64(base64, sizeof base64, hash, sizeof hash, sodium_base64_VARIANT_ORIGINAL);
-  return std::string("'sha256-") + base64 + "'";
+  std::array<unsigned char, crypto_hash_sha256_BYTES> hash{};
+  crypto_hash_sha256(hash.data(), bytes.data(), bytes.size());
+  std::array<char, sodium_base64_ENCODED_LEN(crypto_hash_sha256_BYTES, sodium_base64_VARIANT_ORIGINAL)> base64{};
+  sodium_bin2base64(base64.data(), base64.size(), hash.data(), hash.size(), sodium_base64_VARIANT_ORIGINAL);
+  std::string digest = "'sha256-";
+  digest += base64.data();
+  digest += "'";
+  return digest;
 }
 
 }  // namespace leafmark

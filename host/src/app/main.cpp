@@ -1,5 +1,5 @@
 // The desktop program's entry: everything happens in `run`.
-#include "lib/run.hpp"
+#include "app/run.hpp"
 
 namespace {
 

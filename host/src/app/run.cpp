@@ -1,9 +1,10 @@
-#include "lib/run.hpp"
+#include "app/run.hpp"
 
 #include "core/context.hpp"
 #include "core/host_core.hpp"
-#include "lib/embedded_files.hpp"
-#include "lib/page_bridge.hpp"
+#include "serving/embedded_files.hpp"
+#include "serving/page_bridge.hpp"
+#include "platform/linux_update/installer_hand_off.hpp"
 #include "platform/platform.hpp"
 
 #include <pthread.h>
@@ -120,7 +121,7 @@ int run() {
   options.channel_sink = [shell_pointer](std::uint32_t id, const Json& payload) {
     shell_pointer->deliver_channel_message(id, payload);
   };
-  auto core = HostCore::create(*context, {*roaming}, std::move(options), *shell);
+  auto core = HostCore::create(*context, {*roaming}, std::move(options), *shell, linux_update::installer_hand_off());
   if (!core) {
     report_fatal("main", "error while running Leafmark: " + core.message());
     return kFailureCode;

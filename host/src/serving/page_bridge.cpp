@@ -1,4 +1,4 @@
-#include "lib/page_bridge.hpp"
+#include "serving/page_bridge.hpp"
 
 #include <sodium.h>
 

@@ -1,6 +1,6 @@
-#include "lib/asset_server.hpp"
+#include "serving/asset_server.hpp"
 
-#include "lib/embedded_codec.hpp"
+#include "serving/embedded_codec.hpp"
 
 #include <algorithm>
 #include <array>

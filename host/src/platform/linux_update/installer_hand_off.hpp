@@ -1,0 +1,12 @@
+// The Linux installer hand-off the program gives the update service: unpack the verified ZIP, then spawn.
+#pragma once
+
+#include "core/updater/updater_service.hpp"
+#include "platform/linux_update/spawn_installer.hpp"
+#include "platform/linux_update/unpack_update.hpp"
+
+namespace leafmark::linux_update {
+
+inline updater::InstallerHandOff installer_hand_off() { return {&unpack_update, &spawn_installer}; }
+
+}  // namespace leafmark::linux_update

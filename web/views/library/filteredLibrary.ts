@@ -1,0 +1,36 @@
+// The library as the views see it: shelf membership, the filtered and sorted list, all books in the
+// current sort order, the random pick and the selected books, recomputed only when their inputs change.
+import { useCallback, useMemo } from "react";
+import type { Book, Shelf } from "../../data/records/records";
+import { shelfMembership } from "../../data/shelves/shelfRules";
+import { advancedFilterMatcher } from "./advancedFilterRecord";
+import { filterLibrary } from "./libraryFilter";
+import { compareBooksForSort } from "./librarySort";
+import type { LibraryViewState } from "./libraryViewState";
+
+export function useFilteredLibrary(books: Book[], shelves: Shelf[], view: LibraryViewState) {
+  const { sort, deferredSearchText, statusFilter, shelfFilter, advancedFilter, randomPickId, selectedIds } = view;
+  const membership = useMemo(() => shelfMembership(books, shelves), [books, shelves]);
+  const filtered = useMemo(
+    () =>
+      filterLibrary({
+        books,
+        shelves,
+        statusFilter,
+        shelfFilter,
+        searchText: deferredSearchText,
+        namesByBook: membership.shelfNames,
+        sortKey: sort.key,
+        sortDirection: sort.direction,
+        matchesAdvancedFilter: advancedFilterMatcher(advancedFilter),
+      }),
+    [books, shelves, statusFilter, shelfFilter, deferredSearchText, membership, sort, advancedFilter],
+  );
+  const sortAllBooks = useCallback(
+    (list: readonly Book[]) => [...list].sort((a, b) => compareBooksForSort(a, b, sort.key, sort.direction, membership.shelfNames)),
+    [sort, membership],
+  );
+  const selectedBooks = useMemo(() => books.filter((book) => selectedIds.has(book.id)), [books, selectedIds]);
+  const randomPick = randomPickId ? books.find((book) => book.id === randomPickId) : undefined;
+  return { membership, filtered, sortAllBooks, selectedBooks, randomPick };
+}
