@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test layer: host (ctest), page (vitest,
-# under three time zones), browser end to end (chromium) and desktop end to end (the host under Xvfb).
+# under four time zones for the date-dependent folders), browser end to end (chromium) and desktop end to end (the host under Xvfb).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,9 +12,14 @@ ctest --test-dir build/host --output-on-failure --parallel "$(nproc)" --timeout 
 
 echo "== page tests (vitest)"
 (cd web && npx tsc --noEmit -p . && npm run --silent lint)
-for zone in UTC America/New_York Pacific/Auckland Europe/Berlin; do
+echo "-- TZ=UTC"
+(cd web && TZ=UTC npx vitest run)
+# The other zones run the folders whose logic reads local dates (calendar dates, years, goals, loans,
+# imported and backed-up dates, and the views that show them).
+zone_dependent=(data/records data/lending stats transfer views/frame views/library views/lending views/tools catalog/editor)
+for zone in America/New_York Pacific/Auckland Europe/Berlin; do
   echo "-- TZ=$zone"
-  (cd web && TZ=$zone npx vitest run)
+  (cd web && TZ=$zone npx vitest run "${zone_dependent[@]}")
 done
 
 if [[ -f web/e2e/run.mjs ]]; then

@@ -23,6 +23,11 @@ export default tseslint.config(
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },
   {
+    // The service worker's template: the build replaces its placeholders with the release's values.
+    files: ["public/sw.template.js"],
+    languageOptions: { globals: { ...globals.serviceworker, __LEAFMARK_BUILD_FILES__: "readonly" } },
+  },
+  {
     // The suite helpers named use… (the stand-in server, the host harness) register test hooks, not React hooks.
     files: ["**/*.test.{ts,tsx}", "test/**", "bench/**"],
     rules: { "react-hooks/rules-of-hooks": "off" },

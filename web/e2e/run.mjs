@@ -1,5 +1,6 @@
 // Browser end-to-end tests: the built page as a web app in chromium, driven through playwright-core.
 // Each file under e2e/tests exports named async test functions taking { browser, baseUrl }.
+// `node e2e/run.mjs NAME` runs only the files whose name contains NAME.
 import { readdir } from "node:fs/promises";
 import { mkdirSync } from "node:fs";
 import { fileURLToPath } from "node:url";
@@ -10,6 +11,7 @@ const testsDir = fileURLToPath(new URL("./tests/", import.meta.url));
 export const artifactsDir = fileURLToPath(new URL("../../test-artifacts/browser/", import.meta.url));
 mkdirSync(artifactsDir, { recursive: true });
 
+const onlyFiles = process.argv[2] ?? "";
 const perTestLimitMs = 180_000;
 const withinLimit = (name, promise) =>
   Promise.race([
@@ -22,7 +24,7 @@ const browser = await launchBrowser();
 let passed = 0;
 const failures = [];
 try {
-  for (const file of (await readdir(testsDir)).filter((name) => name.endsWith(".mjs")).sort()) {
+  for (const file of (await readdir(testsDir)).filter((name) => name.endsWith(".mjs") && name.includes(onlyFiles)).sort()) {
     const module = await import(new URL(`./tests/${file}`, import.meta.url));
     for (const [name, run] of Object.entries(module)) {
       const started = Date.now();

@@ -1,12 +1,15 @@
-// The installed web app's service worker: keeps the application shell in one cache named after the
-// release, so the page starts without a network once it has been loaded.
-// The build writes the release into the cache name (see serviceWorkerPlugin.ts).
+// The installed web app's service worker: keeps the application shell and every file of the build in
+// one cache named after the release, so the page, its charts and its scanner work without a network
+// once it has been loaded.
+// The build writes the release into the cache name and lists its files (see serviceWorkerPlugin.ts).
 const cacheName = "leafmark-shell-v__LEAFMARK_APP_VERSION__";
+const buildFiles = __LEAFMARK_BUILD_FILES__;
 const cachePrefix = "leafmark-shell-";
 const root = new URL("./", self.location.href);
 const shellAddress = root.href;
 const apiPrefix = `${root.pathname}api/`;
 const assetDestinations = new Set(["script", "style", "image", "font"]);
+const buildAddresses = new Set(buildFiles.map((file) => new URL(file, root).href));
 
 /** Same-origin scripts, stylesheets and icons the page names in its head, so the page can boot offline. */
 function shellFiles(html) {
@@ -21,12 +24,16 @@ function shellFiles(html) {
   return [...files];
 }
 
+/** The page, the files its head names, and every file of the build, including chunks loaded on demand. */
 async function cacheShell() {
   const cache = await caches.open(cacheName);
-  const page = await fetch(shellAddress, { cache: "no-cache" });
-  if (!page.ok) return;
-  await cache.put(shellAddress, page.clone());
-  await Promise.allSettled(shellFiles(await page.text()).map((file) => cache.add(file)));
+  const files = new Set(buildAddresses);
+  const page = await fetch(shellAddress, { cache: "no-cache" }).catch(() => undefined);
+  if (page?.ok) {
+    await cache.put(shellAddress, page.clone());
+    for (const file of shellFiles(await page.text())) files.add(file);
+  }
+  await Promise.allSettled([...files].map((file) => cache.add(new Request(file, { cache: "no-cache" }))));
 }
 
 self.addEventListener("install", (event) => {
@@ -83,5 +90,5 @@ self.addEventListener("fetch", (event) => {
   if (url.origin !== self.location.origin) return;
   if (url.pathname.startsWith(apiPrefix) || url.pathname.includes("/admin/")) return;
   if (request.mode === "navigate") event.respondWith(navigate(request));
-  else if (assetDestinations.has(request.destination)) event.respondWith(asset(event));
+  else if (assetDestinations.has(request.destination) || buildAddresses.has(url.href)) event.respondWith(asset(event));
 });

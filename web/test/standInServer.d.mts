@@ -79,6 +79,11 @@ export interface StandInServer {
   /** The next request to `path` (optionally only with `method`) gets this answer instead. */
   answerNext(path: string, answer: ScriptedAnswer, method?: string): void;
   delayNext(path: string, delayMs: number, method?: string): void;
+  /**
+   * Holds the next request to `path` until `release` is called (`arrived` settles when it comes in);
+   * then `answer` is sent, or the real endpoint answers when it has no `status`.
+   */
+  holdNext(path: string, answer?: ScriptedAnswer, method?: string): { arrived: Promise<void>; release(): void };
   setVersions(versions: StandInVersions): void;
   /** The tokens of the e-mails sent to `email`, oldest first. */
   mailTo(email: string, kind?: "verify" | "reset"): string[];

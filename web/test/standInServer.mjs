@@ -469,6 +469,10 @@ export async function startStandInServer(options = {}) {
 
   async function sendScripted(request, response, answer) {
     if (answer.delayMs) await delay(answer.delayMs);
+    if (answer.hold) {
+      answer.hold.arrive();
+      await answer.hold.released;
+    }
     if (answer.dropConnection) {
       request.socket.destroy();
       return;
@@ -606,6 +610,14 @@ export async function startStandInServer(options = {}) {
     },
     delayNext(path, delayMs, method) {
       scripted.push({ path, method, answer: { delayMs } });
+    },
+    holdNext(path, answer = {}, method) {
+      let arrive = () => {};
+      let release = () => {};
+      const arrived = new Promise((resolve) => (arrive = resolve));
+      const released = new Promise((resolve) => (release = resolve));
+      scripted.push({ path, method, answer: { ...answer, hold: { arrive, released } } });
+      return { arrived, release };
     },
     setVersions(next) {
       Object.assign(versions, next);

@@ -215,24 +215,34 @@ describe("series at save", () => {
     expect(record.metadataSources).toEqual({ seriesVolume: "hardcover", title: "openlibrary" });
   });
 
-  test("a rename clears the volume, its source, the snapshot and the override", () => {
+  test("a rename saves the volume shown and clears its source, the snapshot and the override", () => {
     const record = saveWithSeries("Expanse Novellas");
     expect(record.series).toBe("Expanse Novellas");
-    for (const key of ["seriesVolume", "seriesMetadata", "seriesCompletionOverride"]) {
+    expect(record.seriesVolume).toBe("3");
+    for (const key of ["seriesMetadata", "seriesCompletionOverride"]) {
       expect(Object.hasOwn(record, key)).toBe(false);
     }
     expect(record.metadataSources).toEqual({ title: "openlibrary" });
   });
 
-  test("a rename keeps a volume the reader typed for the new series", () => {
-    const draft = editField(editField(draftOf(stored), "series", "Dune"), "seriesVolume", "2");
-    expect(saveBookForm(draft, stored, now).seriesVolume).toBe("2");
+  test.each([
+    ["kept as shown", "3", "3"],
+    ["erased and typed again", "", "3"],
+    ["typed anew", "3", "2"],
+    ["emptied", "3", ""],
+  ])("the volume %s across a rename is the volume saved", (_name, between, shown) => {
+    const renamed = editField(draftOf(stored), "series", "Expanse");
+    const draft = editField(editField(renamed, "seriesVolume", between), "seriesVolume", shown);
+    const record = saveBookForm(draft, stored, now);
+    expect(record.seriesVolume).toBe(shown || undefined);
+    expect(Object.hasOwn(record, "seriesMetadata")).toBe(false);
   });
 
   test("renaming one non-Latin series to another is a rename", () => {
-    const cyrillic = makeBook({ series: "Война и мир", seriesVolume: "1" });
-    const draft = editField(draftOf(cyrillic), "series", "Анна Каренина");
-    expect(Object.hasOwn(saveBookForm(draft, cyrillic, now), "seriesVolume")).toBe(false);
+    const cyrillic = makeBook({ series: "Война и мир", seriesVolume: "1", seriesMetadata: { provider: "p", id: "w", name: "Война и мир", books: [] } });
+    const record = saveBookForm(editField(draftOf(cyrillic), "series", "Анна Каренина"), cyrillic, now);
+    expect(record.seriesVolume).toBe("1");
+    expect(Object.hasOwn(record, "seriesMetadata")).toBe(false);
   });
 
   test("editing the volume clears the snapshot but keeps the override", () => {

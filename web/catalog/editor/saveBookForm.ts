@@ -83,18 +83,18 @@ const sameSeries = (a: string, b: string) => {
 };
 
 /**
- * Series, volume, snapshot and override as saved. When the series was renamed against the one the
- * dialog opened with, the values that still belong to the old series (the opening volume, snapshot
- * and override) are dropped; values a catalogue action or the reader set since then stay.
+ * Series, volume, snapshot and override as saved. The volume is always the one the reader sees. When
+ * the series was renamed against the one the dialog opened with, what the reader does not see and
+ * still belongs to the old series goes: the opening snapshot and override, and the catalogue's word
+ * for the opening volume.
  */
 function seriesFields(draft: BookDraft) {
   const series = draft.series.trim();
   const opened = draft.opened;
-  let seriesVolume = optionalText(draft.seriesVolume);
+  const seriesVolume = optionalText(draft.seriesVolume);
   let { seriesMetadata, seriesCompletionOverride, metadataSources } = draft;
   if (!sameSeries(series, opened.series.trim())) {
     if (seriesVolume !== undefined && seriesVolume === opened.seriesVolume.trim()) {
-      seriesVolume = undefined;
       const { seriesVolume: _oldSource, ...rest } = metadataSources;
       metadataSources = rest;
     }

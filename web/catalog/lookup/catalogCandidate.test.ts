@@ -1,5 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { isFilledValue, toCatalogCandidate, toCatalogCandidates } from "./catalogCandidate";
+import { collectSeriesMemberships } from "./catalogFill";
 
 describe("isFilledValue", () => {
   test.each<[unknown, boolean]>([
@@ -55,6 +56,12 @@ describe("checking catalogue records", () => {
       seriesMetadata: { provider: "", id: "", name: "Dune", books: [{ providerId: "", title: "Dune", position: "1" }] },
       unknownKey: { kept: true },
     });
+  });
+
+  test("empty and blank texts are missing, so a snapshot's series name stands in for an empty series", () => {
+    const candidate = toCatalogCandidate({ title: "Dune", series: "", seriesVolume: " ", coverUrl: "", isbn: "", seriesMetadata: { name: "Dune Saga", books: [] } });
+    for (const key of ["series", "seriesVolume", "coverUrl", "isbn"]) expect(Object.hasOwn(candidate!, key)).toBe(false);
+    expect(collectSeriesMemberships(candidate!).map((membership) => membership.name)).toEqual(["Dune Saga"]);
   });
 
   test("an own __proto__ key stays data", () => {

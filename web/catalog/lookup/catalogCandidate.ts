@@ -76,6 +76,12 @@ function textOf(value: unknown): string | undefined {
   return undefined;
 }
 
+/** Text that holds more than white space; empty text counts as missing. */
+function filledTextOf(value: unknown): string | undefined {
+  const text = textOf(value);
+  return text !== undefined && text.trim() !== "" ? text : undefined;
+}
+
 /** A finite number, or a number given as text. */
 function numberOf(value: unknown): number | undefined {
   if (typeof value === "number") return Number.isFinite(value) ? value : undefined;
@@ -133,7 +139,7 @@ export function toSeriesMembership(value: unknown): SeriesMembership | undefined
   if (name === undefined) return undefined;
   const membership: SeriesMembership = { ...value, name };
   for (const key of ["provider", "seriesId", "volume"] as const) {
-    const text = textOf(value[key]);
+    const text = filledTextOf(value[key]);
     if (text) membership[key] = text;
     else delete membership[key];
   }
@@ -161,14 +167,14 @@ const optionalTextKeys = [
 ] as const;
 
 /**
- * The fields a record carries, each in its declared type; fields that are absent or unusable are
- * left out, so the result can be laid over another record. Unknown keys are kept as data, because
+ * The fields a record carries, each in its declared type; fields that are absent, empty or unusable
+ * are left out, so the result can be laid over another record. Unknown keys are kept as data, because
  * the details call sends the whole record back.
  */
 export function catalogFieldsOf(value: unknown): Partial<CatalogCandidate> {
   if (!isPlainObject(value)) return {};
   const fields: Record<string, unknown> = { ...value };
-  for (const key of optionalTextKeys) fields[key] = textOf(value[key]);
+  for (const key of optionalTextKeys) fields[key] = filledTextOf(value[key]);
   for (const key of ["publicationYear", "pages"] as const) fields[key] = numberOf(value[key]);
   fields.exactEdition = typeof value.exactEdition === "boolean" ? value.exactEdition : undefined;
   for (const key of ["additionalAuthors", "subjects", "coverUrls"] as const) {

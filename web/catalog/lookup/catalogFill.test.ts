@@ -1,5 +1,6 @@
 import { describe, expect, test } from "vitest";
-import { draftFromBook, type BookDraft } from "../editor/bookEditorDraft";
+import { draftFromBook, editField, type BookDraft } from "../editor/bookEditorDraft";
+import { saveBookForm } from "../editor/saveBookForm";
 import type { CatalogCandidate, SeriesMembership } from "./catalogCandidate";
 import {
   applyCandidate,
@@ -196,6 +197,15 @@ describe("applyCandidateSeries", () => {
     const result = applyCandidateSeries(draft(fields), subject);
     expect(result.filled).toEqual(filled);
     expect(result.draft).toMatchObject(expected);
+  });
+
+  test("a series cleared and filled again from the catalogue keeps the volume shown", () => {
+    const stored = makeBook({ series: "Expanse", seriesVolume: "1", seriesMetadata: snapshot("Expanse") });
+    const cleared = editField(draftFromBook(stored, { newId: () => "x" }), "series", "");
+    const expanse = candidate({ series: "The Expanse", seriesVolume: "1", seriesMetadata: snapshot("The Expanse") });
+    const filled = applyCandidateSeries(cleared, expanse).draft;
+    const record = saveBookForm(filled, stored, "2025-01-01T00:00:00.000Z");
+    expect(record).toMatchObject({ series: "The Expanse", seriesVolume: "1", seriesMetadata: expanse.seriesMetadata });
   });
 
   test("the completion override is never touched", () => {

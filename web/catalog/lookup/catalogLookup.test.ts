@@ -72,6 +72,13 @@ describe("completeCandidate", () => {
     });
   });
 
+  test("empty texts in the details are missing and keep the search's values", async () => {
+    const [candidate] = await searchCandidates("piranesi", false);
+    context.server.answerNext("/metadata/details", { status: 200, body: { details: { ...candidate, coverUrl: "", author: " ", description: "" } } });
+    const record = await completeCandidate({ ...candidate, coverUrl: "https://c/s.jpg", description: "Halls." });
+    expect(record).toMatchObject({ coverUrl: "https://c/s.jpg", author: candidate.author, description: "Halls.", coverUrls: ["https://c/s.jpg"] });
+  });
+
   test("a failed details call gives the record as the search gave it", async () => {
     const [candidate] = await searchCandidates("piranesi", false);
     context.server.answerNext("/metadata/details", { status: 500, body: { error: "No." } });

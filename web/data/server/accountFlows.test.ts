@@ -7,7 +7,7 @@ import { runDestructiveFlow } from "../store/destructiveFlow";
 import { IndexedDbRepository } from "../store/indexedDbRepository";
 import type { LibraryRepository, StorageKind } from "../store/libraryRepository";
 import { SyncController } from "./syncController";
-import { cursorResetValue, syncCursorKey } from "./syncPass";
+import { cursorResetValue, lastSyncKey, syncCursorKey } from "./syncPass";
 import { makeBook } from "../../test/fixtures";
 import { signInVerified, useStandInServer } from "../../test/standInServer.vitest";
 
@@ -16,6 +16,7 @@ const email = "reader@example.test";
 
 interface Device {
   flow: AccountFlowContext;
+  sync: SyncController;
   repository: LibraryRepository;
   questions: string[];
   refreshes: number;
@@ -36,8 +37,8 @@ async function signedInDevice(kind: StorageKind, { verified = true, answer = tru
   const stored = context.server.store.accountByEmail(email)!;
   const account: UserAccount = { id: stored.id, email, displayName: "Reader", emailVerified: verified };
   const repository = storeOfKind(kind);
-  const device: Device = { repository, questions: [], refreshes: 0, flow: undefined as unknown as AccountFlowContext };
   const sync = new SyncController(() => ({ repository, account: device.flow.account, refresh: async () => undefined }));
+  const device: Device = { repository, sync, questions: [], refreshes: 0, flow: undefined as unknown as AccountFlowContext };
   device.flow = {
     account,
     repository,
@@ -200,5 +201,68 @@ describe("deleting the cloud copy and the account", () => {
     await other;
     expect(paths()).toEqual([]);
     expect(device.flow.account).toBeDefined();
+  });
+});
+
+describe("a pass that is running when the library is cleared or the account leaves", () => {
+  /** Another device's book waits on the server; this device's pass is held there until released. */
+  async function passInFlight(device: Device) {
+    const accountId = device.flow.account!.id;
+    await device.flow.runSync();
+    const cloudBook = { id: "book-elsewhere", entityType: "book", deleted: false, book: makeBook({ id: "book-elsewhere" }), clientUpdatedAt: "2030-01-01T00:00:00.000Z" };
+    const held = context.server.holdNext("/sync", { status: 200, body: { changes: [cloudBook], cursor: "99", accepted: 1 } });
+    await device.repository.setMeta(lastSyncKey(accountId), "before");
+    const running = device.sync.runSync();
+    await held.arrived;
+    return { running, release: held.release };
+  }
+
+  test.each([
+    ["deleting the cloud copy", (device: Device) => handleDeleteCloudData(device.flow)],
+    ["deleting the account", (device: Device) => handleDeleteAccount(device.flow, "correct horse")],
+  ])("%s in the browser store waits for it, and it writes nothing into the emptied store", async (_case, flow) => {
+    const device = await signedInDevice("indexeddb");
+    const accountId = device.flow.account!.id;
+    const pass = await passInFlight(device);
+
+    const flowDone = flow(device);
+    pass.release();
+    await Promise.all([flowDone, pass.running]);
+
+    expect(await device.repository.listBooks()).toEqual([]);
+    expect(await device.repository.getMeta(syncCursorKey(accountId))).toBe(cursorResetValue);
+    expect(await device.repository.getMeta(lastSyncKey(accountId))).toBeUndefined();
+    expect(device.sync.getSnapshot()).toMatchObject({ syncing: false, syncError: undefined });
+  });
+
+  test("signing out of the SQLite store: the pass answered afterwards keeps its records, cursor and time to itself", async () => {
+    const device = await signedInDevice("sqlite");
+    const accountId = device.flow.account!.id;
+    const pass = await passInFlight(device);
+    const cursor = await device.repository.getMeta(syncCursorKey(accountId));
+
+    await expect(handleLogout(device.flow)).resolves.toBe(true);
+    pass.release();
+    await pass.running;
+
+    expect((await device.repository.listBooks()).map((book) => book.id)).toEqual(["book-a"]);
+    expect(await device.repository.getMeta(syncCursorKey(accountId))).toBe(cursor);
+    expect(await device.repository.getMeta(lastSyncKey(accountId))).toBe("before");
+  });
+
+  test("a pass asked for while a destructive flow runs starts only after it and pushes what the flow wrote", async () => {
+    const device = await signedInDevice("indexeddb");
+    let open = () => {};
+    const gate = new Promise<void>((resolve) => (open = resolve));
+    const restore = runDestructiveFlow("restore", async () => {
+      await gate;
+      await device.repository.putBook(makeBook({ id: "book-restored" }));
+    });
+    const pass = device.sync.runSync();
+    open();
+    await Promise.all([restore, pass]);
+
+    expect(paths()).toEqual(["/sync"]);
+    expect(JSON.stringify(context.server.lastRequest("/sync")?.body)).toContain("book-restored");
   });
 });

@@ -35,14 +35,15 @@ const controllerFor = () => new SyncController(() => target, clock);
 
 test("calls during a pass collapse into one rerun that pushes what was written meanwhile", async () => {
   const controller = controllerFor();
-  context.server.delayNext("/sync", 150);
+  const held = context.server.holdNext("/sync");
   const first = controller.runSync();
   expect(controller.getSnapshot().syncing).toBe(true);
-  await vi.waitFor(() => expect(syncRequests()).toBe(1));
+  await held.arrived;
   await target.repository!.putBook(makeBook({ id: "written-during-the-pass" }));
   await Promise.all(Array.from({ length: 5 }, () => controller.runSync()));
   expect(syncRequests()).toBe(1);
 
+  held.release();
   await first;
 
   expect(syncRequests()).toBe(2);
@@ -66,6 +67,28 @@ test("a failing rerun keeps the earlier pass's time, shows the error and passes 
   // The next pass starts clean.
   await controller.runSync();
   expect(controller.getSnapshot().syncError).toBeUndefined();
+});
+
+test("changes a run could not store are counted and kept until a run that skips none", async () => {
+  const controller = controllerFor();
+  const unstorable = (id: string) => ({ id, deleted: false, book: { id, title: "", author: "" } });
+  const storable = { id: "book-good", deleted: false, book: makeBook({ id: "book-good" }) };
+  vi.spyOn(console, "warn").mockImplementation(() => undefined);
+  const answer = (changes: unknown[]) => ({ status: 200, body: { changes, cursor: "5", accepted: 0 } });
+  context.server.answerNext("/sync", answer([unstorable("one"), storable, unstorable("two"), unstorable("three"), unstorable("four")]));
+
+  await controller.runSync();
+  expect(controller.getSnapshot().skipped).toEqual({
+    count: 4,
+    reasons: ["one", "two", "three"].map((id) => `Skipped a synchronized book without a title or author (${id}).`),
+  });
+
+  context.server.answerNext("/sync", { status: 500, body: { error: "Resting." } });
+  await expect(controller.runSync()).rejects.toThrow("Resting.");
+  expect(controller.getSnapshot().skipped?.count).toBe(4);
+
+  await controller.runSync();
+  expect(controller.getSnapshot().skipped).toBeUndefined();
 });
 
 test("an error without a message shows the fallback", async () => {

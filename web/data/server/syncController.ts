@@ -5,14 +5,26 @@ import type { UserAccount } from "./apiEndpoints";
 import type { LibraryRepository } from "../store/libraryRepository";
 import { failureText } from "../records/failureText";
 import { nowIso, systemClock, type Clock } from "../records/clock";
-import { lastSyncKey, syncLibrary } from "./syncPass";
+import { destructiveFlowsSettled, isDestructiveFlowRunning, registerBackgroundWriter } from "../store/destructiveFlow";
+import { getAuthToken } from "./apiClient";
+import { lastSyncKey, syncLibrary, SyncStoppedError } from "./syncPass";
 
 export const syncFailedMessage = "Synchronization failed.";
+
+/** How many pulled changes the last run could not store, with the first few reasons. */
+export interface SkippedChanges {
+  count: number;
+  reasons: string[];
+}
+
+export const shownSkipReasons = 3;
 
 export interface SyncState {
   syncing: boolean;
   lastSync?: string;
   syncError?: string;
+  /** Kept until a run that skips nothing. */
+  skipped?: SkippedChanges;
 }
 
 /** What a pass needs, read at the start of every pass so a rerun sees the current account and store. */
@@ -31,6 +43,9 @@ export class SyncController {
   // Not drawn: whether a pass runs and whether another was asked for meanwhile.
   private running = false;
   private rerun = false;
+  // Set while a run is under way: asks it to write nothing more, and settles once it has ended.
+  private requestStop = () => {};
+  private ended: Promise<void> = Promise.resolve();
 
   constructor(
     private readonly target: () => SyncTarget,
@@ -54,7 +69,13 @@ export class SyncController {
   setLastSync = (lastSync: string | undefined) => this.update({ lastSync });
 
   /** Sign-out and the account deletions forget the signed-out account's sync state. */
-  clearAccountState = () => this.update({ lastSync: undefined, syncError: undefined });
+  clearAccountState = () => this.update({ lastSync: undefined, syncError: undefined, skipped: undefined });
+
+  /** Makes the running pass write nothing more; resolves once it has ended (at once when none runs). */
+  stop = (): Promise<void> => {
+    this.requestStop();
+    return this.ended;
+  };
 
   /** Runs passes until no rerun is left; a call while a pass runs only queues a rerun and returns. */
   runSync = async (): Promise<void> => {
@@ -64,27 +85,54 @@ export class SyncController {
       return;
     }
     this.running = true;
+    let markEnded = () => {};
+    this.ended = new Promise<void>((resolve) => (markEnded = resolve));
+    let stopRequested = false;
+    this.requestStop = () => {
+      stopRequested = true;
+    };
+    let unregister = () => {};
     this.update({ syncing: true, syncError: undefined });
+    const skipped: string[] = [];
     try {
+      // A destructive flow (a restore, an account wipe) runs alone; it stops any pass that runs when it starts.
+      while (isDestructiveFlowRunning()) await destructiveFlowsSettled();
+      unregister = registerBackgroundWriter(this.stop);
       do {
         this.rerun = false;
         const target = this.target();
-        if (!canSync(target)) break;
+        if (stopRequested || !canSync(target)) break;
         const { repository, account } = target;
+        const token = getAuthToken();
+        // The pass writes only for the account, token and store it started with.
+        const stillCurrent = () => {
+          const now = this.target();
+          return !stopRequested && now.repository === repository && now.account?.id === account.id && getAuthToken() === token;
+        };
         const [books, shelves, goals] = await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()]);
-        await syncLibrary(repository, { books, shelves, goals }, account.id);
+        const summary = await syncLibrary(repository, { books, shelves, goals }, account.id, { clock: this.clock, stillCurrent });
+        skipped.push(...summary.warnings);
+        if (!stillCurrent()) throw new SyncStoppedError();
         const finishedAt = nowIso(this.clock);
         await repository.setMeta(lastSyncKey(account.id), finishedAt);
-        // A sign-out during the pass must not show this account's time for the next one.
-        if (this.target().account?.id === account.id) this.update({ lastSync: finishedAt });
+        this.update({
+          lastSync: finishedAt,
+          skipped: skipped.length > 0 ? { count: skipped.length, reasons: skipped.slice(0, shownSkipReasons) } : undefined,
+        });
+        if (!stillCurrent()) throw new SyncStoppedError();
         await target.refresh();
       } while (this.rerun);
     } catch (error) {
       this.rerun = false;
+      // A stopped pass ends quietly, also when its request failed: whoever stopped it changes the library next.
+      if (error instanceof SyncStoppedError || stopRequested) return;
       this.update({ syncError: failureText(error, syncFailedMessage) });
       throw error;
     } finally {
+      unregister();
       this.running = false;
+      this.requestStop = () => {};
+      markEnded();
       this.update({ syncing: false });
     }
   };

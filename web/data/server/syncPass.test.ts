@@ -120,11 +120,12 @@ describe("a pass against the account server", () => {
     await repository.putBook(makeBook({ id: "book-a" }));
     await repository.putBook(makeBook({ id: "book-b" }));
     await repository.deleteBook("book-a");
-    context.server.delayNext("/sync", 150);
+    const held = context.server.holdNext("/sync");
 
     const running = pass(repository);
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    await held.arrived;
     await repository.deleteBook("book-b");
+    held.release();
     await running;
 
     expect((await repository.listTombstones()).map((tombstone) => tombstone.id)).toEqual(["book-b"]);
@@ -242,7 +243,7 @@ describe("applying one pulled change", () => {
     expect((await repository.getBook("book-a"))?.shelfIds).toEqual([]);
   });
 
-  test("a pulled shelf replaces a newer local one; a pulled shelf deletion restamps the books that held it", async () => {
+  test("a pulled shelf replaces a newer local one; a pulled shelf deletion leaves the books that held it as they were", async () => {
     const repository = device();
     await repository.putShelf(makeShelf({ id: "shelf-a", name: "Mine", updatedAt: "2024-09-09T00:00:00.000Z" }));
     await repository.putBook(local);
@@ -250,17 +251,17 @@ describe("applying one pulled change", () => {
     expect((await repository.listShelves())[0].name).toBe("Theirs");
 
     await applyPulledChange(repository, { id: "shelf-a", entityType: "shelf", deleted: true, clientUpdatedAt: "2020-01-01T00:00:00.000Z" });
-    const book = await repository.getBook("book-a");
     expect(await repository.listShelves()).toEqual([]);
-    expect(book?.shelfIds).toEqual([]);
-    expect(isStrictlyNewer(book?.updatedAt, local.updatedAt)).toBe(true);
+    // Not restamped: a stamp here would outrank newer edits of the book made on other devices.
+    expect(await repository.getBook("book-a")).toMatchObject({ shelfIds: ["shelf-a"], updatedAt: local.updatedAt });
     expect(await repository.listShelfTombstones()).toEqual([]);
   });
 
-  test("a pulled shelf whose name another local shelf holds is skipped in the browser store", async () => {
+  test("a pulled smart shelf whose name another local shelf holds is skipped in the browser store", async () => {
     const repository = device();
     await repository.putShelf(makeShelf({ id: "shelf-a", name: "Favourites" }));
-    const warning = await applyPulledChange(repository, { id: "shelf-b", entityType: "shelf", deleted: false, shelf: makeShelf({ id: "shelf-b", name: "Favourites" }) });
+    const smart = makeShelf({ id: "shelf-b", name: "Favourites", kind: "smart", match: "all", ruleGroups: [] });
+    const warning = await applyPulledChange(repository, { id: "shelf-b", entityType: "shelf", deleted: false, shelf: smart });
     expect(warning).toContain("Favourites");
     expect((await repository.listShelves()).map((shelf) => shelf.id)).toEqual(["shelf-a"]);
   });

@@ -2,8 +2,9 @@
 // server answers, forget the deletions sent and keep the server's cursor for the account.
 import { postSync, type SyncChange } from "./apiEndpoints";
 import type { LibraryRepository } from "../store/libraryRepository";
-import type { Book, Goal, Shelf, Tombstone } from "../records/records";
+import { isSmartShelf, type Book, type Goal, type Shelf, type Tombstone } from "../records/records";
 import { withoutCoverCache } from "../records/withoutCoverCache";
+import { nowIso, systemClock, type Clock } from "../records/clock";
 import {
   checkPulledBook,
   checkPulledGoal,
@@ -27,6 +28,22 @@ export interface SyncSummary {
   cursor: string;
   /** Pulled changes that could not be stored, one line each. */
   warnings: string[];
+}
+
+/** How a pass learns that it must write nothing more. */
+export interface PassOptions {
+  /** Stamps the books a same-name shelf merge moves. */
+  clock?: Clock;
+  /** False once the pass's account, token or store changed, or the pass was stopped. */
+  stillCurrent?: () => boolean;
+}
+
+/** A pass that ended early because it was stopped or its account or store changed; it wrote nothing more. */
+export class SyncStoppedError extends Error {
+  constructor() {
+    super("The sync pass was stopped.");
+    this.name = "SyncStoppedError";
+  }
 }
 
 export interface SyncLists {
@@ -82,9 +99,16 @@ export function buildPushChanges(lists: SyncLists, tombstones: Record<SyncChange
 /** A browser-store shelf whose name another local shelf holds cannot be stored; it is reported and skipped. */
 const isNameClash = (error: unknown) => error instanceof Error && error.name === "ConstraintError";
 
-async function applyBook(repository: LibraryRepository, change: PulledChange): Promise<string | undefined> {
+/**
+ * Local deletions by book id, read once the answer is in: one made while the request was in flight
+ * must not be undone by an older pulled edit (storing it would clear the tombstone).
+ */
+type LocalDeletions = ReadonlyMap<string, string>;
+
+async function applyBook(repository: LibraryRepository, change: PulledChange, deletions: LocalDeletions): Promise<string | undefined> {
   const local = await repository.getBook(change.id);
   if (local && isStrictlyNewer(local.updatedAt, change.clientUpdatedAt)) return undefined;
+  if (!local && isStrictlyNewer(deletions.get(change.id), change.clientUpdatedAt)) return undefined;
   if (change.deleted) {
     await repository.deleteBook(change.id, false);
     return undefined;
@@ -115,26 +139,81 @@ async function applyRecord<T>(
   return undefined;
 }
 
-/** Applies one pulled change; a change that cannot be stored gives its warning, a store failure throws. */
-export async function applyPulledChange(repository: LibraryRepository, value: unknown): Promise<string | undefined> {
-  const change = readPulledChange(value);
-  if (!change) return "Skipped a synchronized change without an id.";
-  if (change.entityType === "shelf") {
-    try {
-      return await applyRecord(change, checkPulledShelf, (id) => repository.deleteShelf(id, false), (shelf) => repository.putShelf(shelf));
-    } catch (error) {
-      if (!isNameClash(error)) throw error;
-      return `Skipped the synchronized shelf “${String(change.record?.name)}”: another shelf here has that name.`;
+/** Of two same-name manual shelves, the one every device keeps: the smaller id, so all choose alike. */
+export const keptOfSameNameShelves = (a: Shelf, b: Shelf): Shelf => (a.id < b.id ? a : b);
+
+/**
+ * Two devices made a manual shelf of the same name under different ids: the books of the one given up
+ * move to the kept one (stamped, so the move reaches every device) and the given-up one is deleted with
+ * a tombstone. The kept shelf is the same on every device whichever of them meets the clash first.
+ */
+async function mergeSameNameShelves(repository: LibraryRepository, pulled: Shelf, local: Shelf, now: string): Promise<void> {
+  const kept = keptOfSameNameShelves(pulled, local);
+  const dropped = kept === pulled ? local : pulled;
+  const moved = (await repository.listBooks())
+    .filter((book) => Array.isArray(book.shelfIds) && book.shelfIds.includes(dropped.id))
+    .map((book) => ({
+      ...book,
+      shelfIds: [...new Set(book.shelfIds.map((id) => (id === dropped.id ? kept.id : id)))],
+      updatedAt: now,
+    }));
+  if (moved.length > 0) await repository.bulkPutBooks(moved);
+  // No book lists the dropped shelf any more, so this deletion stamps nothing else.
+  await repository.deleteShelf(dropped.id, true);
+  if (kept === pulled) await repository.putShelf(pulled);
+}
+
+async function applyShelf(repository: LibraryRepository, change: PulledChange, clock: Clock): Promise<string | undefined> {
+  // A deletion from elsewhere leaves the books alone (see `deleteShelf`).
+  if (change.deleted) {
+    await repository.deleteShelf(change.id, false);
+    return undefined;
+  }
+  if (!change.record) return undefined;
+  const checked = checkPulledShelf(change);
+  if ("warning" in checked) return checked.warning;
+  const pulled = checked.record;
+  if (!isSmartShelf(pulled)) {
+    const local = (await repository.listShelves()).find((shelf) => shelf.id !== pulled.id && shelf.name === pulled.name && !isSmartShelf(shelf));
+    if (local) {
+      await mergeSameNameShelves(repository, pulled, local, nowIso(clock));
+      return undefined;
     }
   }
+  try {
+    await repository.putShelf(pulled);
+    return undefined;
+  } catch (error) {
+    if (!isNameClash(error)) throw error;
+    return `Skipped the synchronized shelf “${pulled.name}”: another shelf here has that name.`;
+  }
+}
+
+/** Applies one pulled change; a change that cannot be stored gives its warning, a store failure throws. */
+export async function applyPulledChange(
+  repository: LibraryRepository,
+  value: unknown,
+  clock: Clock = systemClock,
+  deletions: LocalDeletions = new Map(),
+): Promise<string | undefined> {
+  const change = readPulledChange(value);
+  if (!change) return "Skipped a synchronized change without an id.";
+  if (change.entityType === "shelf") return applyShelf(repository, change, clock);
   if (change.entityType === "goal") {
     return applyRecord(change, checkPulledGoal, (id) => repository.deleteGoal(id, false), (goal) => repository.putGoal(goal));
   }
-  return applyBook(repository, change);
+  return applyBook(repository, change, deletions);
 }
 
-/** One pass for the account; fails with the first error met, leaving the cursor and the sent tombstones in place. */
-export async function syncLibrary(repository: LibraryRepository, lists: SyncLists, accountId: string): Promise<SyncSummary> {
+/**
+ * One pass for the account; fails with the first error met, leaving the cursor and the sent tombstones
+ * in place. A pass that is no longer current stops before its next write with `SyncStoppedError`.
+ */
+export async function syncLibrary(repository: LibraryRepository, lists: SyncLists, accountId: string, options: PassOptions = {}): Promise<SyncSummary> {
+  const clock = options.clock ?? systemClock;
+  const ensureCurrent = () => {
+    if (options.stillCurrent && !options.stillCurrent()) throw new SyncStoppedError();
+  };
   const [book, shelf, goal] = await Promise.all([
     repository.listTombstones(),
     repository.listShelfTombstones(),
@@ -142,22 +221,30 @@ export async function syncLibrary(repository: LibraryRepository, lists: SyncList
   ]);
   const changes = buildPushChanges(lists, { book, shelf, goal });
   const cursor = await repository.getMeta(syncCursorKey(accountId));
+  // A stopped pass still waits for its request, so the server has taken the push before whatever the
+  // stopping flow sends next (deleting the cloud copy must not be followed by this push).
   const answer = await postSync(cursor || undefined, changes);
   if (!Array.isArray(answer.changes)) throw new Error(incompleteAnswerMessage);
 
+  const deletions = new Map((await repository.listTombstones()).map((tombstone) => [tombstone.id, tombstone.deletedAt]));
   const warnings: string[] = [];
   for (const pulled of answer.changes) {
-    const warning = await applyPulledChange(repository, pulled);
+    ensureCurrent();
+    const warning = await applyPulledChange(repository, pulled, clock, deletions);
     if (warning) warnings.push(warning);
   }
   if (warnings.length > 0) console.warn("Leafmark sync skipped changes it could not store.", warnings);
 
   const ids = (tombstones: Tombstone[]) => tombstones.map((tombstone) => tombstone.id);
+  ensureCurrent();
   if (book.length > 0) await repository.clearTombstones(ids(book));
+  ensureCurrent();
   if (shelf.length > 0) await repository.clearShelfTombstones(ids(shelf));
+  ensureCurrent();
   if (goal.length > 0) await repository.clearGoalTombstones(ids(goal));
 
   const nextCursor = typeof answer.cursor === "string" ? answer.cursor : cursor ?? "";
+  ensureCurrent();
   if (typeof answer.cursor === "string") await repository.setMeta(syncCursorKey(accountId), answer.cursor);
   return {
     pushed: typeof answer.accepted === "number" ? answer.accepted : 0,

@@ -1,6 +1,6 @@
 import { expect, test } from "vitest";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
-import { isDestructiveFlowRunning, runDestructiveFlow } from "./destructiveFlow";
+import { destructiveFlowsSettled, isDestructiveFlowRunning, registerBackgroundWriter, runDestructiveFlow } from "./destructiveFlow";
 import { updateBookkeepingList } from "./bookkeepingQueue";
 import { IndexedDbRepository } from "./indexedDbRepository";
 
@@ -22,4 +22,23 @@ test("overlapping bookkeeping writers never lose an entry", async () => {
   );
   const stored = JSON.parse((await repository.getMeta("localBackups:v1"))!);
   expect([...stored].sort((a: number, b: number) => a - b)).toEqual([0, 1, 2, 3, 4, 5, 6, 7, 8, 9]);
+});
+
+test("a flow first stops the background writers under way and waits for each to end", async () => {
+  const order: string[] = [];
+  let ended = () => {};
+  const unregister = registerBackgroundWriter(() => {
+    order.push("stop asked");
+    return new Promise<void>((resolve) => (ended = resolve));
+  });
+  const flow = runDestructiveFlow("restore", async () => void order.push("flow runs"));
+  await Promise.resolve();
+  expect(order).toEqual(["stop asked"]);
+  order.push("writer ended");
+  unregister();
+  ended();
+  await flow;
+  expect(order).toEqual(["stop asked", "writer ended", "flow runs"]);
+  await destructiveFlowsSettled();
+  expect(isDestructiveFlowRunning()).toBe(false);
 });

@@ -129,12 +129,16 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
   async deleteShelf(id: string, tombstone = true): Promise<void> {
     const now = nowIso(this.clock);
     await this.db.transaction("rw", this.db.books, this.db.shelves, this.db.shelfTombstones, async () => {
+      if (!tombstone) {
+        await this.db.shelves.delete(id);
+        return;
+      }
       const changed = (await this.db.books.toArray())
         .map((book) => withoutShelf(book, id, now))
         .filter((book): book is Book => book !== undefined);
       if (changed.length > 0) await this.db.books.bulkPut(changed);
       await this.db.shelves.delete(id);
-      if (tombstone) await this.db.shelfTombstones.put({ id, deletedAt: now });
+      await this.db.shelfTombstones.put({ id, deletedAt: now });
     });
   }
 

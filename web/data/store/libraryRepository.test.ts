@@ -135,6 +135,16 @@ describe.each([sqliteStore, browserStore])("$name store", (store) => {
     expect(await repo.listShelfTombstones()).toEqual([{ id: "s1", deletedAt: fixedNow }]);
   });
 
+  test.skipIf(!store.available())("deleteShelf without a tombstone (a deletion from elsewhere) removes only the shelf", async () => {
+    await repo.putShelf(makeShelf({ id: "s1", order: 0 }));
+    const held = makeBook({ id: "on", shelfIds: ["s1"] });
+    await repo.putBook(held);
+    await repo.deleteShelf("s1", false);
+    expect(await repo.getBook("on")).toEqual(held);
+    expect(await repo.listShelves()).toEqual([]);
+    expect(await repo.listShelfTombstones()).toEqual([]);
+  });
+
   test.skipIf(!store.available())("goals by start date descending then name, targets normalised, tombstones", async () => {
     await repo.bulkPutGoals([
       makeGoal({ id: "g1", name: "Beta", startDate: "2024-01-01", target: 0 }),

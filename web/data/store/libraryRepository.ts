@@ -14,6 +14,12 @@ export interface LibraryRepository {
   listShelves(): Promise<Shelf[]>;
   putShelf(shelf: Shelf): Promise<void>;
   bulkPutShelves(shelves: Shelf[]): Promise<void>;
+  /**
+   * The reader's own deletion (tombstone true) takes the id out of every book that lists it and stamps
+   * those books. A deletion that came from elsewhere (a sync pull) removes only the shelf: restamping
+   * books there would make a stale copy outrank newer edits from other devices. Books may then name a
+   * shelf that no longer exists; readers treat such ids as absent.
+   */
   deleteShelf(id: string, tombstone?: boolean): Promise<void>;
   listGoals(): Promise<Goal[]>;
   putGoal(goal: Goal): Promise<void>;

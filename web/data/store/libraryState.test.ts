@@ -68,3 +68,21 @@ test("in-memory updates: replace in place, append new, shelves re-sorted, delete
   expect(store.getSnapshot().shelves.map((s) => s.id)).toEqual(["t"]);
   expect(store.getSnapshot().books.find((b) => b.id === "a")!.shelfIds).toEqual([]);
 });
+
+test("a reader's edit drops ids of shelves that no longer exist; a deletion from elsewhere leaves the books in memory alone", async () => {
+  const repository = newRepository();
+  await repository.putShelf(makeShelf({ id: "kept", name: "Kept", order: 0 }));
+  await repository.putShelf(makeShelf({ id: "gone", name: "Gone", order: 1 }));
+  await repository.putBook(makeBook({ id: "a", shelfIds: ["kept", "gone"] }));
+  const store = new LibraryStore(async () => repository);
+  await store.refresh();
+
+  await store.deleteShelf("gone", false);
+  expect(store.getSnapshot().books[0].shelfIds).toEqual(["kept", "gone"]);
+
+  await store.putBook({ ...store.getSnapshot().books[0], title: "Edited" });
+  expect(store.getSnapshot().books[0].shelfIds).toEqual(["kept"]);
+  expect((await repository.getBook("a"))!.shelfIds).toEqual(["kept"]);
+  await store.bulkPutBooks([makeBook({ id: "b", shelfIds: ["gone", "kept"] })]);
+  expect((await repository.getBook("b"))!.shelfIds).toEqual(["kept"]);
+});

@@ -4,6 +4,7 @@ import { useEffect, useMemo, useState, useSyncExternalStore } from "react";
 import type { LibraryRepository, StorageKind } from "./libraryRepository";
 import { sortShelves, type Book, type Goal, type Shelf } from "../records/records";
 import { getLibraryRepository } from "./storeChoice";
+import { withExistingShelves } from "../shelves/existingShelfIds";
 
 export interface LibrarySnapshot {
   books: Book[];
@@ -83,9 +84,22 @@ export class LibraryStore {
     }
   }
 
-  putBook = (book: Book) => this.write((r) => r.putBook(book), (s) => ({ books: upsert(s.books, [book]) }));
+  /** A reader's edit drops the ids of shelves deleted elsewhere; before the first load no shelf is known yet. */
+  private withoutDeletedShelves(books: Book[]): Book[] {
+    if (this.snapshot.loading) return books;
+    const known = new Set(this.snapshot.shelves.map((shelf) => shelf.id));
+    return books.map((book) => withExistingShelves(book, known));
+  }
 
-  bulkPutBooks = (books: Book[]) => this.write((r) => r.bulkPutBooks(books), (s) => ({ books: upsert(s.books, books) }));
+  putBook = (book: Book) => {
+    const [edited] = this.withoutDeletedShelves([book]);
+    return this.write((r) => r.putBook(edited), (s) => ({ books: upsert(s.books, [edited]) }));
+  };
+
+  bulkPutBooks = (books: Book[]) => {
+    const edited = this.withoutDeletedShelves(books);
+    return this.write((r) => r.bulkPutBooks(edited), (s) => ({ books: upsert(s.books, edited) }));
+  };
 
   deleteBook = (id: string, tombstone = true) =>
     this.write((r) => r.deleteBook(id, tombstone), (s) => ({ books: s.books.filter((book) => book.id !== id) }));
@@ -101,8 +115,9 @@ export class LibraryStore {
       (r) => r.deleteShelf(id, tombstone),
       (s) => ({
         shelves: s.shelves.filter((shelf) => shelf.id !== id),
+        // A deletion from elsewhere leaves the books as they are, like the store does.
         books: s.books.map((book) =>
-          Array.isArray(book.shelfIds) && book.shelfIds.includes(id)
+          tombstone && Array.isArray(book.shelfIds) && book.shelfIds.includes(id)
             ? { ...book, shelfIds: book.shelfIds.filter((shelfId) => shelfId !== id) }
             : book,
         ),

@@ -1,13 +1,13 @@
 // The one-time copy of the browser store into a new desktop database, against the real host service.
-import { afterAll, beforeAll, expect, test } from "vitest";
+import { afterAll, beforeAll, expect, test, vi } from "vitest";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { IndexedDbRepository } from "./indexedDbRepository";
-import { openSqliteRepository } from "./sqliteRepository";
-import { markStoreInitialized } from "./storeChoice";
-import { useHarnessInSuite } from "../../test/hostHarness";
+import { BROWSER_COPY_SKIPPED_MESSAGE, openSqliteRepository } from "./sqliteRepository";
+import { markStoreInitialized, openLibraryRepository } from "./storeChoice";
+import { startHarness, useHarnessInSuite } from "../../test/hostHarness";
 import { makeBook, makeGoal, makeShelf } from "../../test/fixtures";
 
-useHarnessInSuite({ beforeAll, afterAll });
+const suiteHarness = useHarnessInSuite({ beforeAll, afterAll });
 
 test("the first opening copies books, shelves and goals; later openings copy nothing", async () => {
   const browser = new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange });
@@ -30,4 +30,28 @@ test("the first opening copies books, shelves and goals; later openings copy not
   const later = await openSqliteRepository(() => browser);
   expect(await later.listBooks()).toEqual([]);
   expect((await later.listShelves())[0].name).toBe("Renamed on the desktop");
+});
+
+test("an unreadable browser store is nothing to copy: SQLite opens with a warning", async () => {
+  // A database of its own, so the copy is this store's first opening.
+  const fresh = startHarness();
+  fresh.install();
+  const warnings = vi.spyOn(console, "warn").mockImplementation(() => {});
+  const errors = vi.spyOn(console, "error").mockImplementation(() => {});
+  const broken = new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange });
+  const unreadable = () => Promise.reject(new Error("UnknownError: the database is corrupt"));
+  Object.assign(broken, { listBooksInKeyOrder: unreadable, listShelvesAsStored: unreadable, listGoalsAsStored: unreadable, getMeta: unreadable });
+  try {
+    const repository = await openLibraryRepository({ desktop: true, createBrowserStore: () => broken });
+    expect(repository.kind).toBe("sqlite");
+    expect(errors).not.toHaveBeenCalled();
+    expect(warnings).toHaveBeenCalledWith(BROWSER_COPY_SKIPPED_MESSAGE, expect.any(Error));
+    await repository.putBook(makeBook({ id: "after" }));
+    expect((await repository.listBooks()).map((book) => book.id)).toEqual(["after"]);
+  } finally {
+    warnings.mockRestore();
+    errors.mockRestore();
+    await fresh.stop();
+    suiteHarness()?.install();
+  }
 });

@@ -80,6 +80,10 @@ export class SqliteRepository implements LibraryRepository {
   }
 
   async deleteShelf(id: string, tombstone = true): Promise<void> {
+    if (!tombstone) {
+      await this.db.execute("DELETE FROM shelves WHERE id = $1", [id]);
+      return;
+    }
     const now = nowIso(this.clock);
     const rows = await this.db.select<{ id: string; data: string }>("SELECT id, data FROM books");
     for (const row of rows) {
@@ -87,7 +91,7 @@ export class SqliteRepository implements LibraryRepository {
       if (changed) await this.db.execute(PUT_BOOK, [changed.id, JSON.stringify(changed), changed.updatedAt]);
     }
     await this.db.execute("DELETE FROM shelves WHERE id = $1", [id]);
-    if (tombstone) await this.db.execute("INSERT OR REPLACE INTO shelf_tombstones (id, deleted_at) VALUES ($1, $2)", [id, now]);
+    await this.db.execute("INSERT OR REPLACE INTO shelf_tombstones (id, deleted_at) VALUES ($1, $2)", [id, now]);
   }
 
   async listGoals(): Promise<Goal[]> {
@@ -157,6 +161,25 @@ export interface BrowserStoreSnapshot {
   listGoalsAsStored(): Promise<Goal[]>;
 }
 
+export const BROWSER_COPY_SKIPPED_MESSAGE = "Could not read the browser library to copy it into the desktop database; nothing was copied.";
+
+/**
+ * Everything the copy takes, read before anything is written. A browser store that cannot be read
+ * is nothing to copy: the desktop database must open all the same.
+ */
+async function readBrowserStore(browser: () => BrowserStoreSnapshot): Promise<{ books: Book[]; shelves: Shelf[]; goals: Goal[] } | undefined> {
+  try {
+    const source = browser();
+    const books = await source.listBooksInKeyOrder();
+    const shelves = await source.listShelvesAsStored();
+    const goals = await source.listGoalsAsStored().catch(() => [] as Goal[]);
+    return { books, shelves, goals };
+  } catch (error) {
+    console.warn(BROWSER_COPY_SKIPPED_MESSAGE, error);
+    return undefined;
+  }
+}
+
 /**
  * Copies the browser store's books, shelves and goals into a new desktop database, keeping their
  * `updatedAt`. Only on the store's first opening: a reader who later deletes every book must not get
@@ -168,16 +191,16 @@ export async function copyBrowserStoreIntoSqlite(db: SqlDatabase, browser: () =>
   const counted = await db.select<{ count: number }>("SELECT COUNT(*) AS count FROM books");
   if (Number(counted[0]?.count ?? 0) !== 0) return;
 
-  const source = browser();
-  for (const book of await source.listBooksInKeyOrder()) {
+  const source = await readBrowserStore(browser);
+  if (!source) return;
+  for (const book of source.books) {
     const stored = normalizeBook(book);
     await db.execute(PUT_BOOK, [stored.id, JSON.stringify(stored), stored.updatedAt]);
   }
-  for (const shelf of await source.listShelvesAsStored()) {
+  for (const shelf of source.shelves) {
     await db.execute(PUT_SHELF, [shelf.id, JSON.stringify(shelf), shelf.updatedAt]);
   }
-  const goals = await source.listGoalsAsStored().catch(() => [] as Goal[]);
-  for (const goal of goals) {
+  for (const goal of source.goals) {
     const stored = normalizeGoal(goal);
     await db.execute(PUT_GOAL, [stored.id, JSON.stringify(stored), stored.updatedAt]);
   }

@@ -1,8 +1,8 @@
-// The Statistics view draws its charts in a real browser for a library seeded into IndexedDB.
-// Until the root view mounts the Statistics view (no ".stats-tabs" after choosing "Statistics"),
-// the test says so on the console and passes without checking the charts.
+// The Statistics view draws its charts in a real browser for a library seeded into IndexedDB, and
+// still draws them offline after one online load that never opened it.
 import assert from "node:assert/strict";
 import { openPage } from "../browser.mjs";
+import { startStaticServer } from "../staticServer.mjs";
 
 const stamp = "2024-01-01T00:00:00.000Z";
 const seededBooks = [
@@ -43,10 +43,7 @@ export async function statisticsDrawsItsCharts({ browser, baseUrl, artifactsDir 
     await page.locator(".primary-nav").getByText("Statistics", { exact: true }).click();
 
     const tabs = page.locator(".stats-tabs");
-    if ((await tabs.count()) === 0) {
-      console.log("    (statistics.mjs: the Statistics view is not mounted by the root view yet; charts not checked)");
-      return;
-    }
+    await tabs.waitFor();
     const firstChart = page.locator(".stat-chart canvas").first();
     await firstChart.waitFor();
     const size = await firstChart.evaluate((canvas) => ({ width: canvas.width, height: canvas.height }));
@@ -72,5 +69,42 @@ export async function statisticsDrawsItsCharts({ browser, baseUrl, artifactsDir 
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
+  }
+}
+
+/** Resolves once the service worker registered at boot is active and controls the page. */
+function controlledByWorker(page) {
+  return page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    if (navigator.serviceWorker.controller) return;
+    await new Promise((resolve) => navigator.serviceWorker.addEventListener("controllerchange", resolve, { once: true }));
+  });
+}
+
+export async function statisticsDrawsOfflineAfterOneOnlineLoad({ browser, artifactsDir }) {
+  const server = await startStaticServer();
+  let serverRunning = true;
+  const { context, page, errors } = await openPage(browser, server.url);
+  try {
+    await page.getByText("Stored in this browser").waitFor();
+    await seedBooks(page, seededBooks);
+    await controlledByWorker(page);
+    await server.close();
+    serverRunning = false;
+
+    const offline = await page.goto(`${server.url}/`);
+    assert.equal(offline?.fromServiceWorker(), true);
+    await page.getByRole("button", { name: "Continue without an account" }).last().click();
+    await page.locator(".primary-nav").getByText("Statistics", { exact: true }).click();
+    await page.locator(".stats-tabs").waitFor();
+    const firstChart = page.locator(".stat-chart canvas").first();
+    await firstChart.waitFor();
+    const size = await firstChart.evaluate((canvas) => ({ width: canvas.width, height: canvas.height }));
+    assert.ok(size.width > 0 && size.height > 0, `chart canvas has no size: ${JSON.stringify(size)}`);
+    await page.screenshot({ path: `${artifactsDir}/statistics-offline.png` });
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+    if (serverRunning) await server.close();
   }
 }

@@ -1,6 +1,6 @@
 // The one chart host: a fixed-height block that draws an option record with the charting component,
 // follows the block's size and lets the chart go with the block.
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, type CSSProperties } from "react";
 import type { ChartOption } from "./chartOptions";
 
 type ChartEngine = typeof import("./chartEngine");
@@ -21,7 +21,7 @@ const hasSize = (element: HTMLElement) => element.clientWidth > 0 && element.cli
  * Draws the option once the block has a size (a block without one, as in a page that is not laid
  * out, stays empty until it gets one); made again for a new option record, disposed on unmount.
  */
-export function ChartCanvas({ option }: { option: ChartOption }) {
+export function ChartCanvas({ option, rows = 0 }: { option: ChartOption; rows?: number }) {
   const host = useRef<HTMLDivElement>(null);
   useEffect(() => {
     const element = host.current;
@@ -50,5 +50,6 @@ export function ChartCanvas({ option }: { option: ChartOption }) {
       chart?.dispose();
     };
   }, [option]);
-  return <div className="stat-chart" ref={host} />;
+  // A ranked chart grows with its rows, so a name that wraps onto two lines keeps clear of its neighbours.
+  return <div className="stat-chart" ref={host} style={rows > 0 ? ({ "--chart-rows": rows } as CSSProperties) : undefined} />;
 }

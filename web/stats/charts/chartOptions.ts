@@ -32,7 +32,8 @@ export const twoDecimals: ValueFormatter = (value) => value.toFixed(2);
 export function barChart(data: readonly ChartDatum[]): ChartOption {
   return {
     tooltip: { trigger: "axis" },
-    grid: { left: 42, right: 16, top: 18, bottom: 40 },
+    // The plot leaves the labels the room they need, so none is cut at the chart's edge.
+    grid: { left: 8, right: 16, top: 18, bottom: 8, containLabel: true },
     xAxis: { type: "category", data: names(data), axisTick: { show: false }, axisLabel: { rotate: data.length > 8 ? 35 : 0 } },
     yAxis: { type: "value", minInterval: 1 },
     series: [{ type: "bar", data: values(data), barMaxWidth: 42, itemStyle: { borderRadius: [6, 6, 0, 0] } }],
@@ -44,9 +45,10 @@ export function horizontalBarChart(data: readonly ChartDatum[], format?: ValueFo
   const reversed = [...data].reverse();
   return {
     tooltip: format ? { trigger: "axis", valueFormatter: tooltipValues(format) } : { trigger: "axis" },
-    grid: { left: 122, right: 24, top: 10, bottom: 24 },
+    grid: { left: 8, right: 24, top: 10, bottom: 8, containLabel: true },
     xAxis: format ? { type: "value" } : { type: "value", minInterval: 1 },
-    yAxis: { type: "category", data: names(reversed), axisLabel: { width: 110, overflow: "truncate" } },
+    // A name longer than the label column wraps onto a second line instead of losing its end.
+    yAxis: { type: "category", data: names(reversed), axisLabel: { width: 150, overflow: "break", lineHeight: 13 } },
     series: [{ type: "bar", data: values(reversed), itemStyle: { borderRadius: [0, 6, 6, 0] } }],
   };
 }
@@ -54,7 +56,7 @@ export function horizontalBarChart(data: readonly ChartDatum[], format?: ValueFo
 export function lineChart(data: readonly ChartDatum[]): ChartOption {
   return {
     tooltip: { trigger: "axis" },
-    grid: { left: 52, right: 20, top: 22, bottom: 34 },
+    grid: { left: 8, right: 20, top: 22, bottom: 8, containLabel: true },
     xAxis: { type: "category", boundaryGap: false, data: names(data) },
     yAxis: { type: "value" },
     series: [{ type: "line", smooth: true, symbolSize: 7, areaStyle: { opacity: 0.08 }, data: values(data) }],
@@ -65,7 +67,7 @@ export function dualLineChart(rows: readonly DualLineRow[], firstLabel: string, 
   return {
     tooltip: { trigger: "axis" },
     legend: { bottom: 0 },
-    grid: { left: 45, right: 20, top: 18, bottom: 50 },
+    grid: { left: 8, right: 20, top: 18, bottom: 36, containLabel: true },
     xAxis: { type: "category", boundaryGap: false, data: rows.map((row) => row.name) },
     yAxis: { type: "value", minInterval: 1 },
     series: [
@@ -84,11 +86,31 @@ export function donutChart(data: readonly ChartDatum[]): ChartOption {
         radius: ["52%", "76%"],
         avoidLabelOverlap: true,
         itemStyle: { borderRadius: 8, borderColor: "#fffdf7", borderWidth: 3 },
-        label: { color: "#4c4a43" },
+        label: { color: "#4c4a43", overflow: "break", lineHeight: 14 },
         data: data.map(({ name, value }) => ({ name, value })),
       },
     ],
+    // On a phone-sized chart the labels go to the chart's edges, where a name has the most room to wrap by words.
+    media: [{ query: { maxWidth: 380 }, option: { series: [{ label: { alignTo: "edge", edgeDistance: 6, fontSize: 10, lineHeight: 12 }, labelLine: { length: 10, length2: 0 } }] } }],
   };
+}
+
+/** How many ranked rows a chart lists (its category axis along the side), so its block can give each room. */
+export function rankedRows(option: ChartOption): number {
+  const axis = Array.isArray(option.yAxis) ? option.yAxis[0] : option.yAxis;
+  const data = axis && axis.type === "category" && "data" in axis ? axis.data : undefined;
+  return Array.isArray(data) ? data.length : 0;
+}
+
+/** A chart with nothing to show: no series holds a value other than 0. */
+export function isEmptyChart(option: ChartOption): boolean {
+  const series = Array.isArray(option.series) ? option.series : option.series ? [option.series] : [];
+  return series.every((entry) =>
+    (Array.isArray(entry.data) ? entry.data : []).every((item: unknown) => {
+      const value = typeof item === "object" && item !== null && "value" in item ? (item as { value: unknown }).value : item;
+      return typeof value !== "number" || !Number.isFinite(value) || value === 0;
+    }),
+  );
 }
 
 /** Each goal's rounded percentage, highest first (ties in goal order), the first twelve. */

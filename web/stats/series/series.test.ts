@@ -93,15 +93,18 @@ describe("reconcileSeriesCatalog", () => {
     expect(positions(reconcileSeriesCatalog(editions, books, rules))).toEqual(["1a@1", "3a@3", "4a@4"]);
   });
 
-  test("a chosen checklist skips the clean-up and library volumes but keeps manual entries", () => {
+  test("a chosen checklist skips the clean-up but keeps the reader's volumes and the manual entries", () => {
     const rules = override({ includedProviderIds: ["1a", "1b", "n"], manualBooks: [row("manual:1", "9", "Extra")] });
     const books = [makeBook({ id: "v7", seriesVolume: "7" })];
-    expect(positions(reconcileSeriesCatalog(editions, books, rules))).toEqual(["1a@1", "1b@1", "n@1.5", "manual:1@9"]);
+    expect(positions(reconcileSeriesCatalog(editions, books, rules))).toEqual(["1a@1", "1b@1", "n@1.5", "library:v7:position:7@7", "manual:1@9"]);
   });
 
-  test("without a snapshot only the manual entries stand, in their saved order", () => {
-    const rules = override({ manualBooks: [row("manual:b", "3"), row("manual:a", "1")] });
-    expect(positions(reconcileSeriesCatalog(undefined, [makeBook({ seriesVolume: "2" })], rules))).toEqual(["manual:b@3", "manual:a@1"]);
+  test.each([
+    ["with completion rules, the manual entries and the reader's volumes in order", override({ manualBooks: [row("manual:b", "3"), row("manual:a", "1")] }), ["manual:a@1", "library:v2:position:2@2", "manual:b@3"]],
+    ["a left-out volume stays out", override({ excludedProviderIds: ["library:v2:position:2"] }), []],
+    ["without completion rules, nothing", undefined, []],
+  ])("without a snapshot: %s", (_name, rules, expected) => {
+    expect(positions(reconcileSeriesCatalog(undefined, [makeBook({ id: "v2", seriesVolume: "2" })], rules))).toEqual(expected);
   });
 });
 

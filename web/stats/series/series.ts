@@ -42,7 +42,8 @@ function rowsOf(snapshot: SeriesMetadata | undefined): SeriesCatalogBook[] {
   return snapshot.books.filter(isObject).map((row) => ({ ...row, providerId: String(row.providerId ?? "") }) as SeriesCatalogBook);
 }
 
-const textList = (value: unknown): string[] => (Array.isArray(value) ? value.filter((id): id is string => typeof id === "string") : []);
+/** The texts of a list that may hold anything, such as the id lists of a stored override. */
+export const textList = (value: unknown): string[] => (Array.isArray(value) ? value.filter((id): id is string => typeof id === "string") : []);
 
 /** The series name a book groups under: its snapshot's name when not blank, else its own series text. */
 export function seriesNameOf(book: Book): string {
@@ -193,40 +194,50 @@ function cleanUpPositions(working: SeriesCatalogBook[], expected: number, books:
 
 const wholePositions = (text: unknown) => parseSeriesPositions(text).filter((n) => Number.isInteger(n));
 
-/** The reconciled main-line checklist of a series, without the library flags. */
+/**
+ * The reconciled main-line checklist of a series, without the library flags. The reader's own
+ * numbered volumes always fill positions nothing else covers (unless left out by id or behind a
+ * left-out catalogue row), also under a chosen checklist and, once completion rules exist, without
+ * any catalogue data.
+ */
 export function reconcileSeriesCatalog(
   snapshot: SeriesMetadata | undefined,
   books: readonly Book[],
   override: SeriesCompletionOverride | undefined,
 ): SeriesCatalogBook[] {
-  const manualBooks = Array.isArray(override?.manualBooks) ? override.manualBooks.filter(isObject) : [];
-  if (!snapshot) return manualBooks.map((entry) => ({ ...entry }));
-
-  const unique = new Map<string, SeriesCatalogBook>();
-  for (const row of rowsOf(snapshot)) unique.set(row.providerId, row);
+  if (!snapshot && !override) return [];
   const excluded = new Set(textList(override?.excludedProviderIds));
   const included = new Set(textList(override?.includedProviderIds));
-  let working = [...unique.values()].filter((row) => !excluded.has(row.providerId) && (included.size === 0 || included.has(row.providerId)));
+  const manualBooks = (Array.isArray(override?.manualBooks) ? override.manualBooks.filter(isObject) : []).filter(
+    (entry) => !excluded.has(String(entry.providerId)),
+  );
 
-  const expected =
-    finiteNumber(override?.expectedCount) ?? automaticCount(inferSeriesLength(working), finiteNumber(snapshot.primaryBooksCount));
+  let working: SeriesCatalogBook[] = [];
+  let expected = finiteNumber(override?.expectedCount);
+  let blocked = new Set<number>();
+  if (snapshot) {
+    const unique = new Map<string, SeriesCatalogBook>();
+    for (const row of rowsOf(snapshot)) unique.set(row.providerId, row);
+    working = [...unique.values()].filter((row) => !excluded.has(row.providerId) && (included.size === 0 || included.has(row.providerId)));
+    expected ??= automaticCount(inferSeriesLength(working), finiteNumber(snapshot.primaryBooksCount));
+    if (included.size === 0 && expected !== undefined && expected > 0 && expected <= MAX_POSITION) {
+      working = cleanUpPositions(working, expected, books);
+    }
+    blocked = new Set([...unique.values()].filter((row) => excluded.has(row.providerId)).flatMap((row) => wholePositions(row.position)));
+  }
 
-  if (included.size === 0) {
-    if (expected !== undefined && expected > 0 && expected <= MAX_POSITION) working = cleanUpPositions(working, expected, books);
-    const covered = new Set(working.flatMap((row) => wholePositions(row.position)));
-    const blocked = new Set([...unique.values()].filter((row) => excluded.has(row.providerId)).flatMap((row) => wholePositions(row.position)));
-    for (const book of books) {
-      for (const n of wholePositions(book.seriesVolume)) {
-        if (n < 1 || n > MAX_POSITION || (expected && n > expected) || covered.has(n) || blocked.has(n)) continue;
-        const providerId = `library:${book.id}:position:${n}`;
-        if (excluded.has(providerId)) continue;
-        const entry: SeriesCatalogBook = { providerId, title: String(book.title ?? ""), position: String(n) };
-        if (book.isbn) entry.isbn = book.isbn;
-        if (book.coverUrl) entry.coverUrl = book.coverUrl;
-        if (book.author) entry.author = book.author;
-        working.push(entry);
-        covered.add(n);
-      }
+  const covered = new Set(working.flatMap((row) => wholePositions(row.position)));
+  for (const book of books) {
+    for (const n of wholePositions(book.seriesVolume)) {
+      if (n < 1 || n > MAX_POSITION || (expected && n > expected) || covered.has(n) || blocked.has(n)) continue;
+      const providerId = `library:${book.id}:position:${n}`;
+      if (excluded.has(providerId)) continue;
+      const entry: SeriesCatalogBook = { providerId, title: String(book.title ?? ""), position: String(n) };
+      if (book.isbn) entry.isbn = book.isbn;
+      if (book.coverUrl) entry.coverUrl = book.coverUrl;
+      if (book.author) entry.author = book.author;
+      working.push(entry);
+      covered.add(n);
     }
   }
 

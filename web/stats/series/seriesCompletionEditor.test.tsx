@@ -1,9 +1,9 @@
 // @vitest-environment jsdom
 import { describe, expect, test, vi } from "vitest";
-import { fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { SeriesCompletionEditor } from "./seriesCompletionEditor";
-import { buildSeriesProgress } from "./series";
-import type { SeriesCompletionOverride, SeriesMetadata } from "../../data/records/records";
+import { buildSeriesProgress, collectionFigures, type SeriesProgress } from "./series";
+import type { Book, SeriesCompletionOverride, SeriesMetadata } from "../../data/records/records";
 import { makeBook } from "../../test/fixtures";
 
 const NOW = "2024-07-01T12:00:00.000Z";
@@ -52,7 +52,7 @@ describe("SeriesCompletionEditor", () => {
     expect(onSave).toHaveBeenCalledWith({
       expectedCount: 4,
       includedProviderIds: ["hc-0", "hc-2"],
-      excludedProviderIds: [],
+      excludedProviderIds: ["hc-4"],
       manualBooks: [{ providerId: "manual:uuid-1", title: "Lost Tale", position: "4" }],
       updatedAt: NOW,
     });
@@ -96,5 +96,64 @@ describe("SeriesCompletionEditor", () => {
     expect(onSave).toHaveBeenCalledTimes(1);
     expect(onClose).not.toHaveBeenCalled();
     expect((screen.getByPlaceholderText("e.g. 5") as HTMLInputElement).value).toBe("9");
+  });
+});
+
+describe("every box does what it shows, and the reader's own volumes always count", () => {
+  const sideStory: SeriesMetadata = {
+    provider: "hardcover",
+    id: "hc",
+    name: "Saga",
+    primaryBooksCount: 4,
+    books: [
+      { providerId: "hc-1", title: "One", position: "1" },
+      { providerId: "hc-2", title: "Two", position: "2" },
+      { providerId: "hc-3", title: "Side story", position: "3" },
+    ],
+  };
+  const manual = { providerId: "manual:x", title: "Extra", position: "5" };
+  const volume = (n: number, fields: Partial<Book> = {}) => makeBook({ id: `v${n}`, title: `Volume ${n}`, series: "Saga", seriesVolume: String(n), owned: true, ...fields });
+
+  /** Opens the editor on the series, lets the reader act, saves, and gives the series as the saved rules make it. */
+  async function saveThrough(books: Book[], act: () => void) {
+    const onSave = vi.fn<(override?: SeriesCompletionOverride) => Promise<void>>(async () => undefined);
+    const onClose = vi.fn();
+    render(<SeriesCompletionEditor series={buildSeriesProgress(books)[0]} onSave={onSave} onClose={onClose} clock={clock} newId={() => "uuid"} />);
+    act();
+    fireEvent.click(screen.getByText("Save completion rules"));
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
+    const saved = onSave.mock.calls[0][0];
+    cleanup();
+    return buildSeriesProgress(books.map((book) => ({ ...book, seriesCompletionOverride: saved })))[0];
+  }
+  const listed = (series: SeriesProgress) => series.catalogBooks.map((entry) => entry.providerId);
+
+  test("unchecking a side story keeps the reader's own numbered volume", async () => {
+    const books = [volume(1, { seriesMetadata: sideStory }), volume(4)];
+    expect(listed(buildSeriesProgress(books)[0])).toEqual(["hc-1", "hc-2", "hc-3", "library:v4:position:4"]);
+    const saved = await saveThrough(books, () => fireEvent.click(screen.getByLabelText("Side story")));
+    expect(listed(saved)).toEqual(["hc-1", "hc-2", "library:v4:position:4"]);
+    expect(collectionFigures(saved)).toMatchObject({ collected: 2, denominator: 4 });
+  });
+
+  test("unchecking a manual entry takes it out of the checklist", async () => {
+    const rules: SeriesCompletionOverride = { includedProviderIds: [], excludedProviderIds: [], manualBooks: [manual], updatedAt: "2024-01-01T00:00:00.000Z" };
+    const books = [volume(1, { seriesMetadata: sideStory, seriesCompletionOverride: rules })];
+    expect(listed(buildSeriesProgress(books)[0])).toContain("manual:x");
+    const saved = await saveThrough(books, () => fireEvent.click(screen.getByRole("checkbox", { name: "Extra" })));
+    expect(listed(saved)).toEqual(["hc-1", "hc-2", "hc-3"]);
+  });
+
+  test("a hand-set size on a series without catalogue data counts the owned numbered volumes", async () => {
+    const books = Array.from({ length: 9 }, (_, index) => volume(index + 1));
+    const saved = await saveThrough(books, () => fireEvent.change(screen.getByPlaceholderText("e.g. 5"), { target: { value: "12" } }));
+    expect(collectionFigures(saved)).toMatchObject({ collected: 9, denominator: 12, complete: false });
+  });
+
+  test("saving again without a change keeps what was left out", async () => {
+    const books = [volume(1, { seriesMetadata: sideStory }), volume(4)];
+    const first = await saveThrough(books, () => fireEvent.click(screen.getByLabelText("Side story")));
+    const again = await saveThrough(books.map((book) => ({ ...book, seriesCompletionOverride: first.completionOverride })), () => undefined);
+    expect(listed(again)).toEqual(["hc-1", "hc-2", "library:v4:position:4"]);
   });
 });

@@ -4,7 +4,7 @@ import { useState } from "react";
 import { Check, Plus, Trash2, X } from "lucide-react";
 import { nowIso, randomId, systemClock, type Clock, type IdSource } from "../../data/records/clock";
 import type { SeriesCatalogBook, SeriesCompletionOverride } from "../../data/records/records";
-import type { SeriesProgress } from "./series";
+import { textList, type SeriesProgress } from "./series";
 import { Dialog } from "../../public/ui/dialog";
 
 export interface SeriesCompletionEditorProps {
@@ -39,10 +39,8 @@ export function SeriesCompletionEditor({ series, onSave, onClose, clock = system
   const [countText, setCountText] = useState(() =>
     override?.expectedCount !== undefined && override.expectedCount !== null ? String(override.expectedCount) : automaticText,
   );
-  const [checked, setChecked] = useState<Set<string>>(() => {
-    const included = Array.isArray(override?.includedProviderIds) ? override.includedProviderIds : [];
-    return new Set(included.length > 0 ? included : entryIds);
-  });
+  // The checklist already honours the saved rules, so every entry on it counts: each box starts ticked.
+  const [checked, setChecked] = useState<Set<string>>(() => new Set(entryIds));
   const [manualRows, setManualRows] = useState<ManualRow[]>(() =>
     (Array.isArray(override?.manualBooks) ? override.manualBooks : []).map((book) => ({
       providerId: String(book.providerId ?? ""),
@@ -69,15 +67,22 @@ export function SeriesCompletionEditor({ series, onSave, onClose, clock = system
 
   const buildOverride = (): SeriesCompletionOverride => {
     const count = Number(countText);
+    const manualIds = new Set(manualRows.map((row) => row.providerId));
+    const unchecked = entryIds.filter((id) => !checked.has(id));
+    // Entries left out stay out on every later save; only automatic detection offers them again.
+    const excludedProviderIds = [
+      ...new Set([...textList(override?.excludedProviderIds), ...unchecked.filter((id) => !manualIds.has(id))]),
+    ];
+    const pinned = excludedProviderIds.length > 0 || textList(override?.includedProviderIds).length > 0;
     const next: SeriesCompletionOverride = {
-      // An empty list means no choice: every checklist entry counts.
-      includedProviderIds: differsFromChecklist(checked, entryIds) ? [...checked] : [],
-      excludedProviderIds: [],
+      // An empty list means no choice: every catalogue row counts.
+      includedProviderIds: pinned ? [...checked] : [],
+      excludedProviderIds,
       updatedAt: nowIso(clock),
     };
     if (countText.trim() !== "" && Number.isInteger(count) && count > 0) next.expectedCount = count;
     const manualBooks = manualRows
-      .filter((row) => row.title.trim() !== "")
+      .filter((row) => row.title.trim() !== "" && !unchecked.includes(row.providerId))
       .map((row) => {
         const book = { providerId: row.providerId, title: row.title.trim() } as SeriesCatalogBook;
         if (row.position.trim() !== "") book.position = row.position.trim();

@@ -34,8 +34,24 @@ describe("StatisticsView", () => {
     for (const { label } of statisticsTabs) {
       openTab(label);
       expect(screen.getByRole("tab", { name: label }).className).toBe("active");
-      if (label !== "Series" || books.length > 0) expect(document.querySelectorAll(".stat-chart").length).toBeGreaterThan(0);
+      if (label === "Series" && books.length === 0) continue;
+      // A library without reads has nothing to chart: each panel says so instead of drawing empty axes.
+      expect(document.querySelectorAll(books.length > 0 ? ".stat-chart" : ".chart-empty").length).toBeGreaterThan(0);
+      if (books.length === 0 && label !== "Goals") expect(document.querySelectorAll(".stat-chart")).toHaveLength(0);
     }
+  });
+
+  test("the tab bar is one tab stop; arrows, Home and End open and focus the tab they reach", () => {
+    renderView({ books: [...fixtureLibrary] });
+    const tabs = () => screen.getAllByRole("tab");
+    const selected = () => tabs().find((tab) => tab.getAttribute("aria-selected") === "true")!;
+    for (const [key, label] of [["ArrowRight", "Goals"], ["ArrowLeft", "Overview"], ["ArrowLeft", "Ratings"], ["Home", "Overview"], ["End", "Ratings"]]) {
+      fireEvent.keyDown(document.activeElement === document.body ? selected() : document.activeElement!, { key });
+      expect(selected().textContent).toBe(label);
+      expect(document.activeElement).toBe(selected());
+      expect(tabs().filter((tab) => tab.tabIndex === 0)).toEqual([selected()]);
+    }
+    expect(screen.getByRole("tabpanel").getAttribute("aria-labelledby")).toBe(selected().id);
   });
 
   test("an empty library reads zeros and dashes, and has no series", () => {

@@ -1,9 +1,10 @@
 // The Statistics view: the page header, seven tabs of cards and charts, and the goal and series
 // completion dialogs it opens. It stores nothing; its own state is the open tab and the open dialog.
-import { useMemo, useState } from "react";
+import { useMemo, useState, type KeyboardEvent } from "react";
 import { BookOpen, ChartNoAxesCombined, Gauge, LibraryBig, Star, Target, Users, type LucideIcon } from "lucide-react";
 import { todayUtc } from "../../data/records/calendarDates";
 import { systemClock, type Clock } from "../../data/records/clock";
+import { rovingIndex } from "../../data/records/rovingFocus";
 import type { Book, Goal, SeriesCompletionOverride, Shelf } from "../../data/records/records";
 import { goalsWithProgress } from "../goals/goals";
 import { seriesNamed } from "../series/series";
@@ -63,6 +64,17 @@ export function StatisticsView({
   const editedGoal = goalDialog.kind === "edit" ? goals.find((goal) => goal.id === goalDialog.goalId) : undefined;
   const editedSeries = seriesNamed(figures.series, seriesName);
 
+  // The tab bar is one tab stop: arrows, Home and End open the tab they reach and move the focus to it.
+  const moveBetweenTabs = (event: KeyboardEvent<HTMLDivElement>) => {
+    const index = statisticsTabs.findIndex((entry) => entry.id === tab);
+    const next = rovingIndex(event.key, index, statisticsTabs.length, "horizontal");
+    if (next === undefined) return;
+    event.preventDefault();
+    const { id } = statisticsTabs[next];
+    setTab(id);
+    document.getElementById(`statistics-tab-${id}`)?.focus();
+  };
+
   const deleteGoal = (goal: Goal) => {
     onDeleteGoal(goal).catch((error: unknown) =>
       window.alert(error instanceof Error && error.message ? error.message : "Could not delete this goal."),
@@ -78,13 +90,16 @@ export function StatisticsView({
           <p>Simple at a glance, deep when you want it: goals, reading pace, collection trends, authors, series and ratings.</p>
         </div>
       </header>
-      <div className="stats-tabs" role="tablist" aria-label="Statistics categories">
+      <div className="stats-tabs" role="tablist" aria-label="Statistics categories" onKeyDown={moveBetweenTabs}>
         {statisticsTabs.map(({ id, label, icon: Icon }) => (
           <button
             key={id}
             type="button"
             role="tab"
+            id={`statistics-tab-${id}`}
             aria-selected={tab === id}
+            aria-controls="statistics-tab-panel"
+            tabIndex={tab === id ? 0 : -1}
             className={tab === id ? "active" : undefined}
             onClick={() => setTab(id)}
           >
@@ -93,7 +108,7 @@ export function StatisticsView({
           </button>
         ))}
       </div>
-      <div role="tabpanel">
+      <div role="tabpanel" id="statistics-tab-panel" aria-labelledby={`statistics-tab-${tab}`}>
         {tab === "overview" && (
           <OverviewTab figures={figures} goals={goalList} goalsInProgress={goalsInProgress} onOpenGoals={() => setTab("goals")} />
         )}

@@ -122,7 +122,7 @@ export function useStatisticsFigures(books: readonly Book[], shelves: readonly S
 }
 
 /** A number with the locale's digit grouping. */
-export const grouped = (value: number) => value.toLocaleString();
+export { grouped } from "../../data/records/countText";
 
 /** A share as a whole percentage. */
 export const wholePercent = (part: number, whole: number) => `${Math.round((part / whole) * 100)}%`;

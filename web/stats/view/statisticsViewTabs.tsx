@@ -10,6 +10,7 @@ import type { BookLength } from "../figures/librarySummary";
 import { finiteNumber } from "../figures/statHelpers";
 import { ChartPanel, MetricCard, ProgressBar, SectionHeading } from "./statisticsViewParts";
 import { grouped, wholePercent, type CurrentRead, type StatisticsFigures } from "./statisticsViewData";
+import { countOf } from "../../data/records/countText";
 
 const flowLines = (rows: readonly FlowRow[]) =>
   dualLineChart(rows.map((row) => ({ name: row.name, first: row.added, second: row.read })), "Added", "Read");
@@ -47,13 +48,13 @@ export function OverviewTab({
           value={grouped(summary.readBooks)}
           note={summary.totalBooks > 0 ? `${wholePercent(summary.readBooks, summary.totalBooks)} of library` : "No books yet"}
         />
-        <MetricCard label="Total readings" value={grouped(summary.totalReadings)} note={`${summary.rereads} rereads`} />
+        <MetricCard label="Total readings" value={grouped(summary.totalReadings)} note={countOf(summary.rereads, "reread", "rereads")} />
         <MetricCard label="Pages read" value={grouped(summary.pagesRead)} note={`${grouped(figures.pagesThisYear)} this year`} />
-        <MetricCard label="Goals completed" value={grouped(completedGoals)} note={`${goals.length} goals created`} />
+        <MetricCard label="Goals completed" value={grouped(completedGoals)} note={`${countOf(goals.length, "goal", "goals")} created`} />
         <MetricCard
           label="Avg. rating"
           value={summary.averageRating === null ? missing : summary.averageRating.toFixed(2)}
-          note={`${figures.ratedBooks} rated books`}
+          note={countOf(figures.ratedBooks, "rated book", "rated books")}
         />
       </div>
       {goalsInProgress.length > 0 && (
@@ -110,7 +111,7 @@ function ExtremeTile({ label, book }: { label: string; book: BookLength | undefi
   return (
     <div className="stat-tile">
       <span>{label}</span>
-      <strong>{book ? `${grouped(book.pages)} pages` : missing}</strong>
+      <strong>{book ? countOf(book.pages, "page", "pages", grouped) : missing}</strong>
       <small>{book ? `${book.title} · ${book.author}` : "Add page counts to completed books"}</small>
     </div>
   );
@@ -136,8 +137,8 @@ export function ReadingTab({ figures }: { figures: StatisticsFigures }) {
   return (
     <>
       <div className="metric-grid">
-        <MetricCard label={`Reads in ${year}`} value={grouped(figures.readsThisYear)} note={`${grouped(figures.pagesThisYear)} pages`} />
-        <MetricCard label="All readings" value={grouped(summary.totalReadings)} note={`${summary.readBooks} unique titles`} />
+        <MetricCard label={`Reads in ${year}`} value={grouped(figures.readsThisYear)} note={countOf(figures.pagesThisYear, "page", "pages", grouped)} />
+        <MetricCard label="All readings" value={grouped(summary.totalReadings)} note={countOf(summary.readBooks, "unique title", "unique titles")} />
         <MetricCard
           label="Rereads"
           value={grouped(summary.rereads)}
@@ -146,7 +147,7 @@ export function ReadingTab({ figures }: { figures: StatisticsFigures }) {
         <MetricCard
           label="Avg. finish time"
           value={pace.averageDaysToFinish === null ? missing : `${pace.averageDaysToFinish.toFixed(1)} days`}
-          note={`${pace.timedReads} reads with start + finish dates`}
+          note={`${countOf(pace.timedReads, "read", "reads")} with start + finish dates`}
         />
         <MetricCard
           label="Avg. pace"
@@ -156,7 +157,7 @@ export function ReadingTab({ figures }: { figures: StatisticsFigures }) {
         <MetricCard
           label="Currently reading"
           value={grouped(reading.length)}
-          note={pace.fastestDays ? `Fastest completed: ${pace.fastestDays} days` : "Track a start date to measure pace"}
+          note={pace.fastestDays ? `Fastest completed: ${countOf(pace.fastestDays, "day", "days")}` : "Track a start date to measure pace"}
         />
       </div>
       {reading.length > 0 && (
@@ -219,8 +220,8 @@ export function AuthorsTab({ figures }: { figures: StatisticsFigures }) {
     <>
       <div className="metric-grid four">
         <MetricCard label="Unique authors" value={grouped(figures.summary.uniqueAuthors)} note="Primary authors in library" />
-        <MetricCard label="Most read" value={mostRead?.name ?? missing} note={mostRead ? `${mostRead.value} readings` : "No reading history"} />
-        <MetricCard label="Most collected" value={mostCollected?.name ?? missing} note={mostCollected ? `${mostCollected.value} books` : "No books yet"} />
+        <MetricCard label="Most read" value={mostRead?.name ?? missing} note={mostRead ? countOf(mostRead.value, "reading", "readings") : "No reading history"} />
+        <MetricCard label="Most collected" value={mostCollected?.name ?? missing} note={mostCollected ? countOf(mostCollected.value, "book", "books") : "No books yet"} />
         <MetricCard
           label="Highest avg. rating"
           value={bestRated?.name ?? missing}
@@ -269,7 +270,7 @@ export function LibraryTab({ figures, shelves }: { figures: StatisticsFigures; s
           value={grouped(summary.uniqueGenres)}
           note={largestGenre ? `${largestGenre.name} is largest` : "Add genres for breakdowns"}
         />
-        <MetricCard label="Series" value={grouped(summary.uniqueSeries)} note={`${inSeries} books in series`} />
+        <MetricCard label="Series" value={grouped(summary.uniqueSeries)} note={`${countOf(inSeries, "book", "books")} in series`} />
         <MetricCard
           label="Shelves"
           value={grouped(shelves.length)}
@@ -306,7 +307,7 @@ export function RatingsTab({ figures }: { figures: StatisticsFigures }) {
         <MetricCard
           label="Average rating"
           value={summary.averageRating === null ? missing : `${summary.averageRating.toFixed(2)} ★`}
-          note={`${ratedBooks} rated books`}
+          note={countOf(ratedBooks, "rated book", "rated books")}
         />
         <MetricCard label="Highly rated" value={grouped(figures.highlyRated)} note="4½ stars or higher" />
         <MetricCard

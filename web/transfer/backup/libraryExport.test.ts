@@ -90,3 +90,11 @@ test("an export imported into an empty library recreates the records with their 
   expect(plan.preview.map((row) => row.action)).toEqual(["new", "new"]);
   expect((await repository.listShelves()).map((shelf) => shelf.id).sort()).toEqual(["s-manual", "s-other", "s-smart"]);
 });
+
+test("an id of a shelf deleted on another device stays out of the export", () => {
+  const book = makeBook({ id: "b3", shelfIds: ["s-manual", "s-deleted-elsewhere"] });
+  for (const whole of [true, false]) {
+    const exported = buildLibraryExport([book], library, whole, "2024-05-01T10:00:00.000Z");
+    expect(exported.books[0].shelfIds).toEqual(["s-manual"]);
+  }
+});

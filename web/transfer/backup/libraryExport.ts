@@ -1,6 +1,7 @@
 // The portable, merge-friendly copy of the library (format "leafmark", version 12) and its download.
 import type { Book, Goal, Shelf } from "../../data/records/records";
 import { withoutCoverCache } from "../../data/records/withoutCoverCache";
+import { withExistingShelves } from "../../data/shelves/existingShelfIds";
 import { nowIso, systemClock, type Clock } from "../../data/records/clock";
 import { offerDownload, type SaveFile } from "./download";
 
@@ -47,7 +48,8 @@ export function buildLibraryExport(
     exportedAt,
     shelves,
     goals: wholeLibrary ? [...library.goals] : [],
-    books: books.map((book) => withoutCoverCache(book)),
+    // Ids of shelves deleted on another device stay out of the file, as they are absent here.
+    books: books.map((book) => withoutCoverCache(withExistingShelves(book, library.shelves))),
   };
 }
 

@@ -271,7 +271,7 @@ test("preferences kept in local storage are read for a backup and written back b
   const values = new Map<string, string>([["leafmark.libraryLayout", "table"]]);
   const storage = { getItem: (key: string) => values.get(key) ?? null, setItem: (key: string, value: string) => void values.set(key, value) } as Storage;
   const controls = storedPreferenceControls(storage);
-  expect(controls.current()).toEqual({ layout: "table", visibleColumns: expect.arrayContaining(["title", "author", "owned"]) });
+  expect(controls.current()).toEqual({ layout: "table", visibleColumns: ["title", "author", "series", "status", "rating", "pages", "lastRead"] });
   applyBackupPreferences(backupOf({ preferences: { layout: "grid", visibleColumns: ["author"] } }), controls);
   expect(Object.fromEntries(values)).toEqual({ "leafmark.libraryLayout": "grid", "leafmark.visibleTableColumns": '["title","author"]' });
 });

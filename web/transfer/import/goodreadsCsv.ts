@@ -4,7 +4,8 @@ import { nowIso } from "../../data/records/clock";
 import { csvTable, tokenizeCsv, type CsvRecord } from "./csv";
 import { readGoodreadsDate, settledDayMonthOrder, unreadDatesWarning, type DayMonthOrder } from "./goodreadsDates";
 import { mendRunInHeader } from "./goodreadsHeader";
-import { countOf, resolveSources, type ChosenFile, type ImportBatch, type ImportItem, type ReaderSources, withDefinedFields } from "./importBatch";
+import { resolveSources, type ChosenFile, type ImportBatch, type ImportItem, type ReaderSources, withDefinedFields } from "./importBatch";
+import { countOf } from "../../data/records/countText";
 import {
   goodreadsStatus,
   isGoodreadsStatusShelf,

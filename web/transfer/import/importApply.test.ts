@@ -107,9 +107,9 @@ describe("applying and undoing an import", () => {
       `Undo the Goodreads import from ${new Date(importTime).toLocaleString()}? Records you edited after the import will be skipped.`,
     ]);
     expect(calls).toEqual(["before-import-undo", "refresh", "reloadBackupLists", "sync"]);
-    expect(result).toEqual({ restored: 1, removed: 3, skipped: 1 });
+    expect(result).toMatchObject({ restored: 1, removed: 3, skipped: 1 });
     expect(alerts).toEqual([
-      "Import undo finished.\n\n3 imported records removed\n1 previous records restored\n1 newer records left untouched",
+      "Import undo finished.\n\n1 book and 2 shelves removed\n1 book restored to the version before the import\n1 book left untouched, changed since the import",
     ]);
 
     const undone = await snapshot();

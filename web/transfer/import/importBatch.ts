@@ -33,11 +33,6 @@ export function resolveSources(sources: ReaderSources = {}): { clock: Clock; new
   return { clock: sources.clock ?? systemClock, newId: sources.newId ?? randomId };
 }
 
-/** "{n} {singular|plural}" with the singular form only for exactly one. */
-export function countOf(count: number, singular: string, plural: string): string {
-  return `${count} ${count === 1 ? singular : plural}`;
-}
-
 /** The book with every field of `optional` that has a value; fields without one stay absent. */
 export function withDefinedFields(book: Book, optional: Partial<Book>): Book {
   for (const [field, value] of Object.entries(optional)) {

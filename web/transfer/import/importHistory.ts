@@ -53,10 +53,15 @@ export interface ImportHistoryEntry {
   warnings: string[];
 }
 
-export interface UndoResult {
+export interface UndoCounts {
   restored: number;
   removed: number;
   skipped: number;
+}
+
+/** The undo's totals, and the same three counts for each record kind, so a summary can name what it counts. */
+export interface UndoResult extends UndoCounts {
+  byKind: { books: UndoCounts; shelves: UndoCounts; goals: UndoCounts };
 }
 
 export const importHistoryKey = "importHistory:v1";

@@ -2,7 +2,7 @@ import { expect, test } from "vitest";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { IndexedDbRepository } from "../../data/store/indexedDbRepository";
 import { makeBook, makeGoal, makeShelf } from "../../test/fixtures";
-import { undoImport } from "./importUndo";
+import { undoImport, undoSummary } from "./importUndo";
 import { historyEntryOf, listImportHistory, recordImportHistory, type ImportHistoryEntry, type ImportPlan } from "./importHistory";
 
 const importTime = "2026-05-02T08:00:00.000Z";
@@ -39,7 +39,12 @@ test("undo reverts shelves and goals too, skipping those changed since, and tole
   const entry = historyEntryOf(plan, "entry", importTime);
   await recordImportHistory(repository, entry);
 
-  expect(await undoImport(repository, entry, clock)).toEqual({ restored: 2, removed: 1, skipped: 2 });
+  expect(await undoImport(repository, entry, clock)).toEqual({
+    restored: 2,
+    removed: 1,
+    skipped: 2,
+    byKind: { books: { restored: 0, removed: 0, skipped: 1 }, shelves: { restored: 1, removed: 0, skipped: 0 }, goals: { restored: 1, removed: 1, skipped: 1 } },
+  });
   expect(await repository.listShelves()).toEqual([{ ...shelfBefore, updatedAt: undoTime }]);
   expect(await repository.listGoals()).toEqual([{ ...goalBefore, updatedAt: undoTime }, movedGoal]);
   expect(await repository.listGoalTombstones()).toEqual([{ id: "fresh-goal", deletedAt: undoTime }]);
@@ -47,5 +52,23 @@ test("undo reverts shelves and goals too, skipping those changed since, and tole
 
   const withoutGoals = { ...entry, id: "older" } as Partial<ImportHistoryEntry>;
   delete withoutGoals.goalChanges;
-  expect(await undoImport(repository, withoutGoals as ImportHistoryEntry, clock)).toEqual({ restored: 0, removed: 0, skipped: 2 });
+  expect(await undoImport(repository, withoutGoals as ImportHistoryEntry, clock)).toEqual({
+    restored: 0,
+    removed: 0,
+    skipped: 2,
+    byKind: { books: { restored: 0, removed: 0, skipped: 1 }, shelves: { restored: 0, removed: 0, skipped: 1 }, goals: { restored: 0, removed: 0, skipped: 0 } },
+  });
+});
+
+test.each([
+  [
+    { books: { restored: 0, removed: 300, skipped: 0 }, shelves: { restored: 0, removed: 10, skipped: 0 }, goals: { restored: 0, removed: 0, skipped: 0 } },
+    "Import undo finished.\n\n300 books and 10 shelves removed\nNo records restored to the version before the import\nNo records left untouched, changed since the import",
+  ],
+  [
+    { books: { restored: 2, removed: 0, skipped: 1 }, shelves: { restored: 1, removed: 0, skipped: 0 }, goals: { restored: 0, removed: 1, skipped: 0 } },
+    "Import undo finished.\n\n1 goal removed\n2 books and 1 shelf restored to the version before the import\n1 book left untouched, changed since the import",
+  ],
+])("the undo summary names what it counts", (byKind, summary) => {
+  expect(undoSummary({ restored: 0, removed: 0, skipped: 0, byKind })).toBe(summary);
 });

@@ -3,7 +3,8 @@
 import type { LibraryRepository } from "../../data/store/libraryRepository";
 import type { Book, Goal, Shelf } from "../../data/records/records";
 import { nowIso, systemClock, type Clock } from "../../data/records/clock";
-import { removeImportHistoryEntry, type ImportHistoryEntry, type RecordChange, type UndoResult } from "./importHistory";
+import { removeImportHistoryEntry, type ImportHistoryEntry, type RecordChange, type UndoCounts, type UndoResult } from "./importHistory";
+import { countList } from "../../data/records/countText";
 import { reloadAfterChange, runGuardedChange, startSync, type ImportFlowServices } from "./importApply";
 
 interface Stamped {
@@ -27,7 +28,8 @@ const isChange = <T>(value: unknown): value is RecordChange<T> => {
  * Reverts one record kind, last change first. A record whose `updatedAt` no longer equals the one the
  * import wrote (an edit, a later import or a sync since) is skipped and keeps its current state.
  */
-async function revertKind<T extends Stamped>(kind: RecordKind<T>, now: string, result: UndoResult): Promise<void> {
+async function revertKind<T extends Stamped>(kind: RecordKind<T>, now: string): Promise<UndoCounts> {
+  const result: UndoCounts = { restored: 0, removed: 0, skipped: 0 };
   const changes = (Array.isArray(kind.changes) ? kind.changes : []).filter(isChange<T>);
   const current = new Map(kind.current.map((record) => [record.id, record]));
   const restored: T[] = [];
@@ -49,29 +51,29 @@ async function revertKind<T extends Stamped>(kind: RecordKind<T>, now: string, r
     }
   }
   if (restored.length > 0) await kind.putAll(restored);
+  return result;
 }
 
 /** Reverts the entry's books, then its shelves, then its goals, and removes it from the history. */
 export async function undoImport(repository: LibraryRepository, entry: ImportHistoryEntry, clock: Clock = systemClock): Promise<UndoResult> {
-  const [books, shelves, goals] = await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()]);
+  const [bookList, shelfList, goalList] = await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()]);
   const now = nowIso(clock);
-  const result: UndoResult = { restored: 0, removed: 0, skipped: 0 };
-  await revertKind<Book>(
-    { changes: entry.bookChanges, current: books, putAll: (records) => repository.bulkPutBooks(records), remove: (id) => repository.deleteBook(id, true) },
+  const books = await revertKind<Book>(
+    { changes: entry.bookChanges, current: bookList, putAll: (records) => repository.bulkPutBooks(records), remove: (id) => repository.deleteBook(id, true) },
     now,
-    result,
   );
   // Books first, so a shelf the import created is still there while books are restored.
-  await revertKind<Shelf>(
-    { changes: entry.shelfChanges, current: shelves, putAll: (records) => repository.bulkPutShelves(records), remove: (id) => repository.deleteShelf(id, true) },
+  const shelves = await revertKind<Shelf>(
+    { changes: entry.shelfChanges, current: shelfList, putAll: (records) => repository.bulkPutShelves(records), remove: (id) => repository.deleteShelf(id, true) },
     now,
-    result,
   );
-  await revertKind<Goal>(
-    { changes: entry.goalChanges, current: goals, putAll: (records) => repository.bulkPutGoals(records), remove: (id) => repository.deleteGoal(id, true) },
+  const goals = await revertKind<Goal>(
+    { changes: entry.goalChanges, current: goalList, putAll: (records) => repository.bulkPutGoals(records), remove: (id) => repository.deleteGoal(id, true) },
     now,
-    result,
   );
+  const kinds = [books, shelves, goals];
+  const total = (count: keyof UndoCounts) => kinds.reduce((sum, kind) => sum + kind[count], 0);
+  const result: UndoResult = { restored: total("restored"), removed: total("removed"), skipped: total("skipped"), byKind: { books, shelves, goals } };
   await removeImportHistoryEntry(repository, entry.id);
   return result;
 }
@@ -83,13 +85,23 @@ export function undoConfirmMessage(entry: ImportHistoryEntry): string {
   return `Undo the ${entry.sourceName} import from ${time}? Records you edited after the import will be skipped.`;
 }
 
-export function undoSummary({ removed, restored, skipped }: UndoResult): string {
+/** "300 books and 10 shelves" for one of the three counts; "No records" when nothing was counted. */
+function countedRecords({ byKind }: UndoResult, count: keyof UndoCounts): string {
+  const listed = countList([
+    { count: byKind.books[count], singular: "book", plural: "books" },
+    { count: byKind.shelves[count], singular: "shelf", plural: "shelves" },
+    { count: byKind.goals[count], singular: "goal", plural: "goals" },
+  ]);
+  return listed || "No records";
+}
+
+export function undoSummary(result: UndoResult): string {
   return [
     "Import undo finished.",
     "",
-    `${removed} imported records removed`,
-    `${restored} previous records restored`,
-    `${skipped} newer records left untouched`,
+    `${countedRecords(result, "removed")} removed`,
+    `${countedRecords(result, "restored")} restored to the version before the import`,
+    `${countedRecords(result, "skipped")} left untouched, changed since the import`,
   ].join("\n");
 }
 

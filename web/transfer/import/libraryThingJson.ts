@@ -3,7 +3,8 @@
 import { notJsonMessage, parseJsonText } from "../jsonText";
 import type { Book } from "../../data/records/records";
 import { nowIso } from "../../data/records/clock";
-import { countOf, resolveSources, withDefinedFields, type ChosenFile, type ImportBatch, type ImportItem, type ReaderSources } from "./importBatch";
+import { resolveSources, withDefinedFields, type ChosenFile, type ImportBatch, type ImportItem, type ReaderSources } from "./importBatch";
+import { countOf } from "../../data/records/countText";
 import {
   firstNameFirst,
   isLibraryThingOwned,

@@ -227,6 +227,17 @@ describe("signed in", () => {
     expect(screen.getByText(`Last synchronized ${new Date("2024-03-04T05:06:07.000Z").toLocaleString()}`)).toBeTruthy();
   });
 
+  test("changes the last sync could not store: how many, the first reasons, and how many more", () => {
+    const { rerenderWith } = renderView({ account: verified });
+    rerenderWith({ account: verified, syncSkipped: { count: 5, reasons: ["Skipped one.", "Skipped two.", "Skipped three."] } });
+    const note = screen.getByText("5 changes from the cloud could not be stored on this device:").closest(".sync-skipped") as HTMLElement;
+    expect(within(note).getAllByRole("listitem").map((item) => item.textContent)).toEqual(["Skipped one.", "Skipped two.", "Skipped three."]);
+    expect(within(note).getByText("and 2 more.")).toBeTruthy();
+
+    rerenderWith({ account: verified, syncSkipped: undefined });
+    expect(screen.queryByText(/could not be stored/)).toBeNull();
+  });
+
   test("a failed sign-out shows its message, with the fallback for one without", async () => {
     renderView({ account: verified, onLogout: () => Promise.reject(new Error("")) });
     press("Sign out");

@@ -17,7 +17,8 @@ import {
 import { signOutFailedMessage } from "../../data/server/accountFlows";
 import { readAccountLink, stripAuthParams } from "../../data/server/accountLinks";
 import type { StorageKind } from "../../data/store/libraryRepository";
-import { AccountSecurityCard, DataPrivacyCard, Messages, StorageCard, useCardAction } from "./accountViewCards";
+import type { SkippedChanges } from "../../data/server/syncController";
+import { AccountSecurityCard, DataPrivacyCard, Messages, SkippedChangesNote, StorageCard, useCardAction } from "./accountViewCards";
 import { minimumPasswordLength, passwordMismatchMessage } from "./changePasswordDialog";
 
 export type AccountFormMode = "login" | "register" | "forgot" | "reset";
@@ -29,6 +30,8 @@ export interface AccountViewProps {
   syncing: boolean;
   lastSync?: string;
   syncError?: string;
+  /** Pulled changes the last sync run could not store. */
+  syncSkipped?: SkippedChanges;
   onAccountChange(account: UserAccount | undefined): void;
   onSync(): Promise<void>;
   onLogout(): Promise<unknown>;
@@ -201,6 +204,7 @@ export function AccountView(props: AccountViewProps) {
                 {props.syncError}
               </p>
             )}
+            {props.syncSkipped && <SkippedChangesNote skipped={props.syncSkipped} />}
             <Messages error={error} success={success} />
             <div className="account-card-actions">
               <button

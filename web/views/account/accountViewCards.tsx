@@ -7,6 +7,7 @@ import type { StorageKind } from "../../data/store/libraryRepository";
 import { failureText } from "../../data/records/failureText";
 import { deleteAccountQuestion, deleteCloudDataQuestion, deleteAccountFailedMessage, deleteCloudFailedMessage } from "../../data/server/accountFlows";
 import { useDestructiveFlowRunning } from "../../data/store/destructiveFlow";
+import type { SkippedChanges } from "../../data/server/syncController";
 import { ChangePasswordDialog } from "./changePasswordDialog";
 
 /** A card's busy flag and error line: an action runs busy, and its failure shows with its fallback. */
@@ -41,6 +42,26 @@ export function Messages({ error, success }: { error?: string; success?: string 
         </p>
       )}
     </>
+  );
+}
+
+/** The account card's note on pulled changes the last sync could not store, until a sync skips none. */
+export function SkippedChangesNote({ skipped }: { skipped: SkippedChanges }) {
+  const more = skipped.count - skipped.reasons.length;
+  return (
+    <div className="note warning sync-skipped" role="status">
+      <p>
+        {skipped.count === 1
+          ? "1 change from the cloud could not be stored on this device:"
+          : `${skipped.count} changes from the cloud could not be stored on this device:`}
+      </p>
+      <ul>
+        {skipped.reasons.map((reason, index) => (
+          <li key={index}>{reason}</li>
+        ))}
+      </ul>
+      {more > 0 && <p>{more === 1 ? "and 1 more." : `and ${more} more.`}</p>}
+    </div>
   );
 }
 

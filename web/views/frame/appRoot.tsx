@@ -287,6 +287,7 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
               syncing={sync.state.syncing}
               lastSync={sync.state.lastSync}
               syncError={sync.state.syncError}
+              syncSkipped={sync.state.skipped}
               onAccountChange={session.setAccount}
               onSync={runSync}
               onLogout={() => handleLogout(accountFlowContext())}
@@ -353,7 +354,9 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
           <BulkEditDialog
             books={selectedBooks}
             shelves={shelves}
-            onApply={(edited) => handleBulkSave(edited, { bulkPutBooks: library.bulkPutBooks, setSelectedIds: libraryView.setSelectedIds, startSync })}
+            onApply={(edited) =>
+              handleBulkSave(edited, { bulkPutBooks: library.bulkPutBooks, refresh: () => library.refresh(), setSelectedIds: libraryView.setSelectedIds, startSync })
+            }
             onDelete={(selected) =>
               handleBulkDelete(selected, {
                 repository,

@@ -5,6 +5,8 @@ import type { StorageKind } from "../../data/store/libraryRepository";
 import { APP_VERSION } from "../../data/records/version";
 import { accountStatusLines, type UserAccount } from "../account/accountStatus";
 import { views, type ViewId } from "./viewIds";
+import { useState, type KeyboardEvent } from "react";
+import { rovingIndex } from "../../data/records/rovingFocus";
 
 const viewIcons: Record<ViewId, LucideIcon> = {
   library: Library,
@@ -31,6 +33,16 @@ export interface SidebarProps {
 
 export function Sidebar(props: SidebarProps) {
   const [statusLine, detailLine] = accountStatusLines(props);
+  // The shelf list is one tab stop, so the view's own actions follow the navigation closely; arrows move within it.
+  const [focusedShelf, setFocusedShelf] = useState(0);
+  const tabStop = Math.min(focusedShelf, Math.max(props.shelves.length - 1, 0));
+  const moveBetweenShelves = (event: KeyboardEvent<HTMLDivElement>) => {
+    const next = rovingIndex(event.key, tabStop, props.shelves.length, "vertical");
+    if (next === undefined) return;
+    event.preventDefault();
+    setFocusedShelf(next);
+    event.currentTarget.querySelectorAll<HTMLButtonElement>(".shelf-link")[next]?.focus();
+  };
   const isActive = (view: ViewId) => props.currentView === view && (view !== "library" || props.shelfFilter === "all");
   return (
     <aside className="sidebar">
@@ -71,12 +83,19 @@ export function Sidebar(props: SidebarProps) {
             Create your first shelf
           </button>
         ) : (
-          <div className="shelf-list">
-          {props.shelves.map((shelf) => {
+          <div className="shelf-list" role="toolbar" aria-label="Shelves" aria-orientation="vertical" onKeyDown={moveBetweenShelves}>
+          {props.shelves.map((shelf, index) => {
             const Icon = isSmartShelf(shelf) ? Sparkles : FolderOpen;
             const active = props.currentView === "library" && props.shelfFilter === shelf.id;
             return (
-              <button key={shelf.id} type="button" className={active ? "shelf-link active" : "shelf-link"} onClick={() => props.onOpenShelf(shelf.id)}>
+              <button
+                key={shelf.id}
+                type="button"
+                className={active ? "shelf-link active" : "shelf-link"}
+                tabIndex={index === tabStop ? 0 : -1}
+                onFocus={() => setFocusedShelf(index)}
+                onClick={() => props.onOpenShelf(shelf.id)}
+              >
                 <Icon size={16} aria-hidden="true" />
                 <span>{shelf.name}</span>
                 <small>{props.shelfCounts.get(shelf.id) ?? 0}</small>

@@ -101,8 +101,9 @@ export function BookCard({ book, shelfNames = [], selectable = false, selected =
         </div>
         {shelfNames.length > 0 && (
           <div className="chip-row">
-            {shelfNames.slice(0, 2).map((name) => (
-              <span key={name} className="chip">
+            {shelfNames.slice(0, 2).map((name, index) => (
+              // Names and tags may repeat, so the position keeps each key apart.
+              <span key={`${index}:${name}`} className="chip">
                 {name}
               </span>
             ))}
@@ -111,8 +112,8 @@ export function BookCard({ book, shelfNames = [], selectable = false, selected =
         )}
         {tags.length > 0 && (
           <div className="tag-row">
-            {tags.map((tag) => (
-              <span key={tag} className="tag">
+            {tags.map((tag, index) => (
+              <span key={`${index}:${tag}`} className="tag">
                 #{tag}
               </span>
             ))}

@@ -42,6 +42,25 @@ describe("descriptions", () => {
     expect(html).toContain('href="https://example.org"');
     expect(html).toContain('target="_blank"');
   });
+
+  test("only href and title survive on an element", () => {
+    const html = sanitizeDescription('<p data-track="1" aria-label="x" class="c" id="i" lang="en">hi <a href="https://example.org" title="t" data-x="y" aria-hidden="true">ok</a></p>');
+    expect(html).toBe('<p>hi <a href="https://example.org" title="t" target="_blank" rel="noopener noreferrer">ok</a></p>');
+  });
+});
+
+test("repeated tags and shelf names render as given without a key warning", () => {
+  const errors = vi.spyOn(console, "error").mockImplementation(() => {});
+  try {
+    const book = makeBook({ tags: ["signed", "signed", "first edition", "signed"] });
+    render(<BookCard book={book} shelfNames={["Loft", "Loft", "Den"]} onOpen={noop} onEdit={noop} onDelete={noop} />);
+    renderDetail(book);
+    expect([...document.querySelectorAll(".book-card .tag")].map((tag) => tag.textContent)).toEqual(["#signed", "#signed", "#first edition"]);
+    expect(document.querySelectorAll(".modal .tag, [role=dialog] .tag")).toHaveLength(4);
+    expect(errors).not.toHaveBeenCalled();
+  } finally {
+    errors.mockRestore();
+  }
 });
 
 describe("card", () => {

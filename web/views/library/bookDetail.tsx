@@ -250,8 +250,9 @@ export function BookDetail({ book, shelves, today = todayUtc(), onEdit, onOpenSe
           {tags.length > 0 && (
             <DetailSection title="Tags">
               <div className="tag-row">
-                {tags.map((tag) => (
-                  <span key={tag} className="tag">
+                {tags.map((tag, index) => (
+                  // Tags may repeat, so the position keeps each key apart.
+                  <span key={`${index}:${tag}`} className="tag">
                     <Hash size={12} aria-hidden="true" />
                     {tag}
                   </span>

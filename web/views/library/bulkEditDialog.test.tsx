@@ -3,6 +3,12 @@ import { afterEach, expect, test, vi } from "vitest";
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { BulkEditDialog, type BulkEditDialogProps } from "./bulkEditDialog";
 import { makeBook, makeShelf } from "../../test/fixtures";
+import { useSyncExternalStore } from "react";
+import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
+import { IndexedDbRepository } from "../../data/store/indexedDbRepository";
+import { LibraryStore } from "../../data/store/libraryState";
+import type { Book } from "../../data/records/records";
+import { handleBulkDelete } from "./bulkEditFlows";
 
 afterEach(cleanup);
 
@@ -110,4 +116,33 @@ test("one book reads singular; a press on the backdrop closes the dialog, one in
   expect(onClose).not.toHaveBeenCalled();
   fireEvent.mouseDown(screen.getByRole("dialog").parentElement!);
   expect(onClose).toHaveBeenCalledTimes(1);
+});
+
+test("a delete failing part-way shows its failure in the dialog, which then lists the books the store still holds", async () => {
+  const repository = new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange });
+  const stored = [makeBook({ id: "a" }), makeBook({ id: "b" }), makeBook({ id: "c" })];
+  await repository.bulkPutBooks(stored);
+  const store = new LibraryStore(async () => repository);
+  await store.refresh();
+  let deletes = 0;
+  const flaky = Object.assign(Object.create(repository) as IndexedDbRepository, {
+    deleteBook: async (id: string, tombstone?: boolean) => {
+      deletes += 1;
+      if (deletes === 2) throw new Error("The store went away.");
+      await repository.deleteBook(id, tombstone);
+    },
+  });
+  const onClose = vi.fn();
+  function SelectedBooks() {
+    const snapshot = useSyncExternalStore(store.subscribe, store.getSnapshot);
+    const selected = snapshot.books.filter((book) => stored.some((chosen) => chosen.id === book.id));
+    const remove = (chosen: Book[]) =>
+      handleBulkDelete(chosen, { repository: flaky, takeSafetyBackup: async () => undefined, refresh: () => store.refresh(), endSelection: () => undefined });
+    return <BulkEditDialog books={selected} shelves={[]} onApply={async () => undefined} onDelete={remove} onExport={() => undefined} onClose={onClose} confirm={() => true} />;
+  }
+  render(<SelectedBooks />);
+  fireEvent.click(button("Delete selected"));
+  await screen.findByText("The store went away.");
+  expect(screen.getByRole("heading", { name: "Bulk edit 2 books" })).toBeTruthy();
+  expect(onClose).not.toHaveBeenCalled();
 });

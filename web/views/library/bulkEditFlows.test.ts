@@ -1,4 +1,4 @@
-import { describe, expect, test } from "vitest";
+import { describe, expect, test, vi } from "vitest";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { IndexedDbRepository } from "../../data/store/indexedDbRepository";
 import { LibraryStore } from "../../data/store/libraryState";
@@ -26,6 +26,7 @@ describe("bulk save", () => {
     const edited = [{ ...books[0], status: "read" }, { ...books[2], status: "read" }];
     await handleBulkSave(edited, {
       bulkPutBooks: state.bulkPutBooks,
+      refresh: () => state.refresh(),
       setSelectedIds: (ids) => steps.push(`select ${[...ids].join(",")}`),
       startSync: () => steps.push("sync"),
     });
@@ -34,15 +35,41 @@ describe("bulk save", () => {
     expect(state.getSnapshot().books.map((book) => book.status)).toEqual(["read", "not_started", "read"]);
   });
 
-  test("a failed write keeps the selection and the shown list", async () => {
-    const { state } = await libraryWith(books);
+  test("a failed write keeps the selection and reloads the shown list from the store", async () => {
+    const { repository, state } = await libraryWith(books);
     const steps: string[] = [];
-    const failing = () => Promise.reject(new Error("Disk full"));
+    const written = { ...books[0], status: "read" };
+    // The store took the first book before it failed.
+    const failing = async () => {
+      await repository.putBook(written);
+      throw new Error("Disk full");
+    };
     await expect(
-      handleBulkSave([{ ...books[0], status: "read" }], { bulkPutBooks: failing, setSelectedIds: () => steps.push("select"), startSync: () => steps.push("sync") }),
+      handleBulkSave([written, { ...books[1], status: "read" }], {
+        bulkPutBooks: failing,
+        refresh: async () => {
+          steps.push("refresh");
+          await state.refresh();
+        },
+        setSelectedIds: () => steps.push("select"),
+        startSync: () => steps.push("sync"),
+      }),
     ).rejects.toThrow("Disk full");
-    expect(steps).toEqual([]);
-    expect(state.getSnapshot().books).toEqual(books);
+    expect(steps).toEqual(["refresh"]);
+    expect(state.getSnapshot().books.map((book) => book.status)).toEqual(["read", "not_started", "not_started"]);
+  });
+
+  test("a reload that fails as well still reports the write's own failure", async () => {
+    const errors = vi.spyOn(console, "error").mockImplementation(() => {});
+    await expect(
+      handleBulkSave(books, {
+        bulkPutBooks: () => Promise.reject(new Error("Disk full")),
+        refresh: () => Promise.reject(new Error("Store closed")),
+        setSelectedIds: () => undefined,
+      }),
+    ).rejects.toThrow("Disk full");
+    expect(errors).toHaveBeenCalled();
+    errors.mockRestore();
   });
 });
 
@@ -108,12 +135,14 @@ describe("bulk delete", () => {
     expect(state.getSnapshot().books).toEqual(books);
   });
 
-  test("a delete failing part-way keeps the shown list and the selection", async () => {
+  test("a delete failing on the second book reloads the shown list from the store and keeps the selection", async () => {
     const { repository, state } = await libraryWith(books);
     const steps: string[] = [];
+    let deletes = 0;
     const flaky = Object.assign(Object.create(repository) as IndexedDbRepository, {
       deleteBook: async (id: string, tombstone?: boolean) => {
-        if (id === "b") throw new Error("The store went away.");
+        deletes += 1;
+        if (deletes === 2) throw new Error("The store went away.");
         await repository.deleteBook(id, tombstone);
       },
     });
@@ -121,12 +150,17 @@ describe("bulk delete", () => {
       handleBulkDelete(books, {
         repository: flaky,
         takeSafetyBackup: async () => undefined,
-        refresh: async () => void steps.push("refresh"),
+        refresh: async () => {
+          steps.push("refresh");
+          await state.refresh();
+        },
         endSelection: () => steps.push("end selection"),
+        startSync: () => steps.push("sync"),
       }),
     ).rejects.toThrow("The store went away.");
-    expect(steps).toEqual([]);
+    expect(steps).toEqual(["refresh"]);
     expect((await repository.listBooks()).map((book) => book.id)).toEqual(["b", "c"]);
-    expect(state.getSnapshot().books).toEqual(books);
+    expect(state.getSnapshot().books.map((book) => book.id)).toEqual(["b", "c"]);
+    expect((await repository.listTombstones()).map((tombstone) => tombstone.id)).toEqual(["a"]);
   });
 });

@@ -29,5 +29,11 @@ export function isRichDescription(description: string): boolean {
 }
 
 export function sanitizeDescription(description: string): string {
-  return sanitizer().sanitize(description, { ALLOWED_TAGS: allowedTags, ALLOWED_ATTR: ["href", "title"] });
+  // data-* and aria-* pass the attribute list unless turned off on their own.
+  return sanitizer().sanitize(description, {
+    ALLOWED_TAGS: allowedTags,
+    ALLOWED_ATTR: ["href", "title"],
+    ALLOW_DATA_ATTR: false,
+    ALLOW_ARIA_ATTR: false,
+  });
 }

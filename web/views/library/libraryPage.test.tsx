@@ -37,8 +37,16 @@ test("250 books page 120 at a time; a filter change resets paging", async () => 
 
   fireEvent.change(screen.getByLabelText("Status"), { target: { value: "want_to_read" } });
   await act(async () => {});
-  expect(screen.getByText("125 books in your collection.")).toBeTruthy();
+  expect(screen.getByText("125 of 250 books in your collection.")).toBeTruthy();
   expect(cards()).toBe(120);
+});
+
+test("a search that narrows the whole library says how many of its books match", async () => {
+  await renderWithBooks(3);
+  fireEvent.change(screen.getByPlaceholderText(/^Search title/), { target: { value: "Book 001" } });
+  expect(await screen.findByText("1 of 3 books in your collection.")).toBeTruthy();
+  fireEvent.change(screen.getByPlaceholderText(/^Search title/), { target: { value: "" } });
+  expect(await screen.findByText("3 books in your collection.")).toBeTruthy();
 });
 
 test("Select visible selects the whole filtered list, not only the shown page", async () => {
@@ -57,7 +65,7 @@ test("the layout and columns are written to local storage, and the table sorts f
   expect(window.localStorage.getItem("leafmark.libraryLayout")).toBe("grid");
   fireEvent.click(screen.getByTitle("Table"));
   expect(window.localStorage.getItem("leafmark.libraryLayout")).toBe("table");
-  expect(JSON.parse(window.localStorage.getItem("leafmark.visibleTableColumns")!)).toContain("owned");
+  expect(JSON.parse(window.localStorage.getItem("leafmark.visibleTableColumns")!)).toEqual(["title", "author", "series", "status", "rating", "pages", "lastRead"]);
   const titles = () => [...document.querySelectorAll(".table-title-link")].map((cell) => cell.textContent);
   fireEvent.click(screen.getByRole("button", { name: /^Title/ }));
   expect(titles()).toEqual(["Book 000", "Book 001", "Book 002"]);

@@ -5,8 +5,7 @@ import type { NamesByBook } from "./librarySort";
 import type { LibraryViewState } from "./libraryViewState";
 import { BookCard } from "./bookCard";
 import { ColumnPicker, LibraryTable } from "./libraryTable";
-
-const plural = (n: number, one: string, many: string) => (n === 1 ? one : many);
+import { countOf, grouped } from "../../data/records/countText";
 
 export interface LibraryPageProps {
   view: LibraryViewState;
@@ -28,13 +27,18 @@ export interface LibraryPageProps {
 }
 
 function headerLine(props: LibraryPageProps, shelf: Shelf | undefined): string {
+  const { view } = props;
   const n = props.filtered.length;
-  const books = plural(n, "book", "books");
+  const books = countOf(n, "book", "books");
   if (props.loading) return "Opening your library…";
   if (props.books.length === 0) return "Start building your library.";
-  if (props.view.shelfFilter === "all") return `${n} ${books} in your collection.`;
-  if (shelf && isSmartShelf(shelf)) return `${n} ${books} currently match this smart shelf.`;
-  return `${n} ${books} on this shelf.`;
+  if (view.shelfFilter === "all") {
+    // A search or filter that narrows the whole library says so, instead of calling the matches the collection.
+    const narrowed = view.searchText.trim() !== "" || view.statusFilter !== "all" || view.advancedFilter !== undefined;
+    return narrowed ? `${n} of ${countOf(props.books.length, "book", "books")} in your collection.` : `${books} in your collection.`;
+  }
+  if (shelf && isSmartShelf(shelf)) return `${books} currently match this smart shelf.`;
+  return `${books} on this shelf.`;
 }
 
 export function LibraryPage(props: LibraryPageProps) {
@@ -217,7 +221,7 @@ export function LibraryPage(props: LibraryPageProps) {
           {remaining > 0 && (
             <div className="paging-footer">
               <span>
-                Showing {shown.length.toLocaleString()} of {filtered.length.toLocaleString()} books
+                Showing {grouped(shown.length)} of {countOf(filtered.length, "book", "books", grouped)}
               </span>
               <button type="button" className="secondary-button" onClick={() => view.showMore(filtered.length)}>
                 Show {Math.min(120, remaining).toLocaleString()} more

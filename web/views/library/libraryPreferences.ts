@@ -28,6 +28,8 @@ export const tableColumns: readonly TableColumn[] = [
 ];
 
 export const allColumnKeys: readonly ColumnKey[] = tableColumns.map((column) => column.key);
+/** The columns a first start shows: what fits one line per book in a 1280-px window without a sideways scroll. */
+export const defaultColumnKeys: readonly ColumnKey[] = ["title", "author", "series", "status", "rating", "pages", "lastRead"];
 const columnKeySet = new Set<string>(allColumnKeys);
 export const isColumnKey = (key: unknown): key is ColumnKey => typeof key === "string" && columnKeySet.has(key);
 
@@ -45,9 +47,9 @@ export function cleanColumnKeys(keys: unknown): ColumnKey[] | undefined {
 
 export function loadVisibleColumns(storage?: Storage): ColumnKey[] {
   try {
-    return cleanColumnKeys(JSON.parse(readStored(visibleColumnsKey, storage ?? browserStorage()) ?? "null")) ?? [...allColumnKeys];
+    return cleanColumnKeys(JSON.parse(readStored(visibleColumnsKey, storage ?? browserStorage()) ?? "null")) ?? [...defaultColumnKeys];
   } catch {
-    return [...allColumnKeys];
+    return [...defaultColumnKeys];
   }
 }
 

@@ -1,7 +1,7 @@
 import { describe, expect, test } from "vitest";
 import { authorSortKey, compareBooksForSort, shelfNamesText, type ColumnKey, type SortDirection } from "./librarySort";
 import { bookSearchText, filterLibrary, pickRandomBook } from "./libraryFilter";
-import { cleanColumnKeys, loadLibraryLayout, loadVisibleColumns, nextSort, toggleColumn, allColumnKeys } from "./libraryPreferences";
+import { cleanColumnKeys, loadLibraryLayout, loadVisibleColumns, nextSort, toggleColumn, defaultColumnKeys } from "./libraryPreferences";
 import { makeBook, makeShelf } from "../../test/fixtures";
 import type { Book } from "../../data/records/records";
 
@@ -121,9 +121,9 @@ describe("preferences", () => {
     ({ getItem: () => { if (throws) throw new Error("denied"); return value; } }) as unknown as Storage;
 
   test.each([
-    [null, [...allColumnKeys]],
-    ["not json", [...allColumnKeys]],
-    ["{}", [...allColumnKeys]],
+    [null, [...defaultColumnKeys]],
+    ["not json", [...defaultColumnKeys]],
+    ["{}", [...defaultColumnKeys]],
     ["[]", ["title"]],
     ['["rating","nope"]', ["title", "rating"]],
     ['["author","title"]', ["author", "title"]],
@@ -133,7 +133,7 @@ describe("preferences", () => {
 
   test("layout is table only for exactly 'table', and a throwing storage gives the defaults", () => {
     expect([loadLibraryLayout(storage("table")), loadLibraryLayout(storage("TABLE")), loadLibraryLayout(storage(null, true))]).toEqual(["table", "grid", "grid"]);
-    expect(loadVisibleColumns(storage(null, true))).toEqual([...allColumnKeys]);
+    expect(loadVisibleColumns(storage(null, true))).toEqual([...defaultColumnKeys]);
   });
 
   test("toggling keeps table order and the title; headers flip or start in their first direction", () => {

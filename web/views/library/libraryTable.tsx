@@ -1,5 +1,5 @@
 // The library's table layout with sortable headers, and the column picker.
-import { useState } from "react";
+import { useState, type CSSProperties } from "react";
 import { ArrowDown, ArrowUp, ArrowUpDown, CheckSquare } from "lucide-react";
 import { completionDates, statusLabels, type Book, type ReadingStatus } from "../../data/records/records";
 import type { ColumnKey, NamesByBook, SortDirection } from "./librarySort";
@@ -39,6 +39,15 @@ function SortIndicator({ active, direction }: { active: boolean; direction: Sort
   return <Icon size={14} aria-hidden="true" className="sort-indicator" />;
 }
 
+/** One line per cell: a text cut short by the column shows whole on hover. */
+function BodyCell({ columnKey, text }: { columnKey: ColumnKey; text: string }) {
+  return (
+    <td className={`column-${columnKey}`} title={text === dash ? undefined : text}>
+      {text}
+    </td>
+  );
+}
+
 export interface LibraryTableProps {
   books: readonly Book[];
   visibleColumns: readonly ColumnKey[];
@@ -52,11 +61,37 @@ export interface LibraryTableProps {
   onSelect(bookId: string, selected: boolean): void;
 }
 
+/** Fixed widths of the columns beside Title, which takes the rest; each holds its header and its arrow. */
+const columnWidths: Record<Exclude<ColumnKey, "title">, number> = {
+  author: 140,
+  series: 120,
+  status: 116,
+  shelves: 120,
+  rating: 80,
+  format: 100,
+  pages: 72,
+  reads: 76,
+  lastRead: 104,
+  owned: 80,
+};
+const selectColumnWidth = 44;
+const actionsColumnWidth = 72;
+const titleMinWidth = 220;
+
 export function LibraryTable(props: LibraryTableProps) {
   const columns = tableColumns.filter((column) => props.visibleColumns.includes(column.key));
+  const fixedWidth = columns.reduce((sum, column) => sum + (column.key === "title" ? 0 : columnWidths[column.key]), actionsColumnWidth);
+  const minWidth = fixedWidth + titleMinWidth + (props.selectionMode ? selectColumnWidth : 0);
   return (
     <div className="library-table-wrap">
-      <table className="library-table">
+      <table className="library-table" style={{ "--table-min-width": `${minWidth}px` } as CSSProperties}>
+        <colgroup>
+          {props.selectionMode && <col style={{ width: selectColumnWidth }} />}
+          {columns.map((column) => (
+            <col key={column.key} style={column.key === "title" ? undefined : { width: columnWidths[column.key] }} />
+          ))}
+          <col style={{ width: actionsColumnWidth }} />
+        </colgroup>
         <thead>
           <tr>
             {props.selectionMode && (
@@ -65,14 +100,14 @@ export function LibraryTable(props: LibraryTableProps) {
               </th>
             )}
             {columns.map((column) => (
-              <th key={column.key}>
+              <th key={column.key} className={`column-${column.key}`} aria-sort={props.sort.key !== column.key ? undefined : props.sort.direction === "asc" ? "ascending" : "descending"}>
                 <button type="button" className={props.sort.key === column.key ? "active" : undefined} onClick={() => props.onSort(column.key)}>
-                  {column.label}
+                  <span className="sort-label">{column.label}</span>
                   <SortIndicator active={props.sort.key === column.key} direction={props.sort.direction} />
                 </button>
               </th>
             ))}
-            <th />
+            <th className="column-actions" />
           </tr>
         </thead>
         <tbody>
@@ -87,16 +122,16 @@ export function LibraryTable(props: LibraryTableProps) {
                 )}
                 {columns.map((column) =>
                   column.key === "title" ? (
-                    <td key="title">
-                      <button type="button" className="table-title-link" onClick={() => props.onOpen(book)}>
+                    <td key="title" className="column-title">
+                      <button type="button" className="table-title-link" title={book.title} onClick={() => props.onOpen(book)}>
                         {book.title}
                       </button>
                     </td>
                   ) : (
-                    <td key={column.key}>{cellText(book, column.key, props.namesByBook)}</td>
+                    <BodyCell key={column.key} columnKey={column.key} text={cellText(book, column.key, props.namesByBook)} />
                   ),
                 )}
-                <td className="row-actions">
+                <td className="row-actions column-actions">
                   <button type="button" className="text-button danger" onClick={() => props.onDelete(book)}>
                     Remove
                   </button>

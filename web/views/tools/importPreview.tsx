@@ -6,6 +6,7 @@ import type { ImportPlan, ImportPreviewRow, PreviewAction } from "../../transfer
 import { applyFailedMessage } from "../../transfer/import/importApply";
 import { failureText } from "../../data/records/failureText";
 import { Dialog } from "../../public/ui/dialog";
+import { countOf, grouped } from "../../data/records/countText";
 
 export interface ImportPreviewProps {
   plan: ImportPlan;
@@ -45,6 +46,13 @@ export function PreviewMetric({ label, value, warning = false }: PreviewMetricPr
 
 function ambiguousNote(count: number): string {
   return `${count.toLocaleString()} record${count === 1 ? " has" : "s have"} more than one possible match. For safety, Leafmark will import those as separate books so nothing is merged incorrectly. You can resolve them later in Library Cleanup.`;
+}
+
+/** What the import would write, beside its buttons: "12 new · 3 matched · 2 new shelves". */
+function previewSummary(plan: ImportPlan): string {
+  const parts = [`${grouped(plan.createdBooks)} new`, `${grouped(plan.updatedBooks)} matched`];
+  if (plan.createdShelves > 0) parts.push(countOf(plan.createdShelves, "new shelf", "new shelves", grouped));
+  return parts.join(" · ");
 }
 
 function PreviewRow({ row }: { row: ImportPreviewRow }) {
@@ -104,58 +112,62 @@ export function ImportPreview({ plan, onImport, onCancel }: ImportPreviewProps) 
           </button>
         </header>
 
-        <div className="preview-metrics">
-          <PreviewMetric label="New" value={plan.createdBooks} />
-          <PreviewMetric label="Matched" value={plan.updatedBooks} />
-          <PreviewMetric label="Ambiguous" value={plan.ambiguousBooks} warning />
-          <PreviewMetric label="New shelves" value={plan.createdShelves} />
-        </div>
-
-        {plan.ambiguousBooks > 0 && (
-          <div className="note warning">
-            <TriangleAlert aria-hidden="true" />
-            <p>{ambiguousNote(plan.ambiguousBooks)}</p>
+        <div className="import-preview-body">
+          <div className="preview-metrics">
+            <PreviewMetric label="New" value={plan.createdBooks} />
+            <PreviewMetric label="Matched" value={plan.updatedBooks} />
+            <PreviewMetric label="Ambiguous" value={plan.ambiguousBooks} warning />
+            <PreviewMetric label="New shelves" value={plan.createdShelves} />
           </div>
-        )}
 
-        <div className="tabs" role="group" aria-label="Preview rows">
-          {tabs.map((entry) => (
-            <button
-              key={entry.id}
-              type="button"
-              className={entry.id === current ? "active" : undefined}
-              aria-pressed={entry.id === current}
-              onClick={() => setTab(entry.id)}
-            >
-              {`${entry.label} ${entry.count}`}
-            </button>
-          ))}
-        </div>
+          {plan.ambiguousBooks > 0 && (
+            <div className="note warning">
+              <TriangleAlert aria-hidden="true" />
+              <p>{ambiguousNote(plan.ambiguousBooks)}</p>
+            </div>
+          )}
 
-        <div className="preview-list">
-          {rows.slice(0, previewRowLimit).map((row, index) => (
-            <PreviewRow key={index} row={row} />
-          ))}
-        </div>
-        {rows.length > previewRowLimit && (
-          <p className="field-hint">{`Showing the first ${previewRowLimit} of ${rows.length.toLocaleString()} records in this view.`}</p>
-        )}
-
-        {plan.warnings.length > 0 && (
-          <div className="import-notes">
-            <h3>Import notes</h3>
-            {plan.warnings.map((warning, index) => (
-              <p key={index}>{`• ${warning}`}</p>
+          <div className="tabs preview-tabs" role="group" aria-label="Preview rows">
+            {tabs.map((entry) => (
+              <button
+                key={entry.id}
+                type="button"
+                className={entry.id === current ? "active" : undefined}
+                aria-pressed={entry.id === current}
+                onClick={() => setTab(entry.id)}
+              >
+                {`${entry.label} ${entry.count}`}
+              </button>
             ))}
           </div>
-        )}
 
-        {error && (
-          <p className="inline-error" role="alert">
-            {error}
-          </p>
-        )}
-        <div className="modal-actions">
+          <div className="preview-list">
+            {rows.slice(0, previewRowLimit).map((row, index) => (
+              <PreviewRow key={index} row={row} />
+            ))}
+          </div>
+          {rows.length > previewRowLimit && (
+            <p className="field-hint">{`Showing the first ${previewRowLimit} of ${rows.length.toLocaleString()} records in this view.`}</p>
+          )}
+
+          {plan.warnings.length > 0 && (
+            <div className="import-notes">
+              <h3>Import notes</h3>
+              {plan.warnings.map((warning, index) => (
+                <p key={index}>{`• ${warning}`}</p>
+              ))}
+            </div>
+          )}
+        </div>
+
+        <div className="modal-actions import-preview-actions">
+          {error ? (
+            <p className="inline-error" role="alert">
+              {error}
+            </p>
+          ) : (
+            <p className="preview-summary">{previewSummary(plan)}</p>
+          )}
           <button type="button" className="secondary-button" disabled={importing} onClick={cancel}>
             Cancel
           </button>
@@ -165,7 +177,7 @@ export function ImportPreview({ plan, onImport, onCancel }: ImportPreviewProps) 
             ) : (
               <>
                 <Download size={16} aria-hidden="true" />
-                {`Import ${plan.total.toLocaleString()} books`}
+                {`Import ${countOf(plan.total, "book", "books", grouped)}`}
               </>
             )}
           </button>

@@ -86,7 +86,7 @@ test.each([
 test("a stored backup shows its label, time and counts, with download, restore and delete", () => {
   const props = renderTools();
   const row = screen.getByText("Before restore").closest("li")!;
-  expect(row.textContent).toContain(`${formatLocalDateTime(backup.createdAt)} · ${(1234).toLocaleString()} books · 1 goals`);
+  expect(row.textContent).toContain(`${formatLocalDateTime(backup.createdAt)} · ${(1234).toLocaleString()} books · 1 goal`);
   fireEvent.click(within(row).getByRole("button", { name: "Download" }));
   fireEvent.click(within(row).getByRole("button", { name: "Restore" }));
   const remove = within(row).getByRole("button", { name: "Delete backup" });

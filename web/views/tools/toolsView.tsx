@@ -6,6 +6,7 @@ import { useDestructiveFlowRunning } from "../../data/store/destructiveFlow";
 import type { ChosenFile } from "../../transfer/import/importBatch";
 import { backupReasonLabel, type RecoveryBackup } from "../../transfer/backup/recoveryBackup";
 import { formatLocalDateTime } from "../../transfer/backup/recoveryBackupFlows";
+import { countOf, grouped } from "../../data/records/countText";
 
 /** The fields of an import history entry that this view shows. */
 export interface ImportHistoryListEntry {
@@ -33,8 +34,6 @@ export interface ToolsViewProps<I extends ImportHistoryListEntry = ImportHistory
   onDownloadBackup(backup: RecoveryBackup): void;
   onDeleteBackup(backup: RecoveryBackup): void;
 }
-
-const grouped = (n: number) => n.toLocaleString();
 
 /** A button-like label around a hidden file input; it hands over the first file and then clears itself. */
 function FileChooser(props: { label: string; accept: string; onFile(file: ChosenFile): void; icon: ReactNode; disabled?: boolean }) {
@@ -170,7 +169,8 @@ export function ToolsView<I extends ImportHistoryListEntry>(props: ToolsViewProp
                 <div>
                   <strong>{backupReasonLabel(backup.reason)}</strong>
                   <small>
-                    {formatLocalDateTime(backup.createdAt)} · {grouped(backup.books.length)} books · {grouped(backup.goals.length)} goals
+                    {formatLocalDateTime(backup.createdAt)} · {countOf(backup.books.length, "book", "books", grouped)} ·{" "}
+                    {countOf(backup.goals.length, "goal", "goals", grouped)}
                   </small>
                 </div>
                 <div className="backup-row-actions">
