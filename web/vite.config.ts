@@ -21,5 +21,6 @@ export default defineConfig({
     assetsDir: "assets",
     sourcemap: false,
   },
-  server: { fs: { allow: [webRoot] } },
+  // The version comes from the application config beside the page.
+  server: { fs: { allow: [webRoot, fileURLToPath(new URL("../config/app.json", import.meta.url))] } },
 });

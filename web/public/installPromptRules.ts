@@ -1,5 +1,6 @@
 // When the phone install suggestion may show: the kind of device, and the quiet period after it was
 // dismissed or the app was installed.
+import { browserStorage, readStored, writeStored } from "../data/store/browserStorage";
 
 export const installPromptDismissedKey = "leafmark.installPromptDismissedAt.v1";
 /** 30 days. */
@@ -34,32 +35,15 @@ export function deviceKind(device: DeviceNavigator | undefined = currentNavigato
   return "other";
 }
 
-function preferences(): Storage | undefined {
-  try {
-    return typeof localStorage === "undefined" ? undefined : localStorage;
-  } catch {
-    // Storage denied by the browser: nothing is remembered.
-    return undefined;
-  }
-}
-
 /** A stored dismissal younger than the quiet period; a missing or unreadable one never counts. */
-export function installPromptDismissedRecently(now: number = Date.now(), storage: Storage | undefined = preferences()): boolean {
-  let stored: string | null | undefined;
-  try {
-    stored = storage?.getItem(installPromptDismissedKey);
-  } catch {
-    return false;
-  }
-  if (stored === null || stored === undefined || stored.trim() === "") return false;
+export function installPromptDismissedRecently(now: number = Date.now(), storage: Storage | undefined = browserStorage()): boolean {
+  const stored = readStored(installPromptDismissedKey, storage);
+  if (stored === undefined || stored.trim() === "") return false;
   const dismissedAt = Number(stored);
   return Number.isFinite(dismissedAt) && now - dismissedAt < installPromptQuietMs;
 }
 
-export function rememberInstallPromptDismissed(now: number = Date.now(), storage: Storage | undefined = preferences()): void {
-  try {
-    storage?.setItem(installPromptDismissedKey, String(now));
-  } catch {
-    // A full or denied store only means the suggestion may come back later.
-  }
+/** Remembers the dismissal; a full or denied store only means the suggestion may come back later. */
+export function rememberInstallPromptDismissed(now: number = Date.now(), storage: Storage | undefined = browserStorage()): void {
+  writeStored(installPromptDismissedKey, String(now), storage);
 }

@@ -1,6 +1,7 @@
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
+import { APP_VERSION } from "../data/records/version";
 import { describe, expect, test } from "vitest";
 import { buildFileList, buildFilesPlaceholder, renderServiceWorker, serviceWorkerScript, versionPlaceholder } from "./serviceWorkerPlugin";
 
@@ -9,7 +10,7 @@ const staticFile = (name: string) => new URL(`./static/${name}`, import.meta.url
 describe("the service worker script", () => {
   test("carries the release's cache name and no placeholder", () => {
     const script = serviceWorkerScript();
-    expect(script).toContain('const cacheName = "leafmark-shell-v1.0.3";');
+    expect(script).toContain(`const cacheName = "leafmark-shell-v${APP_VERSION}";`);
     expect(script).not.toContain(versionPlaceholder);
   });
 

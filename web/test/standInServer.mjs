@@ -6,6 +6,10 @@ import { readFile } from "node:fs/promises";
 import { extname, join, resolve, sep } from "node:path";
 import { randomBytes, randomUUID } from "node:crypto";
 import { pathToFileURL } from "node:url";
+import appConfig from "../../config/app.json" with { type: "json" };
+
+/** The version the page is built with, so by default the stand-in asks for no update. */
+const applicationVersion = appConfig.version;
 
 const apiPrefixes = ["/leafmark/api/v1", "/api/v1"];
 const controlPrefix = "/__stand-in";
@@ -421,7 +425,7 @@ const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
  */
 export async function startStandInServer(options = {}) {
   const store = new AccountStore(options);
-  const startVersions = () => ({ minimumClientVersion: options.minimumClientVersion, appVersion: options.appVersion ?? "1.0.3" });
+  const startVersions = () => ({ minimumClientVersion: options.minimumClientVersion, appVersion: options.appVersion ?? applicationVersion });
   const versions = startVersions();
   const scripted = []; // { method, path, answer, remaining }
   const requests = [];

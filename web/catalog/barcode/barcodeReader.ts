@@ -1,7 +1,6 @@
 // Reading ISBN barcodes from the camera: the platform's barcode detector where there is one, else the
 // on-demand decoder, one active flag guarding both, and a stop that releases the camera at once.
-import { normalizeIsbn } from "../../data/records/records";
-import { isBookIsbn } from "./isbnValidity";
+import { isBookIsbn, normalizeIsbn } from "../../data/records/isbn";
 
 export const cameraConstraints: MediaStreamConstraints = {
   audio: false,

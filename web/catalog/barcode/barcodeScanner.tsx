@@ -1,8 +1,7 @@
 // The "Scan ISBN barcode" dialog: the camera viewport with its status line, and an ISBN typed by hand.
 import { useEffect, useId, useRef, useState, type ReactNode } from "react";
 import { Camera, CameraOff, Keyboard, ScanLine, X } from "lucide-react";
-import { normalizeIsbn } from "../../data/records/records";
-import { isBookIsbn } from "./isbnValidity";
+import { isBookIsbn, normalizeIsbn } from "../../data/records/isbn";
 import { browserScannerPlatform, scannerTexts, startBarcodeReading, type ScannerPlatform } from "./barcodeReader";
 import { Dialog } from "../../public/ui/dialog";
 

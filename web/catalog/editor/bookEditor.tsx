@@ -1,5 +1,6 @@
 // The book editor dialog: adds a book or edits one through a working copy, and saves it as one whole record.
-import { useEffect, useId, useRef, useState, type FormEvent, type InputHTMLAttributes, type KeyboardEvent, type ReactNode } from "react";
+import { Field } from "../../public/ui/field";
+import { useEffect, useId, useRef, useState, type FormEvent, type InputHTMLAttributes, type KeyboardEvent } from "react";
 import { Plus, Trash2, X } from "lucide-react";
 import {
   bookConditions,
@@ -91,28 +92,6 @@ function progressPercent(session: ReadingSession, pages: number | undefined): nu
   const page = session.progressPages;
   if (session.finishedAt || pages === undefined || pages <= 0 || !page) return undefined;
   return Math.min(100, Math.round((page / pages) * 100));
-}
-
-interface FieldProps {
-  id: string;
-  label: string;
-  hint?: string;
-  wide?: boolean;
-  children: ReactNode;
-}
-
-function Field({ id, label, hint, wide, children }: FieldProps) {
-  return (
-    <div className={wide ? "field wide" : "field"}>
-      <label htmlFor={id}>{label}</label>
-      {children}
-      {hint && (
-        <small className="field-hint" id={`${id}-hint`}>
-          {hint}
-        </small>
-      )}
-    </div>
-  );
 }
 
 export function BookEditor({

@@ -2,7 +2,7 @@
 import type { Book, ReadingSession } from "../../data/records/records";
 import { matchKey } from "../../data/records/textKeys";
 import type { BookDraft, EditorCoverState } from "./bookEditorDraft";
-import { plainTextOrder } from "../../data/records/records";
+import { inReadingOrder, plainTextOrder } from "../../data/records/records";
 
 /** The six cover fields of a saved record. */
 export type CoverRecordFields = Pick<
@@ -10,12 +10,8 @@ export type CoverRecordFields = Pick<
   "coverUrl" | "coverAssetId" | "coverAssetToken" | "coverSourceUrl" | "coverArchivePending" | "cachedCoverDataUrl"
 >;
 
-const sessionKey = (session: ReadingSession) => session.finishedAt || session.startedAt || "9999";
-
 /** Sessions by finish date, else start date, else last; equal keys keep their list order. */
-export function sortSessions(sessions: readonly ReadingSession[]): ReadingSession[] {
-  return [...sessions].sort((a, b) => plainTextOrder(sessionKey(a), sessionKey(b)));
-}
+export const sortSessions = (sessions: readonly ReadingSession[]): ReadingSession[] => inReadingOrder(sessions);
 
 /** A session as it is stored: blank dates and notes absent, the current page a whole number of at least 0 or absent. */
 export function cleanSession(session: ReadingSession): ReadingSession {

@@ -6,12 +6,12 @@ import {
   completeCandidate,
   findRepairRecord,
   gatherCatalogCovers,
-  isIsbnQuery,
   noCatalogCoversMessage,
   noIsbnMatchMessage,
   noTitleMatchMessage,
   searchCandidates,
 } from "./catalogLookup";
+import { isIsbnQuery } from "../../data/records/isbn";
 
 const context = useStandInServer();
 

@@ -1,7 +1,7 @@
 // The catalogue calls of the book editor: searching, completing a chosen record with its details, the
 // record that "Fill missing metadata" repairs from, and the covers that "Load catalog covers" gathers.
 import { fetchCatalogDetails, searchCatalog } from "../../data/server/apiEndpoints";
-import { normalizeIsbn } from "../../data/records/records";
+import { repairIsbn } from "../../data/records/isbn";
 import { matchKey } from "../../data/records/textKeys";
 import type { BookDraft } from "../editor/bookEditorDraft";
 import {
@@ -12,20 +12,6 @@ import {
   toCatalogCandidates,
   type CatalogCandidate,
 } from "./catalogCandidate";
-
-/** A query is searched as an ISBN when it is 9–20 digits, X, hyphens or blanks with at least 10 digits or X. */
-export function isIsbnQuery(query: string): boolean {
-  const trimmed = query.trim();
-  if (trimmed.length < 9 || trimmed.length > 20 || !/^[0-9Xx\-\s]+$/.test(trimmed)) return false;
-  return trimmed.replace(/[^0-9Xx]/g, "").length >= 10;
-}
-
-/** The editor's ISBN when it has 10 or 13 digits or X once everything else is removed. */
-export function repairIsbn(isbn: string): string | undefined {
-  const trimmed = isbn.trim();
-  const length = normalizeIsbn(trimmed).length;
-  return length === 10 || length === 13 ? trimmed : undefined;
-}
 
 /** The usable records of one search; a malformed record is left out, never shown. */
 export async function searchCandidates(query: string, isIsbn: boolean): Promise<CatalogCandidate[]> {

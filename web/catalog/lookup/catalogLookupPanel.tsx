@@ -4,7 +4,8 @@ import { useEffect, useRef, useState, type CSSProperties, type KeyboardEvent, ty
 import { BookOpen, LoaderCircle, Search } from "lucide-react";
 import { catalogProviderLabels } from "./providerLabels";
 import { distinctTexts, type CatalogCandidate } from "./catalogCandidate";
-import { completeCandidate, isIsbnQuery, searchCandidates } from "./catalogLookup";
+import { completeCandidate, searchCandidates } from "./catalogLookup";
+import { isIsbnQuery } from "../../data/records/isbn";
 import { failureText } from "../../data/records/failureText";
 import { useMountedRef } from "./catalogViewHelpers";
 

@@ -161,6 +161,9 @@ test.each([
   [null, 1],
   [2.5, 2.5],
   ["7", 7],
+  [{ toString: "12" }, 1],
+  [Infinity, 1],
+  [[5], 1],
 ])("normalizeGoal target %j becomes %j", (target, expected) => {
   expect(normalizeGoal(deepFreeze(makeGoal({ target: target as number }))).target).toBe(expected);
 });

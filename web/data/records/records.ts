@@ -2,6 +2,7 @@
 // vocabularies the reader sees, and the small pure functions every other module reads records through.
 import { baseCollator, sharedCollator } from "./textKeys";
 export { normalizeMatchText } from "./textKeys";
+export { normalizeIsbn, toIsbn13 } from "./isbn";
 
 /** Keys this version does not know survive every copy of a record. */
 type Open = { [unknownKey: string]: unknown };
@@ -256,22 +257,31 @@ function sortedUnique(dates: string[]): string[] {
   return [...new Set(dates)].sort(plainTextOrder);
 }
 
+const dateText = (value: unknown): string => (typeof value === "string" ? value : "");
+
+/** A session's place in reading order: its finish date, else its start date, else after every dated one. */
+export const readingOrderKey = (session: Pick<ReadingSession, "finishedAt" | "startedAt">): string =>
+  dateText(session.finishedAt) || dateText(session.startedAt) || "9999";
+
+/** The sessions in reading order, as a new list; sessions with equal keys keep their list order. */
+export function inReadingOrder<T extends Pick<ReadingSession, "finishedAt" | "startedAt">>(sessions: readonly T[]): T[] {
+  return [...sessions].sort((a, b) => plainTextOrder(readingOrderKey(a), readingOrderKey(b)));
+}
+
 const isSessionRecord = (session: unknown): session is ReadingSession => session !== null && typeof session === "object";
 
 /**
- * The book's stored sessions in reading order (by finish date, else start date, else last), not
- * copied: the stored list itself when it is already in order. Nothing when the book has no stored
- * session, and its readings then come from its completion dates.
+ * The book's stored sessions in reading order, not copied: the stored list itself when it is already
+ * in order. Nothing when the book has no stored session, and its readings then come from its
+ * completion dates.
  */
 export function storedSessionsInOrder(book: Book): readonly Readonly<ReadingSession>[] | undefined {
   if (!Array.isArray(book.readingSessions)) return undefined;
   const list: unknown[] = book.readingSessions;
   const stored = list.every(isSessionRecord) ? (list as ReadingSession[]) : list.filter(isSessionRecord);
   if (stored.length < 2) return stored.length === 1 ? stored : undefined;
-  const collator = sharedCollator();
-  const keyOf = (s: ReadingSession) => s.finishedAt || s.startedAt || "9999";
-  const inOrder = stored.every((session, i) => i === 0 || collator.compare(keyOf(stored[i - 1]), keyOf(session)) <= 0);
-  return inOrder ? stored : [...stored].sort((a, b) => collator.compare(keyOf(a), keyOf(b)));
+  const inOrder = stored.every((session, i) => i === 0 || plainTextOrder(readingOrderKey(stored[i - 1]), readingOrderKey(session)) <= 0);
+  return inOrder ? stored : inReadingOrder(stored);
 }
 
 /** The book's readings in order, as copies; synthesised from its completion dates when it has no stored sessions. */
@@ -344,23 +354,6 @@ export function isLoanOverdue(loan: Loan, today: string = new Date().toISOString
   return !loan.returnedAt && !!loan.dueAt && loan.dueAt < today;
 }
 
-/** Digits and upper-case "X" only. */
-export function normalizeIsbn(text: unknown): string {
-  if (typeof text !== "string") return "";
-  return text.replace(/[^0-9Xx]/g, "").toUpperCase();
-}
-
-/** The ISBN-13 form, or nothing. An ISBN-10 check character is ignored, never verified. */
-export function toIsbn13(text: unknown): string | undefined {
-  const isbn = normalizeIsbn(text ?? "");
-  if (/^\d{13}$/.test(isbn)) return isbn;
-  if (!/^\d{9}[\dX]$/.test(isbn)) return undefined;
-  const twelve = `978${isbn.slice(0, 9)}`;
-  let sum = 0;
-  for (let i = 0; i < 12; i += 1) sum += Number(twelve[i]) * (i % 2 === 0 ? 1 : 3);
-  return twelve + String((10 - (sum % 10)) % 10);
-}
-
 /** A JSON object (not null, not a list), as records from outside are checked. */
 export const isPlainObject = <T extends object = Record<string, unknown>>(value: unknown): value is T =>
   value !== null && typeof value === "object" && !Array.isArray(value);
@@ -404,10 +397,18 @@ export function normalizeBook(book: Book): Book {
   return normalized;
 }
 
+/**
+ * A finite number, also from a numeric text; anything else (an object, a blank or non-numeric text,
+ * infinity) is nothing. Never throws, unlike `Number` on an object whose conversion is broken.
+ */
+export function finiteNumber(value: unknown): number | undefined {
+  const number = typeof value === "number" ? value : typeof value === "string" && value.trim() !== "" ? Number(value) : NaN;
+  return Number.isFinite(number) ? number : undefined;
+}
+
 /** The goal with a target of at least 1; fractions stay. */
 export function normalizeGoal(goal: Goal): Goal {
-  const numeric = Number(goal.target);
-  return { ...goal, target: Number.isFinite(numeric) ? Math.max(1, numeric) : 1 };
+  return { ...goal, target: Math.max(1, finiteNumber(goal.target) ?? 1) };
 }
 
 export function isSmartShelf(shelf: Pick<Shelf, "kind"> | undefined | null): boolean {

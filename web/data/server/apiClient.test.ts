@@ -1,4 +1,5 @@
 // @vitest-environment jsdom
+import { APP_VERSION } from "../records/version";
 import {
   ApiError,
   apiBaseUrl,
@@ -82,9 +83,9 @@ describe("apiRequest", () => {
     await apiRequest("/feedback", { method: "POST", body: JSON.stringify({ kind: "bug", message: "x" }) });
     await apiRequest("/feedback", { method: "POST", body: "{}", headers: { "Content-Type": "text/plain" } }).catch(() => undefined);
     const [me, feedback, typed] = server.requests;
-    expect(me.headers).toMatchObject({ authorization: "Bearer token-1", "x-leafmark-client-version": "1.0.3" });
+    expect(me.headers).toMatchObject({ authorization: "Bearer token-1", "x-leafmark-client-version": APP_VERSION });
     expect(me.headers["content-type"]).toBeUndefined();
-    expect(feedback.headers).toMatchObject({ "content-type": "application/json", "x-leafmark-client-version": "1.0.3" });
+    expect(feedback.headers).toMatchObject({ "content-type": "application/json", "x-leafmark-client-version": APP_VERSION });
     expect(feedback.headers.authorization).toBeUndefined();
     expect(typed.headers["content-type"]).toBe("text/plain");
   });

@@ -1,6 +1,7 @@
 // The page's transport to the account server: its base address, the stored account token, the one
 // request function that adds headers and turns answers into results or `ApiError`s, and the
 // update-required event.
+import { readStored, removeStored, writeStored } from "../store/browserStorage";
 import { isDesktopShell } from "../desktop/desktopShell";
 import { APP_VERSION } from "../records/version";
 import { isPlainObject } from "../records/records";
@@ -68,29 +69,14 @@ export function apiBaseUrl(): string {
   });
 }
 
-function tokenStorage(): Storage | undefined {
-  try {
-    return typeof localStorage === "undefined" ? undefined : localStorage;
-  } catch {
-    // Storage denied by the browser: the page works signed out.
-    return undefined;
-  }
-}
-
+/** The stored token; storage the browser denies reads as none, so the page works signed out. */
 export function getAuthToken(): string | undefined {
-  try {
-    const token = tokenStorage()?.getItem(authTokenKey);
-    return token ? token : undefined;
-  } catch {
-    return undefined;
-  }
+  return readStored(authTokenKey) || undefined;
 }
 
 export function setAuthToken(token: string | null | undefined): void {
-  const storage = tokenStorage();
-  if (!storage) return;
-  if (typeof token === "string" && token.length > 0) storage.setItem(authTokenKey, token);
-  else storage.removeItem(authTokenKey);
+  if (typeof token === "string" && token.length > 0) writeStored(authTokenKey, token);
+  else removeStored(authTokenKey);
 }
 
 export function announceUpdateRequired(serverVersion?: string): void {

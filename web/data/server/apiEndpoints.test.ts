@@ -1,4 +1,5 @@
 // @vitest-environment jsdom
+import { APP_VERSION } from "../records/version";
 import { ApiError, getAuthToken, notSignedInMessage, setAuthToken, type ApiBody } from "./apiClient";
 import {
   archiveCover,
@@ -61,7 +62,7 @@ describe("every endpoint, signed in", () => {
     await call();
     const sent = server.lastRequest(path);
     expect(sent).toMatchObject({ method, path });
-    expect(sent?.headers["x-leafmark-client-version"]).toBe("1.0.3");
+    expect(sent?.headers["x-leafmark-client-version"]).toBe(APP_VERSION);
     expect(sent?.headers.authorization).toBe(bearer ? "Bearer token-1" : undefined);
     expect(sent?.body).toEqual(body);
   });

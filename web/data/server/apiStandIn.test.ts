@@ -1,5 +1,6 @@
 // The stand-in account server's own promises to the page: CORS for the desktop host and loopback
 // pages, and the built page served beside the API.
+import { APP_VERSION } from "../records/version";
 import { mkdtemp, mkdir, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -59,7 +60,7 @@ describe("the built page", () => {
 
   test("the API keeps its own answers under both prefixes", async () => {
     for (const prefix of ["/leafmark/api/v1", "/api/v1"]) {
-      await expect(fetch(`${server.url}${prefix}`).then((response) => response.json())).resolves.toMatchObject({ appVersion: "1.0.3" });
+      await expect(fetch(`${server.url}${prefix}`).then((response) => response.json())).resolves.toMatchObject({ appVersion: APP_VERSION });
     }
   });
 });

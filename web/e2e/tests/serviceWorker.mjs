@@ -1,9 +1,10 @@
 // The installed web app's service worker: after one load the page boots offline at any address of the
 // origin, and calls to the account server are never answered by the worker.
+import { readFileSync } from "node:fs";
 import assert from "node:assert/strict";
 import { openPage } from "../browser.mjs";
 
-const shellCache = "leafmark-shell-v1.0.3";
+const shellCache = `leafmark-shell-v${JSON.parse(readFileSync(new URL("../../../config/app.json", import.meta.url), "utf8")).version}`;
 
 /** Resolves once the service worker registered at boot controls the page. */
 function controlledByWorker(page) {

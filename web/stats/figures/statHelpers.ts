@@ -14,12 +14,7 @@ export interface ChartDatum {
 export const monthNames = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"] as const;
 
 /** A finite number, or a text that reads as one; anything else (blank, null, NaN, Infinity) is missing. */
-export function finiteNumber(value: unknown): number | undefined {
-  if (typeof value === "number") return Number.isFinite(value) ? value : undefined;
-  if (typeof value !== "string" || value.trim() === "") return undefined;
-  const parsed = Number(value);
-  return Number.isFinite(parsed) ? parsed : undefined;
-}
+export { finiteNumber } from "../../data/records/records";
 
 /** The text trimmed, or the empty text for anything that is not text. */
 export const trimmedText = (value: unknown): string => (typeof value === "string" ? value.trim() : "");

@@ -1,7 +1,8 @@
 import { describe, expect, test } from "vitest";
 import { makeBook } from "../../test/fixtures";
 import type { Book, SeriesCatalogBook, SeriesCompletionOverride, SeriesMetadata } from "../../data/records/records";
-import { parseSeriesPositions, sameIsbn } from "./seriesPositions";
+import { parseSeriesPositions } from "./seriesPositions";
+import { sameIsbn } from "../../data/records/isbn";
 import {
   buildSeriesProgress,
   findLibraryBookForEntry,

@@ -3,7 +3,8 @@
 import { completionDates, type Book, type SeriesCatalogBook, type SeriesCompletionOverride, type SeriesMetadata } from "../../data/records/records";
 import { matchKey, sharedCollator } from "../../data/records/textKeys";
 import { finiteNumber, trimmedText } from "../figures/statHelpers";
-import { parseSeriesPositions, sameIsbn, singlePosition } from "./seriesPositions";
+import { parseSeriesPositions, singlePosition } from "./seriesPositions";
+import { sameIsbn } from "../../data/records/isbn";
 import { isPlainObject as isObject } from "../../data/records/records";
 
 export interface SeriesEntry extends SeriesCatalogBook {

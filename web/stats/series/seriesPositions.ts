@@ -1,5 +1,4 @@
-// Reading series positions ("3", "#2", "1-3", "1 & 2") and ISBNs as the series checklist compares them.
-import { normalizeIsbn, toIsbn13 } from "../../data/records/records";
+// Reading series positions ("3", "#2", "1-3", "1 & 2") as the series checklist compares them.
 
 const numberPattern = /^\d+(?:\.\d+)?$/;
 const rangePattern = /^(\d+)\s*-\s*(\d+)$/;
@@ -32,27 +31,4 @@ export function parseSeriesPositions(text: unknown): number[] {
 export function singlePosition(text: unknown): number | undefined {
   const positions = parseSeriesPositions(text);
   return positions.length === 1 ? positions[0] : undefined;
-}
-
-/** Digits and "X" when that makes 10 or 13 characters, else nothing. */
-export function cleanIsbn(text: unknown): string | undefined {
-  const isbn = normalizeIsbn(text);
-  return isbn.length === 10 || isbn.length === 13 ? isbn : undefined;
-}
-
-/** The ISBN-13 of a cleaned ISBN-10 (its check character ignored), else nothing. */
-export function isbn10To13(text: unknown): string | undefined {
-  const isbn = cleanIsbn(text);
-  return isbn?.length === 10 ? toIsbn13(isbn) : undefined;
-}
-
-/** Two ISBNs name the same book, directly or through the ISBN-10's ISBN-13 form. */
-export function sameIsbn(a: unknown, b: unknown): boolean {
-  const first = cleanIsbn(a);
-  const second = cleanIsbn(b);
-  if (!first || !second) return false;
-  if (first === second) return true;
-  if (first.length === 10 && second.length === 13) return isbn10To13(first) === second;
-  if (first.length === 13 && second.length === 10) return isbn10To13(second) === first;
-  return false;
 }

@@ -235,7 +235,7 @@ test("no safety backup is taken of an empty library, decided from the store itse
 });
 
 test.each([
-  ["text that is not JSON", "{", /^Could not restore this backup: .*JSON/],
+  ["text that is not JSON", "{", /^Could not restore this backup: This file is not valid JSON\.$/],
   ["an export file", JSON.stringify(buildLibraryExport([], { shelves: [], goals: [] }, true, "2024-01-01T00:00:00.000Z")), /^Could not restore this backup: This file is not a Leafmark recovery backup\.$/],
 ])("a chosen file with %s is refused before anything is asked", async (_case, text, message) => {
   const repository = newRepository();

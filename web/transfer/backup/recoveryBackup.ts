@@ -7,7 +7,16 @@ import { withoutCoverCache } from "../../data/records/withoutCoverCache";
 import { nowIso, systemClock, type Clock } from "../../data/records/clock";
 import { todayUtc } from "../../data/records/calendarDates";
 import { offerDownload, type SaveFile } from "./download";
-import { coerceBookFields, idOf, isPlainObject, textOf, type RawRecord } from "./libraryExportRecords";
+import { parseJsonText } from "../jsonText";
+import {
+  idOf,
+  isRawRecord as isPlainObject,
+  outsideBookFields,
+  outsideGoalFields,
+  outsideShelfFields,
+  textOf,
+  type RawRecord,
+} from "../../data/records/outsideRecords";
 
 export const recoveryBackupFormat = "leafmark-backup";
 export const localBackupsKey = "localBackups:v1";
@@ -106,9 +115,9 @@ export function deleteRecoveryBackup(repository: LibraryRepository, createdAt: s
   }));
 }
 
-/** The backup in a file's text; text that is not JSON fails with the parser's own message. */
+/** The backup in a file's text; text that is not JSON fails in words. */
 export function parseRecoveryBackup(text: string): RecoveryBackup {
-  const value: unknown = JSON.parse(text);
+  const value = parseJsonText(text);
   if (!isRecoveryBackup(value)) throw new Error(notRecoveryBackupMessage);
   return value;
 }
@@ -123,37 +132,54 @@ export function downloadRecoveryBackup(backup: RecoveryBackup, saveFile: SaveFil
 const withId = (list: readonly unknown[]) =>
   list.filter((entry): entry is RawRecord => isPlainObject(entry) && idOf(entry.id) !== undefined);
 
-/** The backup's records as they can be stored: entries without a text id are left out, fields are typed. */
-function restorableRecords(backup: RecoveryBackup, restoredAt: string) {
+export const duplicateShelfNameMessage = (name: string) => `This backup holds more than one shelf named “${name}”.`;
+
+/**
+ * The backup's records as they will be stored, all checked before the restore changes anything:
+ * entries without a text id are left out, every field is typed by the rules for records from outside,
+ * and a backup the store could not take whole (two shelves of one name) is refused.
+ */
+export function restorableRecords(backup: RecoveryBackup, restoredAt: string): { books: Book[]; shelves: Shelf[]; goals: Goal[] } {
   const books = withId(backup.books).map((raw) => {
-    const book = withoutCoverCache(coerceBookFields(raw));
-    book.title = textOf(book.title)?.trim() || "Untitled";
-    book.author = textOf(book.author)?.trim() || "Unknown author";
-    book.status = textOf(book.status) || "not_started";
-    book.createdAt = textOf(book.createdAt) || restoredAt;
-    return { ...book, updatedAt: restoredAt } as unknown as Book;
+    const book = outsideBookFields(raw);
+    return {
+      ...book,
+      title: textOf(book.title)?.trim() || "Untitled",
+      author: textOf(book.author)?.trim() || "Unknown author",
+      status: textOf(book.status) || "not_started",
+      createdAt: textOf(book.createdAt) || restoredAt,
+      updatedAt: restoredAt,
+    } as unknown as Book;
   });
-  const shelves = withId(backup.shelves).map(
-    (raw) => ({ ...raw, name: textOf(raw.name) ?? "", createdAt: textOf(raw.createdAt) || restoredAt, updatedAt: restoredAt }) as Shelf,
-  );
-  const goals = withId(backup.goals).map(
-    (raw) =>
-      ({
-        ...raw,
-        name: textOf(raw.name) ?? "",
-        metric: textOf(raw.metric) ?? "books",
-        startDate: textOf(raw.startDate) ?? "",
-        endDate: textOf(raw.endDate) ?? "",
-        createdAt: textOf(raw.createdAt) || restoredAt,
-        updatedAt: restoredAt,
-      }) as Goal,
-  );
+  const shelves = withId(backup.shelves).map((raw) => {
+    const shelf = outsideShelfFields(raw);
+    return { ...shelf, name: textOf(shelf.name) ?? "", createdAt: textOf(shelf.createdAt) || restoredAt, updatedAt: restoredAt } as Shelf;
+  });
+  const goals = withId(backup.goals).map((raw) => {
+    const goal = outsideGoalFields(raw);
+    return {
+      ...goal,
+      name: textOf(goal.name) ?? "",
+      metric: textOf(goal.metric) ?? "books",
+      startDate: textOf(goal.startDate) ?? "",
+      endDate: textOf(goal.endDate) ?? "",
+      createdAt: textOf(goal.createdAt) || restoredAt,
+      updatedAt: restoredAt,
+    } as Goal;
+  });
+  const names = new Map<string, string>();
+  for (const shelf of shelves) {
+    const other = names.get(shelf.name);
+    if (other !== undefined && other !== shelf.id) throw new Error(duplicateShelfNameMessage(shelf.name));
+    names.set(shelf.name, shelf.id);
+  }
   return { books, shelves, goals };
 }
 
 /**
  * Replaces the library by the backup: records the backup lacks are deleted with tombstones (so sync
  * carries the deletions), then the backup's records are put with a new `updatedAt` so sync pushes them.
+ * Every record is checked first, so a backup that cannot be used changes nothing.
  */
 export async function restoreBackup(repository: LibraryRepository, backup: RecoveryBackup, clock: Clock = systemClock): Promise<void> {
   const restoredAt = nowIso(clock);

@@ -17,7 +17,7 @@ import type { ColumnKey } from "../../views/library/librarySort";
 import type { ChosenFile } from "../import/importBatch";
 import type { SaveFile } from "./download";
 import { failureText } from "../../data/records/failureText";
-import { isPlainObject } from "./libraryExportRecords";
+import { isRawRecord as isPlainObject } from "../../data/records/outsideRecords";
 import {
   createRecoveryBackup,
   deleteRecoveryBackup,

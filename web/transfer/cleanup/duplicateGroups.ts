@@ -1,6 +1,6 @@
 // Finding records of the library that may describe the same book: shared source records, ISBN
 // editions or title and author, with declared separateness honoured.
-import { completionDates, toIsbn13, type Book } from "../../data/records/records";
+import { completionDates, finiteNumber, toIsbn13, type Book } from "../../data/records/records";
 import { matchKey, sharedCollator } from "../../data/records/textKeys";
 
 export type DuplicateConfidence = "high" | "medium";
@@ -24,8 +24,8 @@ const filledText = (value: unknown): boolean => typeof value === "string" && val
 
 /** A number that is present and not 0; numeric text counts as its number. */
 export function nonZeroNumber(value: unknown): boolean {
-  const number = typeof value === "number" ? value : typeof value === "string" && value.trim() !== "" ? Number(value) : Number.NaN;
-  return Number.isFinite(number) && number !== 0;
+  const number = finiteNumber(value);
+  return number !== undefined && number !== 0;
 }
 
 const countOf = (list: unknown, limit: number) => (Array.isArray(list) ? Math.min(list.length, limit) : 0);

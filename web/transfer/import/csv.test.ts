@@ -24,6 +24,12 @@ test.each([
   expect(rowsOf(text)).toEqual([cells]);
 });
 
+test("rows after the first whose cells are all empty are dropped as they are read", () => {
+  expect(rowsOf("a,b\n\n\r\n,\n1,2\n\n")).toEqual([["a", "b"], ["1", "2"]]);
+  expect(rowsOf("\n".repeat(1000))).toEqual([[""]]);
+  expect(rowsOf('a\n""\n , \n')).toEqual([["a"], [" ", " "]]);
+});
+
 test("an empty text has no rows, a lone line break one empty row", () => {
   expect(rowsOf("")).toEqual([]);
   expect(rowsOf("\n")).toEqual([[""]]);

@@ -21,11 +21,14 @@ const LINE_FEED = 0x0a;
 
 const withoutTrailingReturn = (cell: string) => (cell.endsWith("\r") ? cell.slice(0, -1) : cell);
 
+const isEmptyRow = (cells: string[]) => cells.every((cell) => cell === "");
+
 /**
  * Splits text into rows of cells. A double quote opens a quoted stretch anywhere in a cell and is not
  * kept; inside one, a doubled quote is one quote character and a single quote closes it. Outside, a
  * comma ends the cell and a line feed ends the row (a carriage return before it is dropped, a lone one
- * is text).
+ * is text). Rows after the first whose cells are all empty are dropped as they are read, so a file of
+ * blank lines costs no more than its characters.
  */
 export function tokenizeCsv(text: string): CsvRows {
   const rows: string[][] = [];
@@ -65,9 +68,13 @@ export function tokenizeCsv(text: string): CsvRows {
       } else if (code === COMMA) {
         row.push(cell);
         cell = "";
+      } else if (row.length === 0 && rows.length > 0 && (cell === "" || cell === "\r")) {
+        // A blank line: nothing to keep, so nothing is built.
+        cell = "";
+        line += 1;
       } else {
         row.push(withoutTrailingReturn(cell));
-        rows.push(row);
+        if (rows.length === 0 || !isEmptyRow(row)) rows.push(row);
         row = [];
         cell = "";
         line += 1;
@@ -81,20 +88,17 @@ export function tokenizeCsv(text: string): CsvRows {
   cell += text.slice(runStart, length);
   if (cell !== "" || row.length > 0) {
     row.push(withoutTrailingReturn(cell));
-    rows.push(row);
+    if (rows.length === 0 || !isEmptyRow(row)) rows.push(row);
   }
   return quoted ? { rows, unclosedQuoteLine: quoteLine } : { rows };
 }
 
-const isEmptyRow = (cells: string[]) => cells.every((cell) => cell === "");
-
 /**
- * The header (first row, a leading byte-order mark and blanks removed) and one record per data row
- * that has any text; a row shorter than the header reads empty cells, a longer one loses its extras,
- * and of two equal header names the later column wins.
+ * The header (first row, a leading byte-order mark and blanks removed) and one record per data row;
+ * a row shorter than the header reads empty cells, a longer one loses its extras, and of two equal
+ * header names the later column wins.
  */
-export function readCsv(text: string): CsvTable {
-  const { rows, unclosedQuoteLine } = tokenizeCsv(text);
+export function csvTable({ rows, unclosedQuoteLine }: CsvRows): CsvTable {
   const table: CsvTable = { header: [], records: [] };
   if (unclosedQuoteLine !== undefined) table.unclosedQuoteLine = unclosedQuoteLine;
   if (rows.length === 0) return table;
@@ -111,6 +115,9 @@ export function readCsv(text: string): CsvTable {
   }
   return table;
 }
+
+/** The header and the records of CSV text. */
+export const readCsv = (text: string): CsvTable => csvTable(tokenizeCsv(text));
 
 /** The data rows of CSV text as records keyed by header name. */
 export function parseCsv(text: string): CsvRecord[] {

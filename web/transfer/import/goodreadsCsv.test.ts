@@ -1,6 +1,7 @@
 import { readFileSync } from "node:fs";
 import { noRowsMessage, notGoodreadsMessage, parseGoodreadsCsv } from "./goodreadsCsv";
 import { fixedSources, readingTime } from "./fixtures/readerSources";
+import { unreadDatesWarning } from "./goodreadsDates";
 
 const read = (text: string) => parseGoodreadsCsv(new Blob([text]), fixedSources());
 const fixture = (name: string) => readFileSync(new URL(`./fixtures/${name}`, import.meta.url), "utf8");
@@ -126,8 +127,8 @@ describe("the 31-column layout (to early 2022): every text quoted, ISBN formulas
     expect(textbook.shelfNames).toEqual(["textbooks"]);
   });
 
-  test("one reread warning for the one row that reports two reads", () => {
-    expect(batch.warnings).toEqual([`1${rereadWarning}`]);
+  test("one reread warning for the one row that reports two reads, after the note on the date it could not read", () => {
+    expect(batch.warnings).toEqual([unreadDatesWarning(1, "2021/3/7"), `1${rereadWarning}`]);
   });
 });
 
@@ -180,18 +181,53 @@ describe("the 23-column layout (2026), without Average Rating", async () => {
   });
 });
 
-test("a file re-saved by a spreadsheet: CRLF, no final newline, plain ISBNs, short dates", async () => {
+test("a file re-saved by a spreadsheet: CRLF, no final newline, plain ISBNs, day-first short dates", async () => {
   const text = [
     "Book Id,Title,Author,ISBN,ISBN13,Date Read,Date Added,Exclusive Shelf,Bookshelves",
-    "7,Emma,Jane Austen,0141439580,9780141439587,1/1/23,2/3/22,read,classics",
+    "7,Emma,Jane Austen,0141439580,9780141439587,1/2/23,31/3/22,read,classics",
     "8,Dune,Frank Herbert,,,,,to-read,to-read",
+    "9,Mort,Terry Pratchett,,,5/6/99,,read,",
   ].join("\r\n");
   const batch = await read(text);
   expect(batch.items.map(({ book }) => [book.isbn, book.readDates, book.dateAdded, book.status])).toEqual([
-    ["9780141439587", [], readingTime, "read"],
+    ["9780141439587", ["2023-02-01"], "2022-03-31T00:00:00.000Z", "read"],
     [undefined, [], readingTime, "want_to_read"],
+    [undefined, ["1999-06-05"], readingTime, "read"],
   ]);
-  expect(batch.items.map((item) => item.shelfNames)).toEqual([["classics"], []]);
+  expect(batch.items.map((item) => item.shelfNames)).toEqual([["classics"], [], []]);
+  expect(batch.warnings).toEqual([]);
+});
+
+test.each([
+  ["no day above 12", ["2/3/22", "4/5/22"], [undefined, undefined], 2, "2/3/22"],
+  ["a day above 12 in both places", ["13/3/22", "3/13/22"], [undefined, undefined], 2, "13/3/22"],
+  ["day and month equal need no order", ["1/1/23", "4/5/22"], ["2023-01-01", undefined], 1, "4/5/22"],
+  ["month first, settled by the other column", ["3/4/22", "12/25/21"], ["2022-03-04", "2021-12-25"], 0, ""],
+  ["a day the month does not have", ["31/2/22", "13/1/22"], [undefined, "2022-01-13"], 1, "31/2/22"],
+])("short dates, %s", async (_case, [dateRead, dateAdded], [readDate, addedDate], unread, example) => {
+  const batch = await read(`${header},Date Read,Date Added\n1,Emma,Austen,read,${dateRead},${dateAdded}\n`);
+  const [{ book }] = batch.items;
+  expect(book.readDates).toEqual(readDate === undefined ? [] : [readDate]);
+  if (addedDate === undefined) expect(book).not.toHaveProperty("dateAdded");
+  else expect(book.dateAdded).toBe(`${addedDate}T00:00:00.000Z`);
+  expect(batch.warnings).toEqual(unread > 0 ? [unreadDatesWarning(unread, example)] : []);
+});
+
+test.each([
+  ["mended, the first book read from the cells after it", "read\n2,Emma,Austen,to-read\n", [["1", "Dune"], ["2", "Emma"]], "and 1 more. The first book was read from those cells."],
+  ["the first book left out when its cells do not fit", "read,extra\n2,Emma,Austen,to-read\n", [["2", "Emma"]], "and 2 more. The first book could not be told apart from the header and was left out."],
+])("a header that runs into the first row is %s", async (_case, rest, expected, outcome) => {
+  const batch = await read(`Book Id,Title,Author,Exclusive Shelf1,Dune,Herbert,${rest}`);
+  expect(batch.items.map(({ book }) => [book.sourceIds?.goodreads, book.title])).toEqual(expected);
+  expect(batch.warnings).toEqual([
+    `The header line runs into the first book, so it holds cells that are not Goodreads columns: “Exclusive Shelf1”, “Dune”, “Herbert” ${outcome}`,
+  ]);
+});
+
+test("a header with a column Goodreads never wrote is read as it stands, without a note", async () => {
+  const batch = await read(`${header},Shelf colour\n1,Emma,Austen,read,red\n`);
+  expect(batch.items).toHaveLength(1);
+  expect(batch.warnings).toEqual([]);
 });
 
 test("a review of nothing but HTML line breaks is no review", async () => {

@@ -1,13 +1,13 @@
 // Turns a Goodreads library export (CSV) into an import batch of new books and their shelf names.
 import { normalizeIsbn, type Book } from "../../data/records/records";
 import { nowIso } from "../../data/records/clock";
-import { readCsv, type CsvRecord } from "./csv";
+import { csvTable, tokenizeCsv, type CsvRecord } from "./csv";
+import { readGoodreadsDate, settledDayMonthOrder, unreadDatesWarning, type DayMonthOrder } from "./goodreadsDates";
+import { mendRunInHeader } from "./goodreadsHeader";
 import { resolveSources, type ChosenFile, type ImportBatch, type ImportItem, type ReaderSources, withDefinedFields } from "./importBatch";
 import { countOf } from "../../data/records/countText";
 import {
-  goodreadsDate,
   goodreadsStatus,
-  goodreadsTimestamp,
   isGoodreadsStatusShelf,
   parseGoodreadsTitle,
   unwrapSpreadsheetText,
@@ -36,9 +36,34 @@ function publicationYearOf(record: CsvRecord): number | undefined {
   return positiveNumber(published !== "" ? published : cellOf(record, "Original Publication Year"));
 }
 
-function bookOf(record: CsvRecord, id: string, readingTime: string): Book {
+const dateColumns = ["Date Read", "Date Added"] as const;
+
+/** The file's dates read in the order the file settles, counting the ones that cannot be read. */
+class DateReader {
+  unread = 0;
+  example = "";
+
+  constructor(
+    private readonly order: DayMonthOrder | undefined,
+    private readonly currentYear: number,
+  ) {}
+
+  /** The cell's date; an empty cell is nothing, any other cell that gives none is counted. */
+  read(cell: string): string | undefined {
+    if (cell.trim() === "") return undefined;
+    const date = readGoodreadsDate(cell, this.order, this.currentYear);
+    if (date === undefined && (this.unread += 1) === 1) this.example = cell.trim();
+    return date;
+  }
+}
+
+function bookOf(record: CsvRecord, id: string, readingTime: string, dates: DateReader): Book {
   const { title, series, seriesVolume } = parseGoodreadsTitle(cellOf(record, "Title"));
-  const readDate = goodreadsDate(cellOf(record, "Date Read"));
+  const readDate = dates.read(cellOf(record, "Date Read"));
+  const addedCell = cellOf(record, "Date Added");
+  const addedDate = dates.read(addedCell);
+  // An empty cell takes the reading time; one that cannot be read stays absent rather than becoming now.
+  const dateAdded = addedDate !== undefined ? `${addedDate}T00:00:00.000Z` : addedCell.trim() === "" ? readingTime : undefined;
   const optional: Partial<Book> = {
     isbn: isbnOf(record),
     series,
@@ -50,6 +75,7 @@ function bookOf(record: CsvRecord, id: string, readingTime: string): Book {
     rating: positiveNumber(cellOf(record, "My Rating")),
     review: optionalText(withLineBreaks(cellOf(record, "My Review"))),
     notes: optionalText(withLineBreaks(cellOf(record, "Private Notes"))),
+    dateAdded,
   };
   const book: Book = {
     id,
@@ -62,7 +88,6 @@ function bookOf(record: CsvRecord, id: string, readingTime: string): Book {
     tags: [],
     metadataSource: "goodreads",
     sourceIds: { goodreads: cellOf(record, "Book Id") },
-    dateAdded: goodreadsTimestamp(cellOf(record, "Date Added")) ?? readingTime,
     readDates: readDate === undefined ? [] : [readDate],
     createdAt: readingTime,
     updatedAt: readingTime,
@@ -80,12 +105,16 @@ function shelfNamesOf(record: CsvRecord): string[] {
  */
 export async function parseGoodreadsCsv(file: ChosenFile, sources: ReaderSources = {}): Promise<ImportBatch> {
   const text = await file.text();
-  const { header, records, unclosedQuoteLine } = readCsv(text);
+  const tokens = tokenizeCsv(text);
+  const mended = mendRunInHeader(tokens.rows, requiredColumns);
+  const { header, records, unclosedQuoteLine } = csvTable({ ...tokens, rows: mended.rows });
   if (records.length === 0) throw new Error(noRowsMessage);
   if (requiredColumns.some((column) => !header.includes(column))) throw new Error(notGoodreadsMessage);
 
   const { clock, newId } = resolveSources(sources);
   const readingTime = nowIso(clock);
+  const order = settledDayMonthOrder(records.flatMap((record) => dateColumns.map((column) => cellOf(record, column))));
+  const dates = new DateReader(order, Number(readingTime.slice(0, 4)));
   const items: ImportItem[] = [];
   let untitled = 0;
   let rereads = 0;
@@ -95,10 +124,11 @@ export async function parseGoodreadsCsv(file: ChosenFile, sources: ReaderSources
       untitled += 1;
       continue;
     }
-    items.push({ book: bookOf(record, newId(), readingTime), shelfNames: shelfNamesOf(record) });
+    items.push({ book: bookOf(record, newId(), readingTime, dates), shelfNames: shelfNamesOf(record) });
   }
 
   const warnings: string[] = [];
+  if (mended.warning !== undefined) warnings.push(mended.warning);
   if (unclosedQuoteLine !== undefined) {
     warnings.push(
       `A quoted cell that opens on line ${unclosedQuoteLine} is never closed, so the rest of the file was read into that one cell and the rows after it are missing. Check the file's quotation marks and import it again.`,
@@ -107,6 +137,7 @@ export async function parseGoodreadsCsv(file: ChosenFile, sources: ReaderSources
   if (untitled > 0) {
     warnings.push(`${countOf(untitled, "Goodreads row", "Goodreads rows")} without a title ${untitled === 1 ? "was" : "were"} skipped.`);
   }
+  if (dates.unread > 0) warnings.push(unreadDatesWarning(dates.unread, dates.example));
   if (rereads > 0) {
     warnings.push(
       `${rereads} Goodreads record(s) report more than one read, but the CSV provides only one Date Read field; Leafmark preserves the available completion date without inventing missing reread dates.`,

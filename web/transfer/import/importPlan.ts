@@ -15,6 +15,12 @@ const nameKey = (name: string) => name.toLocaleLowerCase();
 
 export const importedShelfSuffix = " (Imported)";
 
+/** The names an imported shelf tries when its own is taken: "N (Imported)", then "N (Imported 2)", "N (Imported 3)"… */
+export function* importedShelfNames(name: string): Generator<string> {
+  yield `${name}${importedShelfSuffix}`;
+  for (let counter = 2; ; counter += 1) yield `${name} (Imported ${counter})`;
+}
+
 export function buildShelfNameIndex(shelves: readonly Shelf[]): ShelfNameIndex {
   const index: ShelfNameIndex = new Map();
   for (const shelf of shelves) index.set(nameKey(String(shelf.name ?? "")), shelf);
@@ -24,7 +30,9 @@ export function buildShelfNameIndex(shelves: readonly Shelf[]): ShelfNameIndex {
 /**
  * The ids of the shelves the item names, creating a manual shelf for each name the library lacks. A name
  * taken by a smart shelf goes to a manual shelf of that name followed by " (Imported)" instead, since a
- * smart shelf's members come from its rules. Created shelves join the index and the list.
+ * smart shelf's members come from its rules; while that name is a smart shelf too (the own-format import
+ * makes such shelves), a counter goes on until the name is free or a manual shelf. Created shelves join
+ * the index and the list.
  */
 export function resolveImportShelves(
   item: ImportItem,
@@ -39,9 +47,13 @@ export function resolveImportShelves(
     if (!name) continue;
     let shelf = index.get(nameKey(name));
     if (shelf && isSmartShelf(shelf)) {
-      name += importedShelfSuffix;
-      shelf = index.get(nameKey(name));
-      if (shelf && isSmartShelf(shelf)) shelf = undefined;
+      for (const candidate of importedShelfNames(name)) {
+        shelf = index.get(nameKey(candidate));
+        if (!shelf || !isSmartShelf(shelf)) {
+          name = candidate;
+          break;
+        }
+      }
     }
     if (!shelf) {
       shelf = { id: newId(), name, kind: "manual", createdAt: time, updatedAt: time };

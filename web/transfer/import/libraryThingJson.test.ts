@@ -19,15 +19,8 @@ test.each([
   await expect(read(text)).rejects.toThrow(message);
 });
 
-test("text that is not JSON fails with the parser's message", async () => {
-  const parserMessage = (() => {
-    try {
-      JSON.parse("{not json");
-    } catch (error) {
-      return (error as Error).message;
-    }
-  })();
-  await expect(read("{not json")).rejects.toThrow(parserMessage);
+test("text that is not JSON fails in words, not with the parser's message", async () => {
+  await expect(read("{not json")).rejects.toThrow(/^This file is not valid JSON\.$/);
 });
 
 test("entries come in key order: whole-number keys ascending, then the rest in file order", async () => {
@@ -41,8 +34,8 @@ test("several objects back to back are read as one export, never only the first"
     ["One", "Tide"],
     ["Two", "Tide"],
   ]);
-  await expect(read('{"1":{"title":"One"}} [1]')).rejects.toThrow(SyntaxError);
-  await expect(read('{"1":{"title":"One"}} {"2":')).rejects.toThrow(SyntaxError);
+  await expect(read('{"1":{"title":"One"}} [1]')).rejects.toThrow(/^This file is not valid JSON\.$/);
+  await expect(read('{"1":{"title":"One"}} {"2":')).rejects.toThrow(/^This file is not valid JSON\.$/);
 });
 
 test("a member named __proto__ stays an entry, not a prototype", async () => {

@@ -1,5 +1,6 @@
 // Turns a LibraryThing JSON export into an import batch: one new book per catalogue entry, with the
 // collections that become shelves.
+import { notJsonMessage, parseJsonText } from "../jsonText";
 import type { Book } from "../../data/records/records";
 import { nowIso } from "../../data/records/clock";
 import { resolveSources, withDefinedFields, type ChosenFile, type ImportBatch, type ImportItem, type ReaderSources } from "./importBatch";
@@ -77,19 +78,15 @@ function concatenatedObjects(text: string): string[] | undefined {
   return depth === 0 && pieces.length > 1 ? pieces : undefined;
 }
 
-/** The root objects of the file; fails with the parser's message or when a root is no object. */
+/** The root objects of the file; fails when the text is not JSON or a root is no object. */
 function readRoots(text: string): Entry[] {
   let roots: unknown[];
   try {
     roots = [JSON.parse(text)];
-  } catch (error) {
+  } catch {
     const pieces = concatenatedObjects(text);
-    if (!pieces) throw error;
-    try {
-      roots = pieces.map((piece) => JSON.parse(piece));
-    } catch {
-      throw error;
-    }
+    if (!pieces) throw new Error(notJsonMessage);
+    roots = pieces.map(parseJsonText);
   }
   if (!roots.every(isObject)) throw new Error(notLibraryThingMessage);
   return roots as Entry[];

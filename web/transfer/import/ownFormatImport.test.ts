@@ -1,21 +1,22 @@
 import { expect, test } from "vitest";
 import { makeBook, makeGoal, makeShelf } from "../../test/fixtures";
 import { deepFreeze } from "../../test/deepFreeze";
-import type { Shelf } from "../../data/records/records";
+import type { Goal, Shelf } from "../../data/records/records";
 import { buildOwnFormatPlan, importLibraryFile, mapImportedShelves, sameSmartRules, type ImportPlan } from "./ownFormatImport";
 import { countingIds, newRepository, settableClock, textFile } from "../backup/libraryExport.fixtures";
 
 const importTime = "2024-06-01T10:00:00.000Z";
 const sources = () => ({ clock: settableClock(importTime).clock, newId: countingIds() });
 
-async function importInto(text: string, library = { books: [makeBook({ id: "kept" })], shelves: [] as Shelf[], goals: [] }) {
+async function importInto(text: string, library = { books: [makeBook({ id: "kept" })], shelves: [] as Shelf[], goals: [] as Goal[] }) {
   const repository = newRepository();
   await repository.bulkPutBooks(library.books);
+  await repository.bulkPutShelves(library.shelves);
+  await repository.bulkPutGoals(library.goals);
   const plans: ImportPlan[] = [];
   const alerts: string[] = [];
   await importLibraryFile(textFile(text), {
     repository,
-    library,
     setPendingPlan: (plan) => plans.push(plan),
     alert: (message) => alerts.push(message),
     ...sources(),
@@ -24,8 +25,8 @@ async function importInto(text: string, library = { books: [makeBook({ id: "kept
 }
 
 test.each([
-  ["a truncated file", '{"format":"leafmark","books":[{"id":"a","title":"Du', /^Could not import this file: .*JSON/],
-  ["an empty file", "", /^Could not import this file: .+/],
+  ["a truncated file", '{"format":"leafmark","books":[{"id":"a","title":"Du', /^Could not import this file: This file is not valid JSON\.$/],
+  ["an empty file", "", /^Could not import this file: This file is not valid JSON\.$/],
   ["a root of null", "null", /^Could not import this file: No books array found$/],
   ["a number", "42", /^Could not import this file: No books array found$/],
   ["books that are not a list", '{"books":{"0":{"id":"a"}}}', /^Could not import this file: No books array found$/],
@@ -40,7 +41,7 @@ test.each([
 
 test("without an open repository the import asks to wait", async () => {
   const alerts: string[] = [];
-  await importLibraryFile(textFile("[]"), { repository: undefined, library: { books: [], shelves: [], goals: [] }, setPendingPlan: () => {}, alert: (m) => alerts.push(m) });
+  await importLibraryFile(textFile("[]"), { repository: undefined, setPendingPlan: () => {}, alert: (m) => alerts.push(m) });
   expect(alerts).toEqual(["Could not import this file: Your local library is still opening. Try again in a moment."]);
 });
 
@@ -152,4 +153,19 @@ test("shelf mapping reuses, replaces and renames as the names and kinds demand",
     "Shelf “Fantasy” conflicts with another existing shelf name, so the imported record will be named “Fantasy (Imported)”.",
   ]);
   expect([...mapping.validIds].sort()).toEqual(["fantasy", "keep", "new-1", "new-2", "plain", "unread"]);
+});
+
+test("a file chosen before the library has loaded plans against the stored records, and an odd goal target reads as 1", async () => {
+  const stored = makeBook({ id: "a", title: "Stored title", review: "Mine", updatedAt: "2024-01-01T00:00:00.000Z" });
+  const file = JSON.stringify({
+    books: [{ id: "a", title: "File title", author: "An Author", notes: "From the file" }],
+    goals: [{ id: "g", name: "Read", metric: "books", startDate: "2024-01-01", endDate: "2024-12-31", target: { toString: "12" } }],
+  });
+  const { plans, alerts } = await importInto(file, { books: [stored], shelves: [], goals: [] });
+  expect(alerts).toEqual([]);
+  const [change] = plans[0].bookChanges;
+  expect(change.before).toMatchObject({ title: "Stored title", review: "Mine" });
+  expect(change.after).toMatchObject({ title: "Stored title", review: "Mine", notes: "From the file" });
+  expect(plans[0].preview).toEqual([{ title: "Stored title", author: "An Author", action: "update", matchedTitle: "Stored title" }]);
+  expect(plans[0].goalChanges.map((goal) => goal.after.target)).toEqual([1]);
 });

@@ -4,11 +4,20 @@ import type { Book, Goal, Shelf } from "../../data/records/records";
 import type { LibraryRepository } from "../../data/store/libraryRepository";
 import { isMissing } from "../../data/records/records";
 import { nowIso, randomId, systemClock, type Clock, type IdSource } from "../../data/records/clock";
-import { withoutCoverCache } from "../../data/records/withoutCoverCache";
 import { mergeImportedBook } from "./importMerge";
+import { importedShelfNames } from "./importPlan";
 import type { ChosenFile } from "./importBatch";
 import type { LoadedLibrary } from "../backup/libraryExport";
-import { coerceBookFields, coerceShelfRules, idOf, isPlainObject, textList, textOf, type RawRecord } from "../backup/libraryExportRecords";
+import {
+  goalTargetOf,
+  idOf,
+  isRawRecord as isPlainObject,
+  outsideBookFields,
+  outsideShelfFields,
+  textListOf,
+  textOf,
+  type RawRecord,
+} from "../../data/records/outsideRecords";
 
 export type { ImportPlan, ImportPreviewRow, RecordChange } from "./importHistory";
 import type { ImportPlan, ImportPreviewRow, RecordChange } from "./importHistory";
@@ -22,6 +31,7 @@ export interface ShelfMapping {
 
 import { libraryOpeningMessage } from "./importPlanFlow";
 import { failureText } from "../../data/records/failureText";
+import { parseJsonText } from "../jsonText";
 export const noBooksArrayMessage = "No books array found";
 export const stableIdsWarning =
   "Leafmark exports match their own stable record IDs. Records already in this library are merged; unrelated existing records are left alone.";
@@ -64,7 +74,8 @@ export function sameSmartRules(a: Shelf, b: Shelf): boolean {
   return JSON.stringify(canonicalRules(a)) === JSON.stringify(canonicalRules(b));
 }
 
-function importedShelf(raw: RawRecord, importTime: string, newId: IdSource): Shelf {
+function importedShelf(file: RawRecord, importTime: string, newId: IdSource): Shelf {
+  const raw = outsideShelfFields(file);
   const smart = raw.kind === "smart";
   const shelf: Shelf = {
     id: trimmedText(raw.id) || newId(),
@@ -73,12 +84,13 @@ function importedShelf(raw: RawRecord, importTime: string, newId: IdSource): She
     createdAt: textOf(raw.createdAt) || importTime,
     updatedAt: importTime,
   };
-  if (typeof raw.order === "number" && Number.isFinite(raw.order)) shelf.order = raw.order;
+  if (typeof raw.order === "number") shelf.order = raw.order;
   if (smart) {
-    const { rules, ruleGroups } = coerceShelfRules(raw);
+    const rules = raw.rules as Shelf["rules"];
+    const ruleGroups = raw.ruleGroups as Shelf["ruleGroups"];
     shelf.match = textOf(raw.match) || (ruleGroups && ruleGroups.length > 0 ? "any" : "all");
-    if (rules) shelf.rules = rules as Shelf["rules"];
-    if (ruleGroups) shelf.ruleGroups = ruleGroups as Shelf["ruleGroups"];
+    if (rules) shelf.rules = rules;
+    if (ruleGroups) shelf.ruleGroups = ruleGroups;
   }
   return shelf;
 }
@@ -103,9 +115,8 @@ export function mapImportedShelves(
   const takeOrder = () => nextOrder++;
 
   const uniqueName = (name: string) => {
-    let candidate = `${name} (Imported)`;
-    for (let counter = 2; byName.has(nameKey(candidate)); counter += 1) candidate = `${name} (Imported ${counter})`;
-    return candidate;
+    for (const candidate of importedShelfNames(name)) if (!byName.has(nameKey(candidate))) return candidate;
+    return name;
   };
   const take = (fileId: string | undefined, shelf: Shelf, before: Shelf | undefined) => {
     for (const [key, held] of byName) if (held.id === shelf.id) byName.delete(key);
@@ -165,11 +176,11 @@ export interface OwnFormatSources {
   newId?: IdSource;
 }
 
-const uniqueSortedDates = (value: unknown) => [...new Set(textList(value).filter((date) => date !== ""))].sort();
+const uniqueSortedDates = (value: unknown) => [...new Set(textListOf(value).filter((date) => date !== ""))].sort();
 
 function incomingBook(raw: RawRecord, mapping: ShelfMapping, importTime: string, newId: IdSource): Book {
   // A device-only cover copy never comes from a file: the library's own copy, if any, stays.
-  const book: RawRecord = withoutCoverCache(coerceBookFields(raw));
+  const book: RawRecord = outsideBookFields(raw);
   const shelfIds = (book.shelfIds as string[] | undefined) ?? [];
   book.shelfIds = [...new Set(shelfIds.map((id) => mapping.idMap.get(id) ?? id).filter((id) => mapping.validIds.has(id)))];
   book.id = idOf(raw.id) ?? newId();
@@ -193,12 +204,11 @@ function importedGoal(raw: RawRecord, importTime: string, newId: IdSource): Goal
   const name = trimmedText(raw.name);
   const [metric, startDate, endDate] = [raw.metric, raw.startDate, raw.endDate].map((value) => textOf(value) ?? "");
   if (!name || !metric || !startDate || !endDate) return undefined;
-  const target = Number(raw.target);
   return {
     id: idOf(raw.id) ?? newId(),
     name,
     metric,
-    target: Number.isFinite(target) ? Math.max(1, target) : 1,
+    target: goalTargetOf(raw.target),
     startDate,
     endDate,
     createdAt: textOf(raw.createdAt) || importTime,
@@ -267,18 +277,22 @@ export function buildOwnFormatPlan(root: unknown, library: LoadedLibrary, source
 
 export interface ImportLibraryFileDependencies extends OwnFormatSources {
   repository: LibraryRepository | undefined;
-  library: LoadedLibrary;
   setPendingPlan(plan: ImportPlan): void;
   alert(message: string): void;
 }
 
-
-/** Reads a chosen export and makes its plan the pending one; a failure is alerted and changes nothing. */
+/**
+ * Reads a chosen export and makes its plan the pending one; a failure is alerted and changes nothing.
+ * The plan is built against the library as stored now, not as loaded, so a file chosen while the
+ * library is still loading merges into the stored records instead of overwriting them.
+ */
 export async function importLibraryFile(file: ChosenFile, dependencies: ImportLibraryFileDependencies): Promise<void> {
   try {
-    if (!dependencies.repository) throw new Error(libraryOpeningMessage);
-    const root: unknown = JSON.parse(await file.text());
-    dependencies.setPendingPlan(buildOwnFormatPlan(root, dependencies.library, dependencies));
+    const { repository } = dependencies;
+    if (!repository) throw new Error(libraryOpeningMessage);
+    const root = parseJsonText(await file.text());
+    const [books, shelves, goals] = await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()]);
+    dependencies.setPendingPlan(buildOwnFormatPlan(root, { books, shelves, goals }, dependencies));
   } catch (error) {
     dependencies.alert(`Could not import this file: ${failureText(error, "unknown error")}`);
   }

@@ -1,6 +1,7 @@
 // The account view: sign-in, registration, forgotten and reset password, the e-mail links, and the
 // signed-in cards (account and sync, storage, password, data deletion).
-import { useEffect, useId, useRef, useState, type FormEvent, type ReactNode } from "react";
+import { Field } from "../../public/ui/field";
+import { useEffect, useRef, useState, type FormEvent } from "react";
 import { RefreshCw } from "lucide-react";
 import { getAuthToken } from "../../data/server/apiClient";
 import {
@@ -62,17 +63,6 @@ const submitLabels: Record<AccountFormMode, string> = {
   forgot: "Send reset link",
   reset: "Change password",
 };
-
-function Field({ label, hint, children }: { label: string; hint?: string; children: (id: string) => ReactNode }) {
-  const id = useId();
-  return (
-    <div className="field">
-      <label htmlFor={id}>{label}</label>
-      {children(id)}
-      {hint && <small className="field-hint">{hint}</small>}
-    </div>
-  );
-}
 
 function formatSyncTime(time: string): string {
   const date = new Date(time);

@@ -1,4 +1,5 @@
 // @vitest-environment jsdom
+import { APP_VERSION } from "../../data/records/version";
 import { afterEach, describe, expect, test, vi } from "vitest";
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { FeedbackView } from "./feedbackView";
@@ -37,7 +38,7 @@ describe("feedback view", () => {
     render(<FeedbackView storageKind="indexeddb" bookCount={1234} shelfCount={2} />);
     expect(contactField().value).toBe("");
     expect(diagnosticsRows()).toEqual([
-      ["Leafmark version", "1.0.3"],
+      ["Leafmark version", APP_VERSION],
       ["Platform", "Web"],
       ["Local storage", "IndexedDB"],
       ["Signed in", "No"],

@@ -1,20 +1,13 @@
 // The root view's account session: the signed-in account, whether the start-up fetch has settled,
 // the optional-account welcome and the mode the account form opens with.
 import { useCallback, useState } from "react";
+import { readStored, writeStored } from "../../data/store/browserStorage";
 import type { UserAccount } from "../account/accountStatus";
 import { welcomeDismissedKey } from "../account/accountWelcome";
 import { hasAccountLinkParameter } from "./pageAddress";
 import type { RootServices } from "./rootServices";
 
 export type AccountFormMode = "login" | "register";
-
-function readStorage(key: string): string | null {
-  try {
-    return window.localStorage.getItem(key);
-  } catch {
-    return null;
-  }
-}
 
 /** `showAccountView` switches the main area to the account view. */
 export function useAccountSession(showAccountView: () => void) {
@@ -32,7 +25,7 @@ export function useAccountSession(showAccountView: () => void) {
       .then((user) => {
         if (torn) return;
         if (user) setAccount(user);
-        else if (!hasAccountLinkParameter() && readStorage(welcomeDismissedKey) !== "1") setWelcomeOpen(true);
+        else if (!hasAccountLinkParameter() && readStored(welcomeDismissedKey) !== "1") setWelcomeOpen(true);
         setAccountCheckFinished(true);
       });
     return () => {
@@ -41,11 +34,8 @@ export function useAccountSession(showAccountView: () => void) {
   }, []);
 
   const dismissAccountWelcome = useCallback(() => {
-    try {
-      window.localStorage.setItem(welcomeDismissedKey, "1");
-    } catch {
-      // Storage may be unavailable (private mode); the welcome still closes for this page.
-    }
+    // Storage may be unavailable (private mode); the welcome still closes for this page.
+    writeStored(welcomeDismissedKey, "1");
     setWelcomeOpen(false);
   }, []);
 

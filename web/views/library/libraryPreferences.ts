@@ -1,4 +1,5 @@
 // The table's columns and the two view preferences kept in local storage (layout, visible columns).
+import { browserStorage, readStored, writeStored } from "../../data/store/browserStorage";
 import type { ColumnKey, SortDirection } from "./librarySort";
 
 export const libraryLayoutKey = "leafmark.libraryLayout";
@@ -32,21 +33,9 @@ export const defaultColumnKeys: readonly ColumnKey[] = ["title", "author", "seri
 const columnKeySet = new Set<string>(allColumnKeys);
 export const isColumnKey = (key: unknown): key is ColumnKey => typeof key === "string" && columnKeySet.has(key);
 
-function readStorage(storage: Storage | undefined, key: string): string | null {
-  try {
-    return (storage ?? window.localStorage).getItem(key);
-  } catch {
-    return null;
-  }
-}
-
 /** Writes a preference; storage that refuses (private mode, quota) only loses the preference. */
 export function writePreference(key: string, value: string, storage?: Storage): void {
-  try {
-    (storage ?? window.localStorage).setItem(key, value);
-  } catch {
-    // The preference is simply not remembered.
-  }
+  writeStored(key, value, storage ?? browserStorage());
 }
 
 /** Known column keys from a stored list, with the title column always first when missing. */
@@ -58,14 +47,14 @@ export function cleanColumnKeys(keys: unknown): ColumnKey[] | undefined {
 
 export function loadVisibleColumns(storage?: Storage): ColumnKey[] {
   try {
-    return cleanColumnKeys(JSON.parse(readStorage(storage, visibleColumnsKey) ?? "null")) ?? [...defaultColumnKeys];
+    return cleanColumnKeys(JSON.parse(readStored(visibleColumnsKey, storage ?? browserStorage()) ?? "null")) ?? [...defaultColumnKeys];
   } catch {
     return [...defaultColumnKeys];
   }
 }
 
 export function loadLibraryLayout(storage?: Storage): LibraryLayout {
-  return readStorage(storage, libraryLayoutKey) === "table" ? "table" : "grid";
+  return readStored(libraryLayoutKey, storage ?? browserStorage()) === "table" ? "table" : "grid";
 }
 
 /** The column list after ticking or unticking one column; the title column always stays. */

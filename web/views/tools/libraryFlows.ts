@@ -103,7 +103,7 @@ export function useLibraryFlows(inputs: LibraryFlowInputs) {
       exportWholeLibrary: () => exportWholeLibrary(loaded()),
       exportSelection: (books: Book[]) => exportLibrary(books, false, "leafmark-selected", { library: loaded() }),
       importLibraryFile: (file: ChosenFile) =>
-        importLibraryFile(file, { repository: latest.current.library.repository, library: loaded(), setPendingPlan, alert }),
+        importLibraryFile(file, { repository: latest.current.library.repository, setPendingPlan, alert }),
       prepareImport: (file: ChosenFile, kind: "goodreads" | "librarything") =>
         prepareImport(file, kind, { repository: latest.current.library.repository, setPendingPlan, alert }),
       confirmImport: (plan: ImportPlan) => confirmImport(plan, { ...importServices(), clearPendingPlan }),

@@ -1,6 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { normalizeIsbn } from "../../data/records/records";
-import { isBookIsbn } from "./isbnValidity";
+import { isBookIsbn, normalizeIsbn } from "./isbn";
 
 describe("isBookIsbn", () => {
   test.each<[string, string, boolean]>([

@@ -1,0 +1,39 @@
+// Fresh repositories of both stores for flow tests: the SQLite store through the host's real database
+// service (the bridge harness), the browser store on fake-indexeddb.
+import { afterAll, beforeAll } from "vitest";
+import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
+import type { LibraryRepository } from "../data/store/libraryRepository";
+import { IndexedDbRepository } from "../data/store/indexedDbRepository";
+import { SqliteRepository, TABLE_STATEMENTS } from "../data/store/sqliteRepository";
+import { load } from "../data/desktop/sql";
+import type { Clock } from "../data/records/clock";
+import { useHarnessInSuite } from "./hostHarness";
+
+export interface StoreKind {
+  name: "sqlite" | "indexeddb";
+  open(clock?: Clock): Promise<LibraryRepository>;
+}
+
+let databaseCounter = 0;
+
+/** Both stores, for `describe.each`; the harness starts once for the calling test file. */
+export function bothStores(): StoreKind[] {
+  useHarnessInSuite({ beforeAll, afterAll });
+  return [
+    {
+      name: "sqlite",
+      async open(clock) {
+        databaseCounter += 1;
+        const db = await load(`sqlite:flow-${databaseCounter}.db`);
+        for (const statement of TABLE_STATEMENTS) await db.execute(statement);
+        return new SqliteRepository(db, clock);
+      },
+    },
+    {
+      name: "indexeddb",
+      async open(clock) {
+        return new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange, clock });
+      },
+    },
+  ];
+}

@@ -1,0 +1,62 @@
+// A Goodreads header line that runs into the first book (no line break after its last cell): found by
+// a header cell that is a column name with more text after it, and mended where that is safe.
+
+/** Every column a Goodreads library export has had, in the order of the longest layout. */
+export const goodreadsColumns: readonly string[] = [
+  "Book Id", "Title", "Author", "Author l-f", "Additional Authors", "ISBN", "ISBN13", "My Rating", "Average Rating",
+  "Publisher", "Binding", "Number of Pages", "Year Published", "Original Publication Year", "Date Read", "Date Added",
+  "Bookshelves", "Bookshelves with positions", "Exclusive Shelf", "My Review", "Spoiler", "Private Notes", "Read Count",
+  "Recommended For", "Recommended By", "Owned Copies", "Original Purchase Date", "Original Purchase Location",
+  "Condition", "Condition Description", "BCID",
+];
+
+export interface MendedRows {
+  rows: string[][];
+  /** The preview note naming the header cells that were not column names; absent when nothing ran in. */
+  warning?: string;
+}
+
+const known = new Set(goodreadsColumns);
+const withoutMark = (cell: string) => cell.replace(/^\uFEFF/, "");
+
+/** The longest column name the cell starts with and goes on past, or nothing. */
+function runInColumn(name: string): string | undefined {
+  let found: string | undefined;
+  for (const column of goodreadsColumns) {
+    if (name.length > column.length && name.startsWith(column) && (found === undefined || column.length > found.length)) found = column;
+  }
+  return found;
+}
+
+function namedCells(cells: string[]): string {
+  const named = cells.slice(0, 3).map((cell) => `“${cell}”`).join(", ");
+  return cells.length > 3 ? `${named} and ${cells.length - 3} more` : named;
+}
+
+/**
+ * The rows with the header mended when its cells are Goodreads columns up to one that runs on into the
+ * first book's first cell. The book is read from the cells after that point when they are exactly as
+ * many as the mended header has columns; otherwise it is left out. Either way the warning says so.
+ */
+export function mendRunInHeader(rows: string[][], requiredColumns: readonly string[]): MendedRows {
+  if (rows.length === 0) return { rows };
+  const header = rows[0].map((cell) => withoutMark(cell).trim());
+  const junction = header.findIndex((name) => !known.has(name));
+  const column = junction < 0 ? undefined : runInColumn(header[junction]);
+  if (column === undefined) return { rows };
+
+  const mended = [...header.slice(0, junction), column];
+  if (!requiredColumns.every((name) => mended.includes(name))) return { rows };
+  const raw = withoutMark(rows[0][junction]);
+  const firstCell = raw.trimStart().slice(column.length);
+  const bookCells = [firstCell, ...rows[0].slice(junction + 1)];
+  const readable = bookCells.length === mended.length;
+  const unexpected = namedCells(header.slice(junction));
+  const outcome = readable
+    ? "The first book was read from those cells."
+    : "The first book could not be told apart from the header and was left out.";
+  return {
+    rows: readable ? [mended, bookCells, ...rows.slice(1)] : [mended, ...rows.slice(1)],
+    warning: `The header line runs into the first book, so it holds cells that are not Goodreads columns: ${unexpected}. ${outcome}`,
+  };
+}
