@@ -23,6 +23,11 @@ export default tseslint.config(
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },
   {
+    // The layers below the views never import them.
+    files: ["data/**", "transfer/**", "catalog/**", "stats/**", "public/**"],
+    rules: { "no-restricted-imports": ["error", { patterns: [{ group: ["**/views/**"], message: "Nothing below the views imports them." }] }] },
+  },
+  {
     // The service worker's template: the build replaces its placeholders with the release's values.
     files: ["public/sw.template.js"],
     languageOptions: { globals: { ...globals.serviceworker, __LEAFMARK_BUILD_FILES__: "readonly" } },

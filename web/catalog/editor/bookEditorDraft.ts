@@ -10,9 +10,8 @@ import {
   type SeriesMetadata,
 } from "../../data/records/records";
 import type { IdSource } from "../../data/records/clock";
-import { sortSessions } from "./saveBookForm";
 import type { CoverState } from "../covers/coverEditing";
-import { isPlainObject } from "../../data/records/records";
+import { inReadingOrder, isPlainObject } from "../../data/records/records";
 
 /** The cover part of the working copy, the shape the cover block and the cover save steps work on. */
 /** The editor's cover state is the cover block's own. */
@@ -95,7 +94,7 @@ export function openingSessions(book: Book): ReadingSession[] {
     taken.add(id);
     sessions.push({ id, finishedAt: date, createdAt: `${date}T12:00:00.000Z`, updatedAt: `${date}T12:00:00.000Z` });
   });
-  return sortSessions(sessions);
+  return inReadingOrder(sessions);
 }
 
 /** The working copy a dialog opens with; a new book's id is fixed here, so a retried save never makes a second copy. */

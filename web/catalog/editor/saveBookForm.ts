@@ -10,9 +10,6 @@ export type CoverRecordFields = Pick<
   "coverUrl" | "coverAssetId" | "coverAssetToken" | "coverSourceUrl" | "coverArchivePending" | "cachedCoverDataUrl"
 >;
 
-/** Sessions by finish date, else start date, else last; equal keys keep their list order. */
-export const sortSessions = (sessions: readonly ReadingSession[]): ReadingSession[] => inReadingOrder(sessions);
-
 /** A session as it is stored: blank dates and notes absent, the current page a whole number of at least 0 or absent. */
 export function cleanSession(session: ReadingSession): ReadingSession {
   const copy: ReadingSession = { ...session };
@@ -119,7 +116,7 @@ export function saveBookForm(
   now: string,
   cover: CoverRecordFields = coverFieldsOf(draft),
 ): Book {
-  const readingSessions = sortSessions(draft.readingSessions.map(cleanSession));
+  const readingSessions = inReadingOrder(draft.readingSessions.map(cleanSession));
   const author = draft.author.trim();
   const series = seriesFields(draft);
   const record: Book = {

@@ -12,8 +12,8 @@ import {
   visibleColumnsKey,
   writePreference,
   type LibraryLayout,
-} from "../../views/library/libraryPreferences";
-import type { ColumnKey } from "../../views/library/librarySort";
+  type ColumnKey,
+} from "../../data/store/viewPreferences";
 import type { ChosenFile } from "../import/importBatch";
 import type { SaveFile } from "./download";
 import { failureText } from "../../data/records/failureText";

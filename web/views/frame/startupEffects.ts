@@ -6,7 +6,7 @@ import { useEffect, useRef } from "react";
 import type { LibraryRepository } from "../../data/store/libraryRepository";
 import { useLastSyncTime, type SyncController } from "../../data/server/syncController";
 import type { UserAccount } from "../account/accountStatus";
-import { libraryLayoutKey, visibleColumnsKey, writePreference } from "../library/libraryPreferences";
+import { libraryLayoutKey, visibleColumnsKey, writePreference } from "../../data/store/viewPreferences";
 import type { LibraryViewState } from "../library/libraryViewState";
 import { updateRequiredEventName, type RootServices } from "./rootServices";
 import type { ViewId } from "./viewIds";

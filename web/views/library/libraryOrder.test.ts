@@ -2,7 +2,7 @@ import { describe, expect, test } from "vitest";
 import { compareBooksForSort, type ColumnKey, type NamesByBook, type SortDirection } from "./librarySort";
 import { sortBooks } from "./libraryOrder";
 import { bookSearchText, filterLibrary, type LibraryFilterInput } from "./libraryFilter";
-import { allColumnKeys } from "./libraryPreferences";
+import { allColumnKeys } from "../../data/store/viewPreferences";
 import { makeBook, makeShelf } from "../../test/fixtures";
 import type { Book } from "../../data/records/records";
 import { bookOnShelf } from "../../data/shelves/shelfRules";

@@ -1,11 +1,7 @@
-// The table's columns and the two view preferences kept in local storage (layout, visible columns).
-import { browserStorage, readStored, writeStored } from "../../data/store/browserStorage";
-import type { ColumnKey, SortDirection } from "./librarySort";
-
-export const libraryLayoutKey = "leafmark.libraryLayout";
-export const visibleColumnsKey = "leafmark.visibleTableColumns";
-
-export type LibraryLayout = "grid" | "table";
+// The table's columns as the library view shows them (labels, first sort direction), and the column
+// and sort changes the view makes; the stored preferences themselves live with the store.
+import { allColumnKeys, type ColumnKey } from "../../data/store/viewPreferences";
+import type { SortDirection } from "./librarySort";
 
 export interface TableColumn {
   key: ColumnKey;
@@ -13,49 +9,21 @@ export interface TableColumn {
   firstDirection: SortDirection;
 }
 
-export const tableColumns: readonly TableColumn[] = [
-  { key: "title", label: "Title", firstDirection: "asc" },
-  { key: "author", label: "Author", firstDirection: "asc" },
-  { key: "series", label: "Series", firstDirection: "asc" },
-  { key: "status", label: "Status", firstDirection: "desc" },
-  { key: "shelves", label: "Shelves", firstDirection: "asc" },
-  { key: "rating", label: "Rating", firstDirection: "desc" },
-  { key: "format", label: "Format", firstDirection: "desc" },
-  { key: "pages", label: "Pages", firstDirection: "desc" },
-  { key: "reads", label: "Reads", firstDirection: "desc" },
-  { key: "lastRead", label: "Last read", firstDirection: "desc" },
-  { key: "owned", label: "Owned", firstDirection: "desc" },
-];
+const columnText: Record<ColumnKey, Omit<TableColumn, "key">> = {
+  title: { label: "Title", firstDirection: "asc" },
+  author: { label: "Author", firstDirection: "asc" },
+  series: { label: "Series", firstDirection: "asc" },
+  status: { label: "Status", firstDirection: "desc" },
+  shelves: { label: "Shelves", firstDirection: "asc" },
+  rating: { label: "Rating", firstDirection: "desc" },
+  format: { label: "Format", firstDirection: "desc" },
+  pages: { label: "Pages", firstDirection: "desc" },
+  reads: { label: "Reads", firstDirection: "desc" },
+  lastRead: { label: "Last read", firstDirection: "desc" },
+  owned: { label: "Owned", firstDirection: "desc" },
+};
 
-export const allColumnKeys: readonly ColumnKey[] = tableColumns.map((column) => column.key);
-/** The columns a first start shows: what fits one line per book in a 1280-px window without a sideways scroll. */
-export const defaultColumnKeys: readonly ColumnKey[] = ["title", "author", "series", "status", "rating", "pages", "lastRead"];
-const columnKeySet = new Set<string>(allColumnKeys);
-export const isColumnKey = (key: unknown): key is ColumnKey => typeof key === "string" && columnKeySet.has(key);
-
-/** Writes a preference; storage that refuses (private mode, quota) only loses the preference. */
-export function writePreference(key: string, value: string, storage?: Storage): void {
-  writeStored(key, value, storage ?? browserStorage());
-}
-
-/** Known column keys from a stored list, with the title column always first when missing. */
-export function cleanColumnKeys(keys: unknown): ColumnKey[] | undefined {
-  if (!Array.isArray(keys)) return undefined;
-  const kept = keys.filter(isColumnKey);
-  return kept.includes("title") ? kept : ["title", ...kept];
-}
-
-export function loadVisibleColumns(storage?: Storage): ColumnKey[] {
-  try {
-    return cleanColumnKeys(JSON.parse(readStored(visibleColumnsKey, storage ?? browserStorage()) ?? "null")) ?? [...defaultColumnKeys];
-  } catch {
-    return [...defaultColumnKeys];
-  }
-}
-
-export function loadLibraryLayout(storage?: Storage): LibraryLayout {
-  return readStored(libraryLayoutKey, storage ?? browserStorage()) === "table" ? "table" : "grid";
-}
+export const tableColumns: readonly TableColumn[] = allColumnKeys.map((key) => ({ key, ...columnText[key] }));
 
 /** The column list after ticking or unticking one column; the title column always stays. */
 export function toggleColumn(visible: readonly ColumnKey[], key: ColumnKey): ColumnKey[] {

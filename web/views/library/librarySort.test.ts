@@ -1,7 +1,8 @@
 import { describe, expect, test } from "vitest";
 import { authorSortKey, compareBooksForSort, shelfNamesText, type ColumnKey, type SortDirection } from "./librarySort";
 import { bookSearchText, filterLibrary, pickRandomBook } from "./libraryFilter";
-import { cleanColumnKeys, loadLibraryLayout, loadVisibleColumns, nextSort, toggleColumn, defaultColumnKeys } from "./libraryPreferences";
+import { cleanColumnKeys, loadLibraryLayout, loadVisibleColumns, defaultColumnKeys } from "../../data/store/viewPreferences";
+import { nextSort, toggleColumn } from "./libraryPreferences";
 import { makeBook, makeShelf } from "../../test/fixtures";
 import type { Book } from "../../data/records/records";
 

@@ -2,8 +2,9 @@
 // last in both directions, ties by title.
 import { completionDates, isMissing, statusLabels, type Book, type ReadingStatus } from "../../data/records/records";
 import { sharedCollator, sortCollator } from "../../data/records/textKeys";
+import type { ColumnKey } from "../../data/store/viewPreferences";
 
-export type ColumnKey = "title" | "author" | "series" | "status" | "shelves" | "rating" | "format" | "pages" | "reads" | "lastRead" | "owned";
+export type { ColumnKey };
 export type SortDirection = "asc" | "desc";
 export type NamesByBook = ReadonlyMap<string, readonly string[]>;
 

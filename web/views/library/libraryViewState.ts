@@ -3,7 +3,8 @@
 // the page limit.
 import { useCallback, useDeferredValue, useState } from "react";
 import type { ColumnKey, SortDirection } from "./librarySort";
-import { allColumnKeys, loadLibraryLayout, loadVisibleColumns, nextSort, toggleColumn as toggledColumns, type LibraryLayout } from "./libraryPreferences";
+import { allColumnKeys, loadLibraryLayout, loadVisibleColumns, type LibraryLayout } from "../../data/store/viewPreferences";
+import { nextSort, toggleColumn as toggledColumns } from "./libraryPreferences";
 import type { AdvancedFilter } from "./advancedFilterRecord";
 
 export const libraryPageSize = 120;
