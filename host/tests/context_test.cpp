@@ -43,7 +43,8 @@ TEST(GeneratedContext, CarriesTheIdentityAndPackageInformation) {
   EXPECT_EQ(context.build.frontend_dist, "../dist");
   EXPECT_TRUE(context.build.dev_url.starts_with("http://localhost:"));
   EXPECT_FALSE(context.tray_icon_configured);
-  EXPECT_FALSE(context.security.csp.has_value());
+  ASSERT_TRUE(context.security.csp.has_value());
+  EXPECT_FALSE(context.security.csp->find('@') != std::string::npos) << "a build setting was left in the policy";
   EXPECT_FALSE(context.security.dev_csp.has_value());
   const std::vector<std::string> icons{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
                                        "icons/icon.icns", "icons/icon.ico"};

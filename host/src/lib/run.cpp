@@ -2,6 +2,7 @@
 
 #include "core/context.hpp"
 #include "core/host_core.hpp"
+#include "core/shell/shell_services.hpp"
 #include "lib/embedded_files.hpp"
 #include "lib/page_bridge.hpp"
 #include "platform/platform.hpp"
@@ -127,6 +128,11 @@ int run() {
   }
   if (auto started = (*core)->start(); !started) {
     report_fatal("main", "error while running Leafmark: " + started.message());
+    return kFailureCode;
+  }
+
+  if (auto services = shell::register_shell_services(**core, *context, *shell); !services) {
+    report_fatal("main", "error while running Leafmark: " + services.message());
     return kFailureCode;
   }
 
