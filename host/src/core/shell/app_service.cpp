@@ -7,7 +7,7 @@
 namespace leafmark::shell {
 
 std::shared_ptr<const Service> make_app_service(const AppContext& context, const Desktop& desktop,
-                                                std::shared_ptr<EventHub> app_events) {
+                                                const std::shared_ptr<EventHub>& app_events) {
   auto service = std::make_shared<Service>("app");
   const auto fixed = [&](const char* name, Json answer) {
     service->add(name, Execution::inline_call, [answer = std::move(answer)](const CommandCall&) -> Result<Json> { return answer; });

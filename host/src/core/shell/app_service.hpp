@@ -13,6 +13,6 @@ namespace leafmark::shell {
 
 /// `app_events` carries the application events (as opposed to the page's own, on the "event" service).
 std::shared_ptr<const Service> make_app_service(const AppContext& context, const Desktop& desktop,
-                                                std::shared_ptr<EventHub> app_events);
+                                                const std::shared_ptr<EventHub>& app_events);
 
 }  // namespace leafmark::shell

@@ -83,7 +83,7 @@ Result<std::optional<std::string>> event_target(const CommandCall& call, bool re
     const auto kind = value->find("kind");
     if (kind != value->end() && *kind == "Any") return std::optional<std::string>();
   }
-  return call.invalid_args("target", "expected a window label or {\"kind\": \"Any\"}");
+  return call.invalid_args("target", R"(expected a window label or {"kind": "Any"})");
 }
 
 Json payload_of(const CommandCall& call) {
@@ -93,7 +93,7 @@ Json payload_of(const CommandCall& call) {
 
 }  // namespace
 
-std::shared_ptr<const Service> make_event_service(std::shared_ptr<EventHub> hub) {
+std::shared_ptr<const Service> make_event_service(const std::shared_ptr<EventHub>& hub) {
   auto service = std::make_shared<Service>("event");
   service->add("listen", Execution::inline_call, [hub](const CommandCall& call) -> Result<Json> {
     auto event = event_argument(call);

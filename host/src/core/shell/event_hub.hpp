@@ -49,6 +49,6 @@ class EventHub {
 };
 
 /// The "event" service on `hub`.
-std::shared_ptr<const Service> make_event_service(std::shared_ptr<EventHub> hub);
+std::shared_ptr<const Service> make_event_service(const std::shared_ptr<EventHub>& hub);
 
 }  // namespace leafmark::shell

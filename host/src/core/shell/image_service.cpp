@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -15,7 +16,7 @@ namespace {
 
 // Bounds that keep a page's image from taking the host's memory: 8192 pixels a side, 64 MiB of input.
 constexpr std::uint32_t kMaxSide = 8192;
-constexpr std::size_t kMaxInputBytes = 64U * 1024U * 1024U;
+constexpr std::size_t kMaxInputBytes = std::size_t{64} * 1024 * 1024;
 
 Result<std::vector<std::uint8_t>> byte_list(const CommandCall& call, std::string_view key) {
   const Json* value = argument(call, key);
@@ -42,9 +43,9 @@ Result<std::vector<std::uint8_t>> read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return make_error("the image file " + path + " cannot be opened");
   std::vector<std::uint8_t> bytes;
-  char chunk[65536];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+  std::array<char, 65536> chunk{};
+  while (in.read(chunk.data(), chunk.size()) || in.gcount() > 0) {
+    bytes.insert(bytes.end(), chunk.data(), chunk.data() + in.gcount());
     if (bytes.size() > kMaxInputBytes) return make_error("the image file " + path + " is larger than 64 MiB");
   }
   return bytes;
@@ -86,57 +87,61 @@ Result<RgbaImage> decode_png(std::span<const std::uint8_t> bytes) {
   image.format = PNG_FORMAT_RGBA;
   RgbaImage out{image.width, image.height, std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image))};
   if (png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) == 0) {
-    const std::string reason = image.message;
+    const std::string reason = static_cast<const char*>(image.message);
     png_image_free(&image);
     return make_error("the PNG image cannot be read: " + reason);
   }
   return out;
 }
 
-std::shared_ptr<const Service> make_image_service(std::shared_ptr<ImageRegistry> registry) {
+namespace {
+
+Result<Json> image_from_pixels(ImageRegistry& registry, const CommandCall& call) {
+  auto width = side(call, "width");
+  if (!width) return width.error();
+  auto height = side(call, "height");
+  if (!height) return height.error();
+  auto rgba = byte_list(call, "rgba");
+  if (!rgba) return rgba.error();
+  if (rgba->size() != static_cast<std::size_t>(*width) * *height * 4) {
+    return call.invalid_args("rgba", "expected width × height × 4 bytes");
+  }
+  return Json(registry.add(RgbaImage{*width, *height, std::move(*rgba)}));
+}
+
+Result<Json> image_from_png(ImageRegistry& registry, Result<std::vector<std::uint8_t>> bytes) {
+  if (!bytes) return bytes.error();
+  auto image = decode_png(*bytes);
+  if (!image) return image.error();
+  return Json(registry.add(std::move(*image)));
+}
+
+Result<Json> image_answer(ImageRegistry& registry, const CommandCall& call, bool pixels) {
+  auto rid = unsigned_argument(call, "rid");
+  if (!rid) return rid.error();
+  auto image = registry.get(*rid);
+  if (!image) return image.error();
+  if (pixels) return Json((*image)->rgba);
+  return Json{{"width", (*image)->width}, {"height", (*image)->height}};
+}
+
+}  // namespace
+
+std::shared_ptr<const Service> make_image_service(const std::shared_ptr<ImageRegistry>& registry) {
   auto service = std::make_shared<Service>("image");
-  service->add("new", Execution::inline_call, [registry](const CommandCall& call) -> Result<Json> {
-    auto width = side(call, "width");
-    if (!width) return width.error();
-    auto height = side(call, "height");
-    if (!height) return height.error();
-    auto rgba = byte_list(call, "rgba");
-    if (!rgba) return rgba.error();
-    if (rgba->size() != static_cast<std::size_t>(*width) * *height * 4) {
-      return call.invalid_args("rgba", "expected width × height × 4 bytes");
-    }
-    return Json(registry->add(RgbaImage{*width, *height, std::move(*rgba)}));
-  });
-  service->add("from_bytes", Execution::worker_task, [registry](const CommandCall& call) -> Result<Json> {
-    auto bytes = byte_list(call, "bytes");
-    if (!bytes) return bytes.error();
-    auto image = decode_png(*bytes);
-    if (!image) return image.error();
-    return Json(registry->add(std::move(*image)));
-  });
+  service->add("new", Execution::inline_call,
+               [registry](const CommandCall& call) { return image_from_pixels(*registry, call); });
+  service->add("from_bytes", Execution::worker_task,
+               [registry](const CommandCall& call) { return image_from_png(*registry, byte_list(call, "bytes")); });
   service->add("from_path", Execution::worker_task, [registry](const CommandCall& call) -> Result<Json> {
     auto path = call.text("path");
     if (!path) return path.error();
-    auto bytes = read_file(*path);
-    if (!bytes) return bytes.error();
-    auto image = decode_png(*bytes);
-    if (!image) return image.error();
-    return Json(registry->add(std::move(*image)));
+    return image_from_png(*registry, read_file(*path));
   });
-  service->add("rgba", Execution::inline_call, [registry](const CommandCall& call) -> Result<Json> {
-    auto rid = unsigned_argument(call, "rid");
-    if (!rid) return rid.error();
-    auto image = registry->get(*rid);
-    if (!image) return image.error();
-    return Json((*image)->rgba);
-  });
-  service->add("size", Execution::inline_call, [registry](const CommandCall& call) -> Result<Json> {
-    auto rid = unsigned_argument(call, "rid");
-    if (!rid) return rid.error();
-    auto image = registry->get(*rid);
-    if (!image) return image.error();
-    return Json{{"width", (*image)->width}, {"height", (*image)->height}};
-  });
+  service->add("rgba", Execution::inline_call,
+               [registry](const CommandCall& call) { return image_answer(*registry, call, true); });
+  service->add("size", Execution::inline_call,
+               [registry](const CommandCall& call) { return image_answer(*registry, call, false); });
   return service;
 }
 

@@ -32,6 +32,6 @@ class ImageRegistry {
   std::map<std::uint32_t, std::weak_ptr<RgbaImage>> images_;
 };
 
-std::shared_ptr<const Service> make_image_service(std::shared_ptr<ImageRegistry> images);
+std::shared_ptr<const Service> make_image_service(const std::shared_ptr<ImageRegistry>& registry);
 
 }  // namespace leafmark::shell

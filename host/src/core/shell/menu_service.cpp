@@ -74,17 +74,7 @@ class Menus {
     const Json& given = options == nullptr || options->is_null() ? empty : *options;
     auto node = std::make_shared<MenuNode>();
     node->kind = *kind;
-    if (auto text = option_text(call, given, "text"); !text) return text.error(); else node->text = *text;
-    if (auto accelerator = option_text(call, given, "accelerator"); !accelerator) return accelerator.error(); else node->accelerator = *accelerator;
-    if (auto id = option_text(call, given, "id"); !id) return id.error(); else node->id = *id;
-    if (const auto enabled = given.find("enabled"); enabled != given.end() && !enabled->is_null()) {
-      if (!enabled->is_boolean()) return call.invalid_args("options", "enabled must be a boolean");
-      node->enabled = enabled->get<bool>();
-    }
-    if (const auto checked = given.find("checked"); checked != given.end() && !checked->is_null()) {
-      if (!checked->is_boolean()) return call.invalid_args("options", "checked must be a boolean");
-      node->checked = checked->get<bool>();
-    }
+    if (auto read = read_options(call, given, *node); !read) return read.error();
     if (node->kind == "Predefined") {
       const auto item = given.find("item");
       if (item == given.end() || !item->is_string() ||
@@ -204,15 +194,9 @@ class Menus {
     if (!label) return label.error();
     const std::string window = label->value_or(call.caller().window_label);
     if (popup) {
-      std::optional<PhysicalPosition> at;
-      if (const Json* where = argument(call, "at"); where != nullptr && !where->is_null()) {
-        const Json& point = where->contains("Logical") ? (*where)["Logical"] : where->contains("Physical") ? (*where)["Physical"] : *where;
-        if (!point.is_object() || !point.value("x", Json()).is_number() || !point.value("y", Json()).is_number()) {
-          return call.invalid_args("at", "expected a position {x, y}");
-        }
-        at = PhysicalPosition{static_cast<std::int64_t>(point["x"].get<double>()), static_cast<std::int64_t>(point["y"].get<double>())};
-      }
-      if (auto shown = desktop_.popup_menu(window, entry_of(**node), at, activation(*node)); !shown) return shown.error();
+      auto at = popup_position(call);
+      if (!at) return at.error();
+      if (auto shown = desktop_.popup_menu(window, entry_of(**node), *at, activation(*node)); !shown) return shown.error();
       return Json(nullptr);
     }
     // A window menu (one window) or the application's menu (every window): answers the menu it replaced.
@@ -247,6 +231,33 @@ class Menus {
   Result<std::shared_ptr<RgbaImage>> image(std::uint32_t rid) { return images_->get(rid); }
 
  private:
+  // The texts and flags of a new item.
+  static Result<void> read_options(const CommandCall& call, const Json& given, MenuNode& node) {
+    for (auto [key, field] : {std::pair{"text", &node.text}, std::pair{"accelerator", &node.accelerator}, std::pair{"id", &node.id}}) {
+      auto text = option_text(call, given, key);
+      if (!text) return text.error();
+      *field = std::move(*text);
+    }
+    for (auto [key, field] : {std::pair{"enabled", &node.enabled}, std::pair{"checked", &node.checked}}) {
+      const auto found = given.find(key);
+      if (found == given.end() || found->is_null()) continue;
+      if (!found->is_boolean()) return call.invalid_args("options", std::string(key) + " must be a boolean");
+      *field = found->get<bool>();
+    }
+    return {};
+  }
+
+  static Result<std::optional<PhysicalPosition>> popup_position(const CommandCall& call) {
+    const Json* where = argument(call, "at");
+    if (where == nullptr || where->is_null()) return std::optional<PhysicalPosition>();
+    const Json& point = where->contains("Logical") ? (*where)["Logical"] : where->contains("Physical") ? (*where)["Physical"] : *where;
+    if (!point.is_object() || !point.value("x", Json()).is_number() || !point.value("y", Json()).is_number()) {
+      return call.invalid_args("at", "expected a position {x, y}");
+    }
+    return std::optional<PhysicalPosition>(
+        PhysicalPosition{static_cast<std::int64_t>(point["x"].get<double>()), static_cast<std::int64_t>(point["y"].get<double>())});
+  }
+
   static Result<std::string> option_text(const CommandCall& call, const Json& options, const char* key) {
     const auto found = options.find(key);
     if (found == options.end() || found->is_null()) return std::string();
@@ -292,7 +303,7 @@ class Menus {
     return found;
   }
 
-  MenuActivation activation(const std::shared_ptr<MenuNode>& root) {
+  static MenuActivation activation(const std::shared_ptr<MenuNode>& root) {
     std::weak_ptr<MenuNode> weak = root;
     return [weak](const std::string& item_id) {
       auto menu = weak.lock();
@@ -331,6 +342,10 @@ class Menus {
   std::map<std::string, std::shared_ptr<MenuNode>> window_menus_;
 };
 
+/// The commands that read or change one item's text, state and looks.
+void add_item_commands(Service& service, const std::shared_ptr<Menus>& menus);
+void add_look_commands(Service& service, const std::shared_ptr<Menus>& menus);
+
 }  // namespace
 
 std::shared_ptr<const Service> make_menu_service(ResourceTable& resources, std::shared_ptr<ImageRegistry> images,
@@ -355,6 +370,17 @@ std::shared_ptr<const Service> make_menu_service(ResourceTable& resources, std::
   // Menus of the macOS application object: this system has none, so nothing changes.
   add("set_as_help_menu_for_nsapp", [](const CommandCall&) -> Result<Json> { return Json(nullptr); });
   add("set_as_windows_menu_for_nsapp", [](const CommandCall&) -> Result<Json> { return Json(nullptr); });
+  add_item_commands(*service, menus);
+  add_look_commands(*service, menus);
+  return service;
+}
+
+namespace {
+
+void add_item_commands(Service& service, const std::shared_ptr<Menus>& menus) {
+  const auto add = [&](const char* name, std::function<Result<Json>(const CommandCall&)> handler) {
+    service.add(name, Execution::inline_call, std::move(handler));
+  };
   add("text", [menus](const CommandCall& call) {
     return menus->with_node(call, [](MenuNode& node) -> Result<Json> { return Json(node.text); });
   });
@@ -392,6 +418,12 @@ std::shared_ptr<const Service> make_menu_service(ResourceTable& resources, std::
       return Json(nullptr);
     });
   });
+}
+
+void add_look_commands(Service& service, const std::shared_ptr<Menus>& menus) {
+  const auto add = [&](const char* name, std::function<Result<Json>(const CommandCall&)> handler) {
+    service.add(name, Execution::inline_call, std::move(handler));
+  };
   add("set_accelerator", [menus](const CommandCall& call) {
     auto accelerator = call.optional_text("accelerator");
     if (!accelerator) return Result<Json>(accelerator.error());
@@ -416,7 +448,8 @@ std::shared_ptr<const Service> make_menu_service(ResourceTable& resources, std::
       return Json(nullptr);
     });
   });
-  return service;
 }
+
+}  // namespace
 
 }  // namespace leafmark::shell

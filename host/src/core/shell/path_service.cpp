@@ -2,6 +2,7 @@
 
 #include "core/shell/arguments.hpp"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -86,10 +87,8 @@ fs::path joined(const std::vector<std::string>& parts) {
 
 bool stays_inside(const fs::path& relative) {
   if (relative.is_absolute() || relative.has_root_name()) return false;
-  for (const auto& part : relative.lexically_normal()) {
-    if (part == "..") return false;
-  }
-  return true;
+  const fs::path normal = relative.lexically_normal();
+  return std::none_of(normal.begin(), normal.end(), [](const fs::path& part) { return part == ".."; });
 }
 
 }  // namespace
@@ -106,69 +105,80 @@ std::optional<fs::path> base_directory(const Desktop& desktop, std::string_view 
   return std::nullopt;
 }
 
+namespace {
+
+Result<Json> resolve_directory(const Desktop& desktop, std::string_view identifier, const CommandCall& call) {
+  auto name = directory_name(call);
+  if (!name) return name.error();
+  auto below = call.optional_text("path");
+  if (!below) return below.error();
+  if (*below && !stays_inside(**below)) return call.invalid_args("path", "the path must stay inside the folder");
+  auto folder = base_directory(desktop, identifier, *name);
+  if (!folder) return make_error("unknown path: this system has no " + *name + " folder");
+  if (*below && !(*below)->empty()) *folder /= **below;
+  return Json(normal_text(*folder));
+}
+
+Result<Json> resolve(const CommandCall& call) {
+  auto parts = path_list(call);
+  if (!parts) return parts.error();
+  std::error_code error;
+  const fs::path base = fs::current_path(error);
+  if (error) return make_error("the current folder cannot be read: " + error.message());
+  return Json(normal_text(base / joined(*parts)));
+}
+
+Result<Json> join(const CommandCall& call) {
+  auto parts = path_list(call);
+  if (!parts) return parts.error();
+  return Json(normal_text(joined(*parts)));
+}
+
+Result<Json> dirname(const std::string& path) {
+  const fs::path parent = fs::path(normal_text(path)).parent_path();
+  if (parent.empty()) return make_error("Couldn't get the parent directory of " + path);
+  return Json(parent.string());
+}
+
+Result<Json> basename(const CommandCall& call, const std::string& path) {
+  auto ext = call.optional_text("ext");
+  if (!ext) return ext.error();
+  std::string name = fs::path(normal_text(path)).filename().string();
+  if (name.empty() || name == "." || name == "..") return make_error("Couldn't get the basename of " + path);
+  if (*ext && !(*ext)->empty() && name.size() > (*ext)->size() && name.ends_with(**ext)) name.resize(name.size() - (*ext)->size());
+  return Json(name);
+}
+
+Result<Json> extname(const std::string& path) {
+  const std::string extension = fs::path(path).extension().string();
+  if (extension.size() < 2) return make_error("Couldn't get the extension of " + path);
+  return Json(extension.substr(1));
+}
+
+// A command of one "path" argument.
+CommandHandler on_path(Result<Json> (*answer)(const CommandCall&, const std::string&)) {
+  return [answer](const CommandCall& call) -> Result<Json> {
+    auto path = call.text("path");
+    if (!path) return path.error();
+    return answer(call, *path);
+  };
+}
+
+}  // namespace
+
 std::shared_ptr<const Service> make_path_service(const Desktop& desktop, std::string identifier) {
   auto service = std::make_shared<Service>("path");
   service->add("resolve_directory", Execution::inline_call,
-               [&desktop, identifier = std::move(identifier)](const CommandCall& call) -> Result<Json> {
-    auto name = directory_name(call);
-    if (!name) return name.error();
-    auto below = call.optional_text("path");
-    if (!below) return below.error();
-    if (*below && !stays_inside(**below)) return call.invalid_args("path", "the path must stay inside the folder");
-    auto folder = base_directory(desktop, identifier, *name);
-    if (!folder) return make_error("unknown path: this system has no " + *name + " folder");
-    if (*below && !(*below)->empty()) *folder /= **below;
-    return Json(normal_text(*folder));
-  });
-  service->add("resolve", Execution::inline_call, [](const CommandCall& call) -> Result<Json> {
-    auto parts = path_list(call);
-    if (!parts) return parts.error();
-    std::error_code error;
-    const fs::path base = fs::current_path(error);
-    if (error) return make_error("the current folder cannot be read: " + error.message());
-    return Json(normal_text(base / joined(*parts)));
-  });
-  service->add("join", Execution::inline_call, [](const CommandCall& call) -> Result<Json> {
-    auto parts = path_list(call);
-    if (!parts) return parts.error();
-    return Json(normal_text(joined(*parts)));
-  });
-  service->add("normalize", Execution::inline_call, [](const CommandCall& call) -> Result<Json> {
-    auto path = call.text("path");
-    if (!path) return path.error();
-    return Json(normal_text(*path));
-  });
-  service->add("dirname", Execution::inline_call, [](const CommandCall& call) -> Result<Json> {
-    auto path = call.text("path");
-    if (!path) return path.error();
-    const fs::path parent = fs::path(normal_text(*path)).parent_path();
-    if (parent.empty()) return make_error("Couldn't get the parent directory of " + *path);
-    return Json(parent.string());
-  });
-  service->add("basename", Execution::inline_call, [](const CommandCall& call) -> Result<Json> {
-    auto path = call.text("path");
-    if (!path) return path.error();
-    auto ext = call.optional_text("ext");
-    if (!ext) return ext.error();
-    std::string name = fs::path(normal_text(*path)).filename().string();
-    if (name.empty() || name == "." || name == "..") return make_error("Couldn't get the basename of " + *path);
-    if (*ext && !(*ext)->empty() && name.size() > (*ext)->size() && name.ends_with(**ext)) {
-      name.resize(name.size() - (*ext)->size());
-    }
-    return Json(name);
-  });
-  service->add("extname", Execution::inline_call, [](const CommandCall& call) -> Result<Json> {
-    auto path = call.text("path");
-    if (!path) return path.error();
-    const std::string extension = fs::path(*path).extension().string();
-    if (extension.size() < 2) return make_error("Couldn't get the extension of " + *path);
-    return Json(extension.substr(1));
-  });
-  service->add("is_absolute", Execution::inline_call, [](const CommandCall& call) -> Result<Json> {
-    auto path = call.text("path");
-    if (!path) return path.error();
-    return Json(fs::path(*path).is_absolute());
-  });
+               [&desktop, identifier = std::move(identifier)](const CommandCall& call) { return resolve_directory(desktop, identifier, call); });
+  service->add("resolve", Execution::inline_call, &resolve);
+  service->add("join", Execution::inline_call, &join);
+  service->add("normalize", Execution::inline_call,
+               on_path([](const CommandCall&, const std::string& path) -> Result<Json> { return Json(normal_text(path)); }));
+  service->add("dirname", Execution::inline_call, on_path([](const CommandCall&, const std::string& path) { return dirname(path); }));
+  service->add("basename", Execution::inline_call, on_path(&basename));
+  service->add("extname", Execution::inline_call, on_path([](const CommandCall&, const std::string& path) { return extname(path); }));
+  service->add("is_absolute", Execution::inline_call,
+               on_path([](const CommandCall&, const std::string& path) -> Result<Json> { return Json(fs::path(path).is_absolute()); }));
   return service;
 }
 

@@ -28,7 +28,7 @@ bool prefers_dark() {
   if (settings == nullptr) return false;
   gboolean dark = FALSE;
   gchar* theme = nullptr;
-  g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, "gtk-theme-name", &theme, nullptr);
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, "gtk-theme-name", &theme, nullptr);  // NOLINT(cppcoreguidelines-pro-type-vararg): GObject's property getter
   const bool dark_theme = theme != nullptr && std::string_view(theme).ends_with("-dark");
   g_free(theme);
   return dark != FALSE || dark_theme;
