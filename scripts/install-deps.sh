@@ -6,9 +6,9 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake pkg-config ninja-build
-  libsqlite3-dev libbrotli-dev brotli libcurl4-openssl-dev libsodium-dev nlohmann-json3-dev libzip-dev libssl-dev
+  libsqlite3-dev libpng-dev libbrotli-dev brotli libcurl4-openssl-dev libsodium-dev nlohmann-json3-dev libzip-dev libssl-dev
   libwebkit2gtk-4.1-dev libgtest-dev libgmock-dev
-  chromium chromium-driver xvfb xauth webkit2gtk-driver minisign openssl sqlite3 python3
+  chromium chromium-driver xvfb xauth x11-utils webkit2gtk-driver minisign openssl sqlite3 python3
   nodejs npm
 )
 

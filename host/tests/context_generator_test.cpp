@@ -26,7 +26,7 @@ Generated generate_with(const std::function<void(const fs::path&)>& edit) {
   edit(config);
   const auto log = dir.path() / "log.txt";
   const std::string command = std::string(LEAFMARK_TEST_GENERATOR) + " --config '" + config.string() +
-                              "' --pubkey-file '" + LEAFMARK_TEST_PUBKEY_FILE + "' --set UPDATE_SERVER=https://x.test --out '" +
+                              "' --pubkey-file '" + LEAFMARK_TEST_PUBKEY_FILE + "' --set UPDATE_SERVER=https://x.test --set ACCOUNT_SERVER=https://accounts.x.test --out '" +
                               (dir.path() / "out.cpp").string() + "' 2> '" + log.string() + "'";
   Generated result;
   result.status = std::system(command.c_str());  // NOLINT(cert-env33-c): runs the build tool under test

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -43,7 +45,8 @@ TEST(GeneratedContext, CarriesTheIdentityAndPackageInformation) {
   EXPECT_EQ(context.build.frontend_dist, "../dist");
   EXPECT_TRUE(context.build.dev_url.starts_with("http://localhost:"));
   EXPECT_FALSE(context.tray_icon_configured);
-  EXPECT_FALSE(context.security.csp.has_value());
+  ASSERT_TRUE(context.security.csp.has_value());
+  EXPECT_FALSE(context.security.csp->find('@') != std::string::npos) << "a build setting was left in the policy";
   EXPECT_FALSE(context.security.dev_csp.has_value());
   const std::vector<std::string> icons{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
                                        "icons/icon.icns", "icons/icon.ico"};
@@ -113,6 +116,42 @@ TEST(GeneratedContext, TheDefaultWindowIconIsSixteenSquareRgbaWithTransparentCor
   ASSERT_EQ(icon.rgba.size(), 1024u);
   for (const std::size_t pixel : {0u, 15u, 240u, 255u}) EXPECT_EQ(icon.rgba[pixel * 4 + 3], 0) << pixel;
   EXPECT_EQ(icon.rgba[(8 * 16 + 8) * 4 + 3], 255);
+}
+
+// The policy as directive -> sources.
+std::map<std::string, std::set<std::string>> policy_directives(const std::string& policy) {
+  std::map<std::string, std::set<std::string>> directives;
+  std::istringstream parts(policy);
+  for (std::string part; std::getline(parts, part, ';');) {
+    std::istringstream words(part);
+    std::string name;
+    if (!(words >> name)) continue;
+    auto& sources = directives[name];
+    for (std::string source; words >> source;) sources.insert(source);
+  }
+  return directives;
+}
+
+TEST(GeneratedContext, ThePolicyRunsOnlyTheApplicationsScriptsAndNamesWhatThePageLoads) {
+  const auto directives = policy_directives(generated_context().security.csp.value_or(""));
+  using Sources = std::set<std::string>;
+  const std::map<std::string, Sources> exact{
+      {"default-src", {"'self'"}},  {"script-src", {"'self'"}},   {"object-src", {"'none'"}},
+      {"base-uri", {"'none'"}},     {"frame-ancestors", {"'none'"}}, {"frame-src", {"'none'"}},
+      {"worker-src", {"'self'"}},   {"img-src", {"'self'", "https:", "data:", "blob:"}},
+      // React and the charts' tooltips set style attributes; the fonts come from their host.
+      {"style-src", {"'self'", "'unsafe-inline'"}},
+      {"font-src", {"'self'"}},
+  };
+  for (const auto& [name, sources] : exact) {
+    ASSERT_TRUE(directives.contains(name)) << name;
+    EXPECT_EQ(directives.at(name), sources) << name;
+  }
+  ASSERT_TRUE(directives.contains("connect-src"));
+  const auto& connect = directives.at("connect-src");
+  EXPECT_TRUE(connect.contains("'self'"));
+  EXPECT_TRUE(connect.contains("https:"));  // web covers are read by fetch before they are stored
+  EXPECT_EQ(connect.size(), 3u) << "the account server's origin beside these two";
 }
 
 }  // namespace

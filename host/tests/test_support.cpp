@@ -51,6 +51,9 @@ HostFixture::HostFixture() {
   if (!created) throw std::runtime_error(created.message());
   core = std::move(*created);
   if (auto started = core->start(); !started) throw std::runtime_error(started.message());
+  auto services = shell::register_shell_services(*core, generated_context(), desktop);
+  if (!services) throw std::runtime_error(services.message());
+  shell = std::move(*services);
 }
 
 Result<Json> HostFixture::call(const std::string& command, Json args, const std::string& window,

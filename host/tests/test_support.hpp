@@ -4,6 +4,8 @@
 #include "core/context.hpp"
 #include "core/host_core.hpp"
 #include "core/json.hpp"
+#include "core/shell/shell_services.hpp"
+#include "fake_desktop.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -49,7 +51,9 @@ struct HostFixture {
   TempDir dir;
   RecordingProcess process;
   std::vector<Json> channel_messages;
+  FakeDesktop desktop{generated_context()};
   std::unique_ptr<HostCore> core;
+  shell::ShellServices shell;
 };
 
 struct HarnessRun {

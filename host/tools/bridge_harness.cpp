@@ -12,6 +12,8 @@
 #include "core/context.hpp"
 #include "core/host_core.hpp"
 #include "core/json.hpp"
+#include "core/shell/shell_services.hpp"
+#include "fake_desktop.hpp"
 #include "platform/linux_update/installer_hand_off.hpp"
 #include "platform/posix/relaunch.hpp"
 
@@ -139,6 +141,12 @@ int run_harness(int argc, char** argv) {
     return 101;
   }
   process.attach(**core);
+  // No display here: the shell's services see a desktop of one window in the manifest's state.
+  leafmark::test::FakeDesktop desktop(context);
+  if (auto shell = leafmark::shell::register_shell_services(**core, context, desktop); !shell) {
+    std::cerr << "error while running Leafmark: " << shell.message() << "\n";
+    return 101;
+  }
   if (auto started = (*core)->start(); !started) {
     std::cerr << "error while running Leafmark: " << started.message() << "\n";
     return 101;

@@ -89,6 +89,11 @@ class Driver:
                   + json.dumps(label) + " && !b.disabled) || null;")
         return self.wait_for(source, f'the button "{label}"', timeout)
 
+    def nav(self, label):
+        source = ("return [...document.querySelectorAll('.primary-nav button, .primary-nav a')].find(b => b.textContent.includes("
+                  + json.dumps(label) + ")) || null;")
+        return self.wait_for(source, f'the navigation entry "{label}"')
+
     def click(self, element):
         self.s("POST", f"/element/{element[ELEMENT]}/click", {})
 
@@ -110,6 +115,19 @@ class Driver:
         with open(path, "wb") as out:
             out.write(base64.b64decode(data))
 
+    def invoke(self, command, args=None):
+        """Sends one command through the page's marker object; answers (ok, value or error text)."""
+        return self.s("POST", "/execute/async", {"script": """const [command, args, done] = arguments;
+            window.__LEAFMARK_HOST__.invoke(command, JSON.stringify(args))
+              .then((answer) => done([true, JSON.parse(answer)]), (error) => done([false, String(error && error.message || error)]));""",
+                                                   "args": [command, args or {}]})
+
+    def ok(self, command, args=None):
+        done, value = self.invoke(command, args)
+        if not done:
+            raise AssertionError(f"{command} failed: {value}")
+        return value
+
     def close_window(self):
         try:
             self.s("DELETE", "/window", timeout=20)
@@ -122,6 +140,46 @@ class Driver:
         except (RuntimeError, OSError):
             pass
         self.session = None
+
+
+def children_of(pid):
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[1]) == pid:
+            found.append(int(entry))
+    return found
+
+
+def descendants(pid):
+    out = []
+    for child in children_of(pid):
+        out.append(child)
+        out.extend(descendants(child))
+    return out
+
+
+def command_name(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return ""
+
+
+def web_processes(root_pid):
+    return [p for p in descendants(root_pid) if command_name(p).startswith("WebKitWebProc")]
+
+
+def x_window_names(display):
+    tree = subprocess.run(["xwininfo", "-root", "-tree", "-display", f":{display}"], capture_output=True, text=True, timeout=30)
+    return tree.stdout
 
 
 def wait_exit_code(path, timeout=30):
@@ -219,7 +277,56 @@ def main():
         small = driver.s("GET", "/window/rect")
         check(small["width"] >= 900 and small["height"] >= 620,
               f"the window keeps its 900 x 620 minimum (got {small['width']} x {small['height']})")
+        held = driver.ok("plugin:window|inner_size")
+        check(held["width"] >= 900 and held["height"] >= 620,
+              f"the window's size command reports the minimum holding too (got {held})")
+
+        # The shell's own commands act on the real window.
+        check(driver.ok("plugin:window|title") == "Leafmark", "the window's title command answers \"Leafmark\"")
+        check(driver.ok("plugin:app|version") == "1.0.3", "the version command answers the manifest's 1.0.3")
+        driver.s("POST", "/window/rect", {"width": 1100, "height": 700})
+        time.sleep(0.5)
+        resized = driver.ok("plugin:window|inner_size")
+        check(resized == {"width": 1100, "height": 700}, f"the size command follows the window's new size (got {resized})")
         driver.s("POST", "/window/rect", {"width": 1280, "height": 820})
+        time.sleep(0.5)
+        check(driver.ok("plugin:window|inner_size") == {"width": 1280, "height": 820}, "and its size once it is back at 1280 x 820")
+        config_dir = driver.ok("plugin:path|resolve_directory", {"directory": "AppConfig"})
+        check(config_dir == os.path.join(work, "config", "com.leafmark.app"), f"the application's config folder is the XDG one ({config_dir})")
+        heard = driver.s("POST", "/execute/async", {"script": """const done = arguments[0];
+            const host = window.__LEAFMARK_HOST__;
+            const channel = host.registerChannel((text) => { const m = JSON.parse(text); if (m.message) done(m.message); });
+            host.invoke('plugin:event|listen', JSON.stringify({event: 'shelf-changed', handler: '__CHANNEL__:' + channel}))
+              .then(() => host.invoke('plugin:event|emit', JSON.stringify({event: 'shelf-changed', payload: {shelf: 'To read'}})))
+              .catch((e) => done('failed: ' + e));""", "args": []})
+        check(isinstance(heard, dict) and heard.get("event") == "shelf-changed" and heard.get("payload") == {"shelf": "To read"},
+              f"an event the page emits reaches the page's listener through the host ({heard})")
+
+        # The content policy: served with the page, an inline script put into the page does not run.
+        policy = driver.s("POST", "/execute/async", {"script": """const done = arguments[0];
+            fetch('/index.html').then((r) => done(r.headers.get('content-security-policy')), (e) => done('failed: ' + e));""", "args": []})
+        check(isinstance(policy, str) and "script-src 'self';" in policy and "object-src 'none'" in policy,
+              f"the page is served with its content policy ({policy})")
+        injected = driver.s("POST", "/execute/async", {"script": """const done = arguments[0];
+            const violations = [];
+            document.addEventListener('securitypolicyviolation', (e) => violations.push(e.violatedDirective));
+            const script = document.createElement('script');
+            script.textContent = 'window.__injectedScript = 1;';
+            document.body.appendChild(script);
+            const holder = document.createElement('div');
+            holder.innerHTML = '<img src="data:," onerror="window.__injectedHandler = 1">';
+            document.body.appendChild(holder);
+            const link = document.createElement('a');
+            link.href = 'javascript:window.__injectedLink = 1';
+            document.body.appendChild(link);
+            link.click();
+            setTimeout(() => { script.remove(); holder.remove(); link.remove();
+              done({script: window.__injectedScript, handler: window.__injectedHandler, link: window.__injectedLink, violations}); }, 800);""",
+                                                      "args": []})
+        check(injected.get("script") is None and injected.get("handler") is None and injected.get("link") is None,
+              f"inline script, an inline handler and a javascript: link put into the page do not run ({injected})")
+        check(any(v.startswith("script-src") for v in injected.get("violations", [])),
+              "the policy reports what it blocked")
 
         driver.click(driver.button("Add book"))
         driver.type(driver.field("Title"), BOOK_TITLE)
@@ -228,6 +335,11 @@ def main():
         driver.wait_for("return document.body.innerText.includes(" + json.dumps(BOOK_TITLE) + ")", "the saved book")
         time.sleep(0.5)
         driver.screenshot(os.path.join(ARTIFACTS, "library.png"))
+        driver.click(driver.nav("Statistics"))
+        driver.wait_for("return [...document.querySelectorAll('.stat-chart canvas')].some(c => c.width > 0 && c.height > 0)",
+                        "a chart drawn on the statistics page")
+        check(True, "the statistics page draws its charts under the content policy")
+        driver.click(driver.nav("Library"))
 
         database = os.path.join(work, "config", "com.leafmark.app", "leafmark.db")
         rows = subprocess.run(["sqlite3", database, "SELECT data FROM books"], capture_output=True, text=True, timeout=30)
@@ -245,10 +357,42 @@ def main():
         driver.wait_for("return document.body.innerText.includes(" + json.dumps(BOOK_TITLE) + ")", "the book after a restart")
         check(True, "the book is still shown after closing and restarting the program")
         driver.screenshot(os.path.join(ARTIFACTS, "after-restart.png"))
+
         driver.close_window()
         code = wait_exit_code(env["LEAFMARK_TEST_EXIT_FILE"])
         check(code == 0, f"closing the window again ends with exit code 0 (got {code})")
         driver.end()
+        os.remove(env["LEAFMARK_TEST_EXIT_FILE"])
+
+        # Third run: the page's web process dies. The driver ends its session on a page crash, so the
+        # program is watched from outside: its own report, its web processes and its windows.
+        driver.start()
+        driver.wait_for("return document.body.innerText.includes(" + json.dumps(BOOK_TITLE) + ")", "the book in the third run")
+        programs = [p for p in descendants(driver_process.pid) if command_name(p) == "leafmark"]
+        check(len(programs) == 1, f"one program runs ({programs})")
+        renderers = web_processes(programs[0])
+        check(len(renderers) == 1, f"the program runs one web process ({renderers})")
+        log_path = os.path.join(ARTIFACTS, "webdriver.log")
+        os.kill(renderers[0], 9)
+        deadline = time.time() + 30
+        while time.time() < deadline and not [p for p in web_processes(programs[0]) if p != renderers[0]]:
+            time.sleep(0.25)
+        time.sleep(3)
+        again = web_processes(programs[0])
+        check(len(again) == 1 and again[0] != renderers[0], f"after its web process is killed the page is loaded again in a new one ({again})")
+        with open(log_path) as f:
+            check("the page's web process ended (it crashed); reloading the page" in f.read(), "the program says it reloaded the page")
+        os.kill(again[0], 9)
+        deadline = time.time() + 20
+        while time.time() < deadline and "Leafmark: the page stopped" not in x_window_names(display):
+            time.sleep(0.25)
+        check("Leafmark: the page stopped" in x_window_names(display),
+              "killed again within a minute, the program shows its message with a Reload button instead of reloading")
+        time.sleep(2)
+        check(not web_processes(programs[0]), "and starts no new web process until the reader asks")
+        os.kill(programs[0], 15)
+        wait_exit_code(env["LEAFMARK_TEST_EXIT_FILE"])
+        driver.session = None
         print("desktop end-to-end tests passed")
         return 0
     finally:

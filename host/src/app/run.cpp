@@ -2,6 +2,7 @@
 
 #include "core/context.hpp"
 #include "core/host_core.hpp"
+#include "core/shell/shell_services.hpp"
 #include "serving/embedded_files.hpp"
 #include "serving/page_bridge.hpp"
 #include "platform/linux_update/installer_hand_off.hpp"
@@ -128,6 +129,11 @@ int run() {
   }
   if (auto started = (*core)->start(); !started) {
     report_fatal("main", "error while running Leafmark: " + started.message());
+    return kFailureCode;
+  }
+
+  if (auto services = shell::register_shell_services(**core, *context, *shell); !services) {
+    report_fatal("main", "error while running Leafmark: " + services.message());
     return kFailureCode;
   }
 

@@ -6,6 +6,7 @@
 #include "core/json.hpp"
 #include "core/process_service.hpp"
 #include "core/result.hpp"
+#include "core/shell/desktop.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -32,8 +33,9 @@ struct ShellSettings {
   bool automation = false;
 };
 
-/// The desktop shell: it is the process control of the host core and delivers its channel messages.
-class Shell : public ProcessControl {
+/// The desktop shell: the process control of the host core, the desktop of its shell services, and the
+/// deliverer of its channel messages.
+class Shell : public ProcessControl, public shell::Desktop {
  public:
   /// Delivers one channel payload to the page; callable from any thread.
   virtual void deliver_channel_message(std::uint32_t id, const Json& payload) = 0;

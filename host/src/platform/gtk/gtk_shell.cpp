@@ -4,9 +4,13 @@
 
 #include "serving/asset_server.hpp"
 #include "serving/page_bridge.hpp"
+#include "platform/gtk/menus.hpp"
+#include "platform/gtk/renderer_recovery.hpp"
+#include "platform/gtk/window_state.hpp"
 #include "platform/posix/relaunch.hpp"
 
 #include <gtk/gtk.h>
+#include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
@@ -89,6 +93,84 @@ class GtkShell final : public Shell {
     return 0;
   }
 
+  // --- the desktop of the shell's services (called on the main thread) -----------------------------------
+
+  [[nodiscard]] std::vector<std::string> window_labels() const override {
+    if (main_window_ == nullptr) return {};
+    return {main_label_};
+  }
+
+  [[nodiscard]] Result<shell::WindowState> window_state(std::string_view label) const override {
+    if (!is_main(label)) return make_error("window not found");
+    return gtk::window_state_of(GTK_WINDOW(main_window_), main_view_, main_maximizable_, main_minimizable_);
+  }
+
+  Result<void> toggle_maximize(std::string_view label) override {
+    if (!is_main(label)) return make_error("window not found");
+    if (gtk_window_is_maximized(GTK_WINDOW(main_window_)) != FALSE) {
+      gtk_window_unmaximize(GTK_WINDOW(main_window_));
+    } else {
+      gtk_window_maximize(GTK_WINDOW(main_window_));
+    }
+    return {};
+  }
+
+  Result<void> toggle_devtools(std::string_view label) override {
+    if (!is_main(label)) return make_error("window not found");
+    // Only a build whose window allows developer tools has an inspector to open.
+    if (webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(main_view_)) == FALSE) return {};
+    WebKitWebInspector* inspector = webkit_web_view_get_inspector(main_view_);
+    if (inspector_open_) {
+      webkit_web_inspector_close(inspector);
+    } else {
+      webkit_web_inspector_show(inspector);
+    }
+    inspector_open_ = !inspector_open_;
+    return {};
+  }
+
+  [[nodiscard]] std::vector<shell::Monitor> monitors() const override { return gtk::display_monitors(); }
+
+  [[nodiscard]] Result<shell::PhysicalPosition> cursor_position() const override {
+    auto at = gtk::pointer_position();
+    if (!at) return make_error("the pointer's position is not known");
+    return *at;
+  }
+
+  [[nodiscard]] std::optional<std::filesystem::path> known_folder(shell::KnownFolder folder) const override {
+    return gtk::known_folder(folder);
+  }
+
+  [[nodiscard]] std::string shell_version() const override { return gtk::toolkit_versions(); }
+
+  Result<void> set_window_menu(std::string_view label, const shell::MenuEntry& menu, shell::MenuActivation activated) override {
+    if (!is_main(label)) return make_error("window not found");
+    if (menu_bar_ != nullptr) gtk_widget_destroy(menu_bar_);
+    menu_bar_ = gtk::build_menu_bar(menu, main_view_, activated);
+    gtk_box_pack_start(GTK_BOX(main_box_), menu_bar_, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(main_box_), menu_bar_, 0);
+    return {};
+  }
+
+  Result<void> popup_menu(std::string_view label, const shell::MenuEntry& menu, std::optional<shell::PhysicalPosition> at,
+                          shell::MenuActivation activated) override {
+    if (!is_main(label)) return make_error("window not found");
+    GtkWidget* popup = gtk::build_popup_menu(menu, main_view_, activated);
+    gtk_menu_attach_to_widget(GTK_MENU(popup), GTK_WIDGET(main_view_), nullptr);
+    // The menu goes when it closes.
+    g_signal_connect(popup, "deactivate", G_CALLBACK(+[](GtkMenuShell* closed, gpointer) {
+      g_idle_add([](gpointer widget) { gtk_widget_destroy(GTK_WIDGET(widget)); return G_SOURCE_REMOVE; }, closed);
+    }), nullptr);
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(main_view_));
+    if (at && surface != nullptr) {
+      const GdkRectangle point{static_cast<int>(at->x), static_cast<int>(at->y), 1, 1};
+      gtk_menu_popup_at_rect(GTK_MENU(popup), surface, &point, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+    } else {
+      gtk_menu_popup_at_pointer(GTK_MENU(popup), nullptr);
+    }
+    return {};
+  }
+
  private:
   Result<void> make_web_context() {
     const auto data_dir = settings_.profile_dir / "webview";
@@ -131,6 +213,7 @@ class GtkShell final : public Shell {
     configure_settings(webkit_web_view_get_settings(view), config);
     g_signal_connect(view, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
     g_signal_connect(view, "permission-request", G_CALLBACK(&GtkShell::on_permission_request), this);
+    gtk::watch_renderer(view);
     // window.close() or a driver closing the window: the web view asks, the window goes.
     g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView* closing, gpointer) {
       GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(closing));
@@ -149,10 +232,17 @@ class GtkShell final : public Shell {
     gtk_window_set_resizable(GTK_WINDOW(window), config.resizable ? TRUE : FALSE);
     gtk_window_set_decorated(GTK_WINDOW(window), config.decorations ? TRUE : FALSE);
     set_window_icon(GTK_WINDOW(window));
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    // A box, so a menu bar can go above the page.
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_end(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window), box);
     g_signal_connect(window, "destroy", G_CALLBACK(&GtkShell::on_window_destroyed), this);
     main_view_ = view;
     main_window_ = window;
+    main_box_ = box;
+    main_label_ = config.label;
+    main_maximizable_ = config.maximizable;
+    main_minimizable_ = config.minimizable;
     ++open_windows_;
     gtk_widget_show_all(window);
     const std::string start = settings_.local_origin + "/" + config.url;
@@ -186,6 +276,8 @@ class GtkShell final : public Shell {
     g_object_unref(pixbuf);
   }
 
+  [[nodiscard]] bool is_main(std::string_view label) const { return main_window_ != nullptr && label == main_label_; }
+
   [[nodiscard]] bool view_is_local(WebKitWebView* view) const {
     const char* uri = webkit_web_view_get_uri(view);
     return uri != nullptr && is_local_uri(settings_.local_origin, uri);
@@ -218,6 +310,12 @@ class GtkShell final : public Shell {
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
     webkit_uri_scheme_response_set_content_type(response, served->content_type.c_str());
     webkit_uri_scheme_response_set_status(response, 200, "OK");
+    if (const auto& policy = self->settings_.context->security.csp) {
+      // Owned by the response from here on.
+      SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+      soup_message_headers_append(headers, "Content-Security-Policy", policy->c_str());
+      webkit_uri_scheme_response_set_http_headers(response, headers);
+    }
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);
@@ -371,6 +469,8 @@ class GtkShell final : public Shell {
     auto* self = static_cast<GtkShell*>(self_pointer);
     self->main_view_ = nullptr;
     self->main_window_ = nullptr;
+    self->main_box_ = nullptr;
+    self->menu_bar_ = nullptr;
     if (--self->open_windows_ == 0) gtk_main_quit();
   }
 
@@ -379,6 +479,12 @@ class GtkShell final : public Shell {
   WebKitWebContext* web_context_ = nullptr;
   WebKitWebView* main_view_ = nullptr;
   GtkWidget* main_window_ = nullptr;
+  GtkWidget* main_box_ = nullptr;
+  GtkWidget* menu_bar_ = nullptr;
+  std::string main_label_;
+  bool main_maximizable_ = true;
+  bool main_minimizable_ = true;
+  bool inspector_open_ = false;
   int open_windows_ = 0;
 };
 

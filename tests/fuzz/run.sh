@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, AddressSanitizer, UBSan) into build/fuzz and runs each for
+# FUZZ_SECONDS (60) from its committed seeds; a crash, leak or sanitizer report fails the run and leaves
+# the input under test-artifacts/fuzz/<target>/.
+#   bash tests/fuzz/run.sh [target ...]     (targets: page_message asset_path minisign update_manifest)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+seconds=${FUZZ_SECONDS:-60}
+targets=("$@")
+((${#targets[@]})) || targets=(page_message asset_path minisign update_manifest)
+
+# The build runs tools made with the sanitizers; their exit must not fail on leak reports.
+export ASAN_OPTIONS=detect_leaks=0
+if [[ ! -f build/fuzz/CMakeCache.txt ]]; then
+  cmake -S host -B build/fuzz -G Ninja -DLEAFMARK_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build build/fuzz --parallel "$(nproc)" --target "${targets[@]/%/_fuzz}"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+failed=()
+for target in "${targets[@]}"; do
+  artifacts="test-artifacts/fuzz/$target"
+  work=$(mktemp -d)
+  mkdir -p "$artifacts"
+  # New inputs go to a scratch corpus, so the committed seeds stay small.
+  echo "fuzzing $target for ${seconds}s"
+  if ! build/fuzz/"${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$artifacts/" "$work" "tests/fuzz/corpus/$target" >"$artifacts/log.txt" 2>&1; then
+    failed+=("$target")
+    tail -40 "$artifacts/log.txt" >&2
+  else
+    grep -E "^stat::number_of_executed_units|^#[0-9]+.*DONE" "$artifacts/log.txt" | tail -2 || true
+  fi
+  rm -rf "$work"
+done
+if ((${#failed[@]})); then
+  echo "fuzzing found faults in: ${failed[*]} (inputs under test-artifacts/fuzz/)" >&2
+  exit 1
+fi
+echo "fuzzing clean: ${targets[*]}"
