@@ -5,8 +5,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +73,63 @@ TEST(SqlConcurrency, EightThreadsOfAThousandMixedCallsLoseNoRowAndSeeNoError) {
                                               {"query", "SELECT COUNT(*) AS count FROM books"},
                                               {"values", Json::array()}})[0]["count"],
             kThreads * writes_per_thread);
+}
+
+// Two databases, thousands of calls sent without waiting: each database runs them in arrival order, so a
+// later write never overtakes an earlier one and a read sees exactly the writes sent before it.
+TEST(SqlConcurrency, CallsToOneDatabaseRunInArrivalOrder) {
+  HostFixture host;
+  const std::vector<std::string> databases{"sqlite:leafmark.db", "sqlite:other.db"};
+  for (const auto& db : databases) {
+    host.ok("plugin:sql|load", Json{{"db", db}});
+    host.ok("plugin:sql|execute", Json{{"db", db}, {"query", "CREATE TABLE log (seq INTEGER NOT NULL)"}, {"values", Json::array()}});
+  }
+  constexpr int kCalls = 3000;
+  std::mutex mutex;
+  std::vector<std::string> faults;
+  std::map<std::string, std::vector<int>> answered_in;  // per database, the call numbers in answer order
+  std::atomic<int> pending{0};
+  std::vector<int> inserts_sent(databases.size(), 0);
+  for (int i = 0; i < kCalls; ++i) {
+    const std::size_t which = static_cast<std::size_t>(i) % databases.size();
+    const auto& db = databases[which];
+    const bool read = i % 50 == 49;
+    const int expected_count = inserts_sent[which];
+    Json args{{"db", db}};
+    if (read) {
+      args["query"] = "SELECT COUNT(*) AS n FROM log";
+      args["values"] = Json::array();
+    } else {
+      args["query"] = "INSERT INTO log (seq) VALUES ($1)";
+      args["values"] = Json::array({i});
+      ++inserts_sent[which];
+    }
+    ++pending;
+    host.core->bridge().invoke(
+        leafmark::CommandRequest{read ? "plugin:sql|select" : "plugin:sql|execute", args, {"main", "main", leafmark::test::kLocalOrigin}},
+        [&, i, db, read, expected_count](leafmark::Result<Json> result) {
+          const std::lock_guard lock(mutex);
+          if (!result) faults.push_back(result.message());
+          if (result && read && (*result)[0]["n"] != expected_count) {
+            faults.push_back("call " + std::to_string(i) + " saw " + (*result)[0]["n"].dump() + " rows, not " +
+                             std::to_string(expected_count));
+          }
+          answered_in[db].push_back(i);
+          --pending;
+        });
+  }
+  host.core->bridge().wait_idle();
+  ASSERT_EQ(pending.load(), 0);
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults, first: " << faults.front();
+  for (std::size_t which = 0; which < databases.size(); ++which) {
+    const auto& db = databases[which];
+    EXPECT_TRUE(std::is_sorted(answered_in[db].begin(), answered_in[db].end())) << db << " answered out of order";
+    const auto rows = host.ok("plugin:sql|select", Json{{"db", db}, {"query", "SELECT seq FROM log ORDER BY rowid"}, {"values", Json::array()}});
+    std::vector<int> stored;
+    for (const auto& row : rows) stored.push_back(row["seq"].get<int>());
+    EXPECT_EQ(static_cast<int>(stored.size()), inserts_sent[which]) << db;
+    EXPECT_TRUE(std::is_sorted(stored.begin(), stored.end())) << db << ": a later write overtook an earlier one";
+  }
 }
 
 }  // namespace

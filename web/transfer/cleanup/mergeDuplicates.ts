@@ -9,7 +9,7 @@ import {
   type MetadataSourceRef,
   type ReadingSession,
 } from "../../data/records/records";
-import type { LibraryRepository } from "../../data/store/libraryRepository";
+import { bookDeletes, type LibraryRepository } from "../../data/store/libraryRepository";
 import { nowIso, systemClock, type Clock } from "../../data/records/clock";
 import { runDestructiveFlow } from "../../data/store/destructiveFlow";
 import { isPlainObject as isRecord } from "../../data/records/records";
@@ -223,8 +223,7 @@ export async function handleMergeDuplicates(keeper: Book, others: readonly Book[
       if (stored) currentOthers.push(stored);
     }
     const result = mergeDuplicateBooks(current, currentOthers, nowIso(deps.clock ?? systemClock));
-    await repository.putBook(result);
-    for (const other of currentOthers) await repository.deleteBook(other.id, true);
+    await repository.applyWrites([{ op: "putBook", book: result }, ...bookDeletes(currentOthers.map((other) => other.id))]);
     await deps.refresh();
     return result;
   });

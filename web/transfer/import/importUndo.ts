@@ -1,6 +1,6 @@
 // Undoes a recorded import: every record it wrote that nobody changed since goes back to its earlier
 // form or, when the import created it, is deleted with a tombstone; then the entry leaves the history.
-import type { LibraryRepository } from "../../data/store/libraryRepository";
+import type { LibraryRepository, LibraryWrite } from "../../data/store/libraryRepository";
 import type { Book, Goal, Shelf } from "../../data/records/records";
 import { nowIso, systemClock, type Clock } from "../../data/records/clock";
 import { removeImportHistoryEntry, type ImportHistoryEntry, type RecordChange, type UndoResult } from "./importHistory";
@@ -14,8 +14,8 @@ interface Stamped {
 interface RecordKind<T extends Stamped> {
   changes: unknown;
   current: T[];
-  putAll(records: T[]): Promise<void>;
-  remove(id: string): Promise<void>;
+  put(record: T): LibraryWrite;
+  remove(id: string): LibraryWrite;
 }
 
 const isChange = <T>(value: unknown): value is RecordChange<T> => {
@@ -24,12 +24,14 @@ const isChange = <T>(value: unknown): value is RecordChange<T> => {
 };
 
 /**
- * Reverts one record kind, last change first. A record whose `updatedAt` no longer equals the one the
- * import wrote (an edit, a later import or a sync since) is skipped and keeps its current state.
+ * The writes that revert one record kind, last change first: the removals as they come, then the
+ * restored records. A record whose `updatedAt` no longer equals the one the import wrote (an edit, a
+ * later import or a sync since) is skipped and keeps its current state.
  */
-async function revertKind<T extends Stamped>(kind: RecordKind<T>, now: string, result: UndoResult): Promise<void> {
+function revertKind<T extends Stamped>(kind: RecordKind<T>, now: string, result: UndoResult): LibraryWrite[] {
   const changes = (Array.isArray(kind.changes) ? kind.changes : []).filter(isChange<T>);
   const current = new Map(kind.current.map((record) => [record.id, record]));
+  const writes: LibraryWrite[] = [];
   const restored: T[] = [];
   for (const change of [...changes].reverse()) {
     const record = current.get(change.id);
@@ -43,12 +45,12 @@ async function revertKind<T extends Stamped>(kind: RecordKind<T>, now: string, r
       current.set(change.id, earlier);
       result.restored += 1;
     } else {
-      await kind.remove(change.id);
+      writes.push(kind.remove(change.id));
       current.delete(change.id);
       result.removed += 1;
     }
   }
-  if (restored.length > 0) await kind.putAll(restored);
+  return [...writes, ...restored.map(kind.put)];
 }
 
 /** Reverts the entry's books, then its shelves, then its goals, and removes it from the history. */
@@ -56,22 +58,25 @@ export async function undoImport(repository: LibraryRepository, entry: ImportHis
   const [books, shelves, goals] = await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()]);
   const now = nowIso(clock);
   const result: UndoResult = { restored: 0, removed: 0, skipped: 0 };
-  await revertKind<Book>(
-    { changes: entry.bookChanges, current: books, putAll: (records) => repository.bulkPutBooks(records), remove: (id) => repository.deleteBook(id, true) },
-    now,
-    result,
-  );
-  // Books first, so a shelf the import created is still there while books are restored.
-  await revertKind<Shelf>(
-    { changes: entry.shelfChanges, current: shelves, putAll: (records) => repository.bulkPutShelves(records), remove: (id) => repository.deleteShelf(id, true) },
-    now,
-    result,
-  );
-  await revertKind<Goal>(
-    { changes: entry.goalChanges, current: goals, putAll: (records) => repository.bulkPutGoals(records), remove: (id) => repository.deleteGoal(id, true) },
-    now,
-    result,
-  );
+  const writes = [
+    ...revertKind<Book>(
+      { changes: entry.bookChanges, current: books, put: (book) => ({ op: "putBook", book }), remove: (id) => ({ op: "deleteBook", id, tombstone: true }) },
+      now,
+      result,
+    ),
+    // Books first, so a shelf the import created is still there while books are restored.
+    ...revertKind<Shelf>(
+      { changes: entry.shelfChanges, current: shelves, put: (shelf) => ({ op: "putShelf", shelf }), remove: (id) => ({ op: "deleteShelf", id, tombstone: true }) },
+      now,
+      result,
+    ),
+    ...revertKind<Goal>(
+      { changes: entry.goalChanges, current: goals, put: (goal) => ({ op: "putGoal", goal }), remove: (id) => ({ op: "deleteGoal", id, tombstone: true }) },
+      now,
+      result,
+    ),
+  ];
+  await repository.applyWrites(writes);
   await removeImportHistoryEntry(repository, entry.id);
   return result;
 }

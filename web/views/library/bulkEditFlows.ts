@@ -1,6 +1,6 @@
 // The root view's bulk handlers: writing the edited selection and deleting the selection after a
 // safety backup, as plain functions over what they write to.
-import type { LibraryRepository } from "../../data/store/libraryRepository";
+import { bookDeletes, type LibraryRepository } from "../../data/store/libraryRepository";
 import type { Book } from "../../data/records/records";
 import { runDestructiveFlow } from "../../data/store/destructiveFlow";
 
@@ -33,7 +33,7 @@ export interface BulkDeleteDependencies {
 }
 
 /**
- * Backs the library up, deletes the books one at a time with tombstones, reloads the library and ends
+ * Backs the library up, deletes the books in order with tombstones, reloads the library and ends
  * the selection. A failure stops the steps after it; the shown list is reloaded only after every
  * book is deleted.
  */
@@ -42,7 +42,7 @@ export async function handleBulkDelete(books: readonly Book[], deps: BulkDeleteD
   if (!repository) throw new Error("The library is still loading. Please try again in a moment.");
   await runDestructiveFlow(bulkDeleteFlowName, async () => {
     await deps.takeSafetyBackup("before-bulk-delete");
-    for (const book of books) await repository.deleteBook(book.id, true);
+    await repository.applyWrites(bookDeletes(books.map((book) => book.id)));
     await deps.refresh();
   });
   deps.endSelection();
