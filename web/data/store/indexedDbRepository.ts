@@ -81,6 +81,10 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
     return (await this.db.books.toArray()).map(normalizeBook);
   }
 
+  async listFirstBooks(limit: number): Promise<Book[]> {
+    return (await this.db.books.limit(Math.max(0, Math.floor(limit))).toArray()).map(normalizeBook);
+  }
+
   async getBook(id: string): Promise<Book | undefined> {
     const book = await this.db.books.get(id);
     return book ? normalizeBook(book) : undefined;

@@ -21,6 +21,8 @@ export const bookDeletes = (ids: readonly string[], tombstone = true): LibraryWr
 export interface LibraryRepository {
   readonly kind: StorageKind;
   listBooks(): Promise<Book[]>;
+  /** The first `limit` books of `listBooks`' order, so a first page can be shown before the whole list. */
+  listFirstBooks(limit: number): Promise<Book[]>;
   getBook(id: string): Promise<Book | undefined>;
   putBook(book: Book): Promise<void>;
   bulkPutBooks(books: Book[]): Promise<void>;

@@ -50,6 +50,12 @@ export class SqliteRepository implements LibraryRepository {
     return rows.map((row) => normalizeBook(JSON.parse(row.data)));
   }
 
+  async listFirstBooks(limit: number): Promise<Book[]> {
+    const count = Math.max(0, Math.floor(limit));
+    const rows = await this.db.select<DataRow>(`SELECT data FROM books ORDER BY updated_at DESC LIMIT ${count}`);
+    return rows.map((row) => normalizeBook(JSON.parse(row.data)));
+  }
+
   async getBook(id: string): Promise<Book | undefined> {
     const rows = await this.db.select<DataRow>("SELECT data FROM books WHERE id = $1 LIMIT 1", [id]);
     return rows.length > 0 ? normalizeBook(JSON.parse(rows[0].data)) : undefined;
