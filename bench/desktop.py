@@ -190,6 +190,22 @@ class Bench:
         children, _ = process_tree()
         return pss_mib(descendants(self.pid, children))
 
+    def pss_by_program(self):
+        """PSS of each kind of process (the program itself, its web process, its network process)."""
+        children, names = process_tree()
+        out = {}
+        for pid in descendants(self.pid, children):
+            name = os.path.basename(names.get(pid, "?"))
+            out[name] = out.get(name, 0) + pss_mib([pid])
+        return out
+
+    def peak_rss_mib(self):
+        with open(f"/proc/{self.pid}/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) / 1024
+        return 0
+
     def call_page(self, name, *args):
         self.driver.s("POST", "/execute/sync", {"script": self.page_bundle, "args": []})
         answer = self.driver.s("POST", "/execute/async", {"script": CALL_BENCH, "args": [name, list(args)]}, timeout=900)
@@ -225,17 +241,20 @@ class Bench:
 
     def memory(self, count):
         fill_library(self.db_path, count)
-        ours, bare = [], []
+        ours, bare, parts = [], [], []
         for _ in range(max(3, RUNS // 2)):
             self.start(LEAFMARK, BOOK_PAINTED)
             self.wait(WHOLE_LIBRARY, [count])
             time.sleep(3)
             ours.append(self.pss_now())
+            parts.append(self.pss_by_program())
             self.close()
             self.start(BARE, BARE_PAINTED)
             time.sleep(3)
             bare.append(self.pss_now())
             self.close()
+        names = sorted({name for part in parts for name in part})
+        self.memory_parts = ", ".join(f"{name} {statistics.median([part.get(name, 0) for part in parts]):.0f}" for name in names)
         return ours, bare
 
     def bulk_put(self, count):
@@ -269,6 +288,7 @@ class Bench:
         took = self.call_page("largeArgument", "sqlite:bench-large.db", megabytes * 1_000_000)
         time.sleep(3)
         host_after, web_after = figures()
+        self.large_peak = self.peak_rss_mib()
         self.close()
         return took, (host_before, host_after), (web_before, web_after)
 
@@ -300,13 +320,14 @@ def main():
         if not only or "memory" in only:
             ours, bare = bench.memory(10000)
             ratio_line("memory (PSS of all processes), 10,000 books", ours, bare, " MiB", 1.3)
+            print(f"  (medians per process, MiB: {bench.memory_parts})")
         if not only or "bulk" in only:
             ours, floor = bench.bulk_put(10000)
             ratio_line("bulkPutBooks of 10,000 books through the window", ours, floor, " ms", 3)
         if not only or "large" in only:
             took, host, web = bench.large_argument(50)
             print(f"one 50 MB argument ({took:.0f} ms): host PSS {host[0]:.0f} -> {host[1]:.0f} MiB, "
-                  f"web process PSS {web[0]:.0f} -> {web[1]:.0f} MiB (3 s after the answer)")
+                  f"web process PSS {web[0]:.0f} -> {web[1]:.0f} MiB (3 s after the answer); host peak RSS {bench.large_peak:.0f} MiB")
     finally:
         if bench is not None:
             bench.end()

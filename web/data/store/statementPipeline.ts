@@ -2,11 +2,12 @@
 // in the order they arrive, so many can be in flight while each still runs on its own, in order.
 import type { SqlDatabase } from "../desktop/sql";
 
-/** Enough unanswered statements to cover a round trip through the web view; more only hold memory. */
-export const STATEMENTS_IN_FLIGHT = 64;
+/** Enough unanswered statements to keep the host busy through a round trip on a loaded machine (about 1 MB of them). */
+export const STATEMENTS_IN_FLIGHT = 256;
 
 export class StatementPipeline {
   readonly #inFlight = new Set<Promise<void>>();
+  #roomFreed: (() => void) | undefined;
   #failure: { error: unknown } | undefined;
 
   constructor(
@@ -21,24 +22,29 @@ export class StatementPipeline {
    */
   async send(query: string, values: unknown[] = []): Promise<void> {
     if (this.#failure) return this.settle();
-    const sent: Promise<void> = this.db.execute(query, values).then(
-      () => {
-        this.#inFlight.delete(sent);
-      },
+    const answered: Promise<void> = this.db.execute(query, values).then(
+      () => this.#answered(answered),
       (error: unknown) => {
         this.#failure ??= { error };
-        this.#inFlight.delete(sent);
+        this.#answered(answered);
       },
     );
-    this.#inFlight.add(sent);
-    if (this.#inFlight.size >= this.limit) await Promise.race(this.#inFlight);
+    this.#inFlight.add(answered);
+    if (this.#inFlight.size >= this.limit) await new Promise<void>((resolve) => (this.#roomFreed = resolve));
     if (this.#failure) return this.settle();
   }
 
-  /** Waits for every statement sent so far; rejects with the first failure (answers come in order). */
+  /** Waits for every statement sent so far; rejects with the first failure. */
   async settle(): Promise<void> {
-    await Promise.all(this.#inFlight);
+    while (this.#inFlight.size > 0) await Promise.all([...this.#inFlight]);
     if (this.#failure) throw this.#failure.error;
+  }
+
+  #answered(statement: Promise<void>): void {
+    this.#inFlight.delete(statement);
+    const wake = this.#roomFreed;
+    this.#roomFreed = undefined;
+    wake?.();
   }
 }
 
