@@ -127,17 +127,23 @@ def descendants(root, children):
     return out
 
 
-def pss_mib(pids):
+def pss_mib(pids, fields=("Pss:",)):
     total = 0
     for pid in pids:
         try:
             with open(f"/proc/{pid}/smaps_rollup") as f:
                 for line in f:
-                    if line.startswith("Pss:"):
+                    if line.startswith(fields):
                         total += int(line.split()[1])
         except OSError:
             pass
     return total / 1024
+
+
+def uss_mib(pids):
+    """Memory no other process shares: steadier than PSS, whose shares of the WebKit libraries move with
+    every other WebKit process on the machine."""
+    return pss_mib(pids, ("Private_Clean:", "Private_Dirty:"))
 
 
 class Bench:
@@ -189,6 +195,10 @@ class Bench:
     def pss_now(self):
         children, _ = process_tree()
         return pss_mib(descendants(self.pid, children))
+
+    def uss_now(self):
+        children, _ = process_tree()
+        return uss_mib(descendants(self.pid, children))
 
     def pss_by_program(self):
         """PSS of each kind of process (the program itself, its web process, its network process)."""
@@ -242,16 +252,19 @@ class Bench:
     def memory(self, count):
         fill_library(self.db_path, count)
         ours, bare, parts = [], [], []
+        self.uss = ([], [])
         for _ in range(max(3, RUNS // 2)):
             self.start(LEAFMARK, BOOK_PAINTED)
             self.wait(WHOLE_LIBRARY, [count])
             time.sleep(3)
             ours.append(self.pss_now())
+            self.uss[0].append(self.uss_now())
             parts.append(self.pss_by_program())
             self.close()
             self.start(BARE, BARE_PAINTED)
             time.sleep(3)
             bare.append(self.pss_now())
+            self.uss[1].append(self.uss_now())
             self.close()
         names = sorted({name for part in parts for name in part})
         self.memory_parts = ", ".join(f"{name} {statistics.median([part.get(name, 0) for part in parts]):.0f}" for name in names)
@@ -321,6 +334,7 @@ def main():
             ours, bare = bench.memory(10000)
             ratio_line("memory (PSS of all processes), 10,000 books", ours, bare, " MiB", 1.3)
             print(f"  (medians per process, MiB: {bench.memory_parts})")
+            ratio_line("  unshared memory (USS) of all processes, 10,000 books", *bench.uss, " MiB", 1.3)
         if not only or "bulk" in only:
             ours, floor = bench.bulk_put(10000)
             ratio_line("bulkPutBooks of 10,000 books through the window", ours, floor, " ms", 3)

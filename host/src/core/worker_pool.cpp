@@ -33,7 +33,7 @@ void WorkerPool::post_ordered(const std::string& lane, std::function<void()> tas
     drain(lane);
     return;
   }
-  queue_.push_back([this, lane] { drain(lane); });
+  queue_.emplace_back([this, lane] { drain(lane); });
   lock.unlock();
   wake_.notify_one();
 }
