@@ -1,6 +1,7 @@
 // Benchmark: 10,000 "INSERT OR REPLACE INTO books" of about 2 KB of JSON through the command bridge (request
 // text parsed, permission check, worker task, SQL service) against the same statements through SQLite's C API
-// with the same connection settings, in the same run. Prints calls per second, the per-call cost and the ratio.
+// with the same connection settings, in the same run. Prints the per-call cost of each (median and spread of
+// seven rounds) and the ratio.
 
 #include "core/context.hpp"
 #include "core/host_core.hpp"
@@ -12,8 +13,8 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <cstdio>
+#include <mutex>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -95,7 +96,7 @@ double through_bridge(const std::filesystem::path& dir, const std::vector<Book>&
   for (int i = 0; i < kCalls; ++i) {
     if (bridge.call({"plugin:sql|close", Json{{"db", "sqlite:none.db"}}, caller})) std::exit(1);
   }
-  std::printf("empty worker round trip: %.2f us/call\n",
+  std::printf("  empty worker round trip: %.2f us/call\n",
               std::chrono::duration<double>(Clock::now() - idle_start).count() / kCalls * 1e6);
   const auto start = Clock::now();
   for (const auto& text : requests) {
@@ -126,7 +127,7 @@ double through_bridge(const std::filesystem::path& dir, const std::vector<Book>&
   }
   std::unique_lock lock(mutex);
   answered.wait(lock, [&] { return in_flight == 0; });
-  std::printf("bridge, 8 calls in flight: %.0f calls/s\n",
+  std::printf("  bridge, 8 calls in flight: %.0f calls/s\n",
               kCalls / std::chrono::duration<double>(Clock::now() - overlapped_start).count());
   return sequential;
 }
@@ -161,31 +162,51 @@ double through_c_api(const std::filesystem::path& dir, const std::vector<Book>& 
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// "median [min–max]" of per-call microseconds.
+std::string spread_us(const std::vector<double>& seconds) {
+  std::vector<double> us;
+  for (const double s : seconds) us.push_back(s / kCalls * 1e6);
+  char text[96];
+  std::snprintf(text, sizeof text, "%.1f us [%.1f–%.1f]", median(us), *std::min_element(us.begin(), us.end()),
+                *std::max_element(us.begin(), us.end()));
+  return text;
+}
+
 }  // namespace
 
 int main() {
   const auto books = make_books();
-  // Best of three rounds, the three ways interleaved, each on fresh files: the machine may be busy.
-  double direct = 1e9;
-  double service = 1e9;
-  double bridged = 1e9;
-  for (int round = 0; round < 3; ++round) {
+  // Rounds of the three ways back to back, each on fresh files; the figures are medians with their spread,
+  // and the ratio is the median of each round's own ratio: the machine is shared and busy.
+  constexpr int kRounds = 7;
+  std::vector<double> direct;
+  std::vector<double> service;
+  std::vector<double> bridged;
+  std::vector<double> ratios;
+  for (int round = 0; round < kRounds; ++round) {
     const auto dir = std::filesystem::temp_directory_path() /
                      ("leafmark-bench-" + std::to_string(::getpid()) + "-" + std::to_string(round));
     std::filesystem::create_directories(dir);
-    direct = std::min(direct, through_c_api(dir, books));
-    service = std::min(service, through_service(dir, books));
-    bridged = std::min(bridged, through_bridge(dir, books));
+    direct.push_back(through_c_api(dir, books));
+    service.push_back(through_service(dir, books));
+    bridged.push_back(through_bridge(dir, books));
+    ratios.push_back(bridged.back() / direct.back());
     std::filesystem::remove_all(dir);
   }
-  const double per_direct_us = direct / kCalls * 1e6;
-  const double per_bridge_us = bridged / kCalls * 1e6;
-  std::printf("statements: %d x INSERT OR REPLACE INTO books, %zu bytes of JSON each, best of 3 rounds\n", kCalls,
-              books.front().data.size());
-  std::printf("SQLite C API:   %10.0f calls/s  %7.2f us/call\n", kCalls / direct, per_direct_us);
-  std::printf("SQL service:    %10.0f calls/s  %7.2f us/call\n", kCalls / service, service / kCalls * 1e6);
-  std::printf("bridge:         %10.0f calls/s  %7.2f us/call\n", kCalls / bridged, per_bridge_us);
-  std::printf("dispatch overhead: %.2f us/call   ratio bridge/direct: %.2f   (target: under 10 us, ratio <= 1.5)\n",
-              per_bridge_us - per_direct_us, bridged / direct);
+  std::printf("statements: %d x INSERT OR REPLACE INTO books, %zu bytes of JSON each, %d rounds\n", kCalls,
+              books.front().data.size(), kRounds);
+  std::printf("SQLite C API: %s per call\n", spread_us(direct).c_str());
+  std::printf("SQL service:  %s per call\n", spread_us(service).c_str());
+  std::printf("bridge:       %s per call\n", spread_us(bridged).c_str());
+  std::printf("one SQL execute through the bridge vs the C API: ratio %.2f [%.2f–%.2f] (goal <= 1.5)\n", median(ratios),
+              *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
   return 0;
 }

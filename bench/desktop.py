@@ -1,9 +1,18 @@
 #!/usr/bin/env python3
-"""Desktop figures, under an Xvfb of its own through WebKitWebDriver; prints numbers, never passes or fails."""
+"""Desktop figures of the real program under an Xvfb of its own, driven through WebKitWebDriver, each
+against its floor measured in the same run. Prints medians with their spread; never passes or fails.
+
+  start-up to the library's first paint, 1,000 and 50,000 books    vs a bare WebKitGTK window
+  memory (PSS of all processes) with 10,000 books                  vs the bare window
+  bulkPutBooks of 10,000 books through the window                  vs the same statements, SQLite autocommit
+  memory of the host and web process after one 50 MB argument      vs the same processes before it
+"""
 
 import json
 import os
+import random
 import shutil
+import sqlite3
 import statistics
 import subprocess
 import sys
@@ -14,35 +23,88 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "desktop"))
 import driver as desktop  # noqa: E402
 
-LEAFMARK = os.path.join(ROOT, "build", "host", "leafmark")
-BARE = os.path.join(ROOT, "build", "host", "leafmark_bare_window_bench")
-RUNS = 10
-CALLS = 10_000
+BUILD = os.environ.get("BUILD_DIR", os.path.join(ROOT, "build", "host"))
+LEAFMARK = os.path.realpath(os.path.join(BUILD, "leafmark"))
+BARE = os.path.realpath(os.path.join(BUILD, "leafmark_bare_window_bench"))
+PAGE_BUNDLE = os.environ["LEAFMARK_BENCH_PAGE"]
+RUNS = int(os.environ.get("BENCH_RUNS", "5"))
 
-LIBRARY_PAINTED = """const done = arguments[0];
-  if (document.body && document.body.innerText.includes('SQLite on this computer')) requestAnimationFrame(() => done(true));
+BOOK_PAINTED = """const done = arguments[0];
+  if (document.querySelector('.book-card, .library-table tbody tr')) requestAnimationFrame(() => done(true));
   else done(false);"""
 BARE_PAINTED = """const done = arguments[0];
   if (document.readyState === 'complete') requestAnimationFrame(() => done(true)); else done(false);"""
+WHOLE_LIBRARY = """const [count, done] = arguments;
+  done(!!document.body && document.body.innerText.includes(count + ' books in your collection'));"""
+CALL_BENCH = """const [name, args, done] = arguments;
+  window.__leafmarkBench[name](...args).then(done, (e) => done('failed: ' + String(e)));"""
 
-ROUND_TRIPS = """const [calls, done] = arguments;
-  const host = window.__LEAFMARK_HOST__;
-  const args = JSON.stringify({ db: 'sqlite:leafmark.db', query: 'SELECT 1 AS one', values: [] });
-  (async () => {
-    const times = [];
-    const first = performance.now();
-    for (let i = 0; i < calls; i++) {
-      const start = performance.now();
-      await host.invoke('plugin:sql|select', args);
-      times.push(performance.now() - start);
+STATUSES = ["read", "want_to_read", "currently_reading", "not_started", "on_hold", "did_not_finish"]
+SURNAMES = ["Le Guin", "Herbert", "Austen", "Tolkien", "Smith", "Brown", "García Márquez", "Okafor", "Tanaka"]
+
+
+def spread(values, unit=""):
+    """"median [min–max]" of a list of figures."""
+    return f"{statistics.median(values):.0f}{unit} [{min(values):.0f}–{max(values):.0f}]"
+
+
+def ratio_line(label, ours, floor, unit, goal):
+    ratios = [a / b for a, b in zip(ours, floor)]
+    print(f"{label}: {spread(ours, unit)} vs floor {spread(floor, unit)}: "
+          f"ratio {statistics.median(ratios):.2f} [{min(ratios):.2f}–{max(ratios):.2f}] (goal <= {goal})", flush=True)
+
+
+def generated_book(i):
+    return {
+        "id": f"book-{i}", "title": f"The {['Silent', 'Hidden', 'Last', 'Golden', 'Broken'][i % 5]} River {i}",
+        "author": f"{['Ursula', 'Frank', 'Jane', 'Chimamanda', 'Haruki'][i % 5]} {SURNAMES[i % len(SURNAMES)]}",
+        "additionalAuthors": [], "isbn": str(9780000000000 + i), "pages": 100 + i % 700,
+        "series": f"Series {i % 200}" if i % 3 == 0 else None, "publisher": ["Harbor House", "Penguin", "Tor"][i % 3],
+        "genre": ["Fiction", "Science Fiction", "History"][i % 3], "status": STATUSES[i % len(STATUSES)],
+        "rating": ((i % 10) + 1) / 2, "shelfIds": [], "tags": [f"tag-{i % 50}", "owned"],
+        "readDates": [f"20{10 + i % 15}-0{i % 9 + 1}-1{i % 10}"] if i % 2 == 0 else [],
+        "createdAt": "2024-01-01T00:00:00.000Z", "updatedAt": f"2024-01-{1 + i % 28:02d}T00:00:{i % 60:02d}.000Z",
     }
-    done({ times, total: performance.now() - first });
-  })().catch((e) => done(String(e)));"""
 
 
-def pss_kib(root_pid):
-    """PSS of a process and all its descendants (the program and its web processes)."""
-    children = {}
+def fill_library(db_path, count):
+    """The program's own database holding `count` books (the tables as the page creates them)."""
+    with sqlite3.connect(db_path) as db:
+        for table in ("books", "shelves", "goals"):
+            db.execute(f"CREATE TABLE IF NOT EXISTS {table} (id TEXT PRIMARY KEY NOT NULL, data TEXT NOT NULL, updated_at TEXT NOT NULL)")
+        db.execute("CREATE TABLE IF NOT EXISTS metadata (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)")
+        db.execute("DELETE FROM books")
+        rows = []
+        for i in range(count):
+            book = {k: v for k, v in generated_book(i).items() if v is not None}
+            rows.append((book["id"], json.dumps(book, ensure_ascii=False, separators=(",", ":")), book["updatedAt"]))
+        db.executemany("INSERT INTO books (id, data, updated_at) VALUES (?, ?, ?)", rows)
+    os.sync()
+
+
+def replay_with_c_api(source_path, target_path):
+    """The statements of one bulkPutBooks (INSERT OR REPLACE, then the tombstone DELETE, per book) run again
+    through SQLite's C API (Python's binding, autocommit) with the host's connection settings."""
+    with sqlite3.connect(source_path) as source:
+        rows = source.execute("SELECT id, data, updated_at FROM books ORDER BY rowid").fetchall()
+    db = sqlite3.connect(target_path, isolation_level=None)
+    db.execute("PRAGMA journal_mode = WAL")
+    db.execute("PRAGMA foreign_keys = ON")
+    db.execute("PRAGMA synchronous = NORMAL")
+    db.execute("PRAGMA busy_timeout = 5000")
+    db.execute("CREATE TABLE books (id TEXT PRIMARY KEY NOT NULL, data TEXT NOT NULL, updated_at TEXT NOT NULL)")
+    db.execute("CREATE TABLE tombstones (id TEXT PRIMARY KEY NOT NULL, deleted_at TEXT NOT NULL)")
+    start = time.perf_counter()
+    for book_id, data, updated_at in rows:
+        db.execute("INSERT OR REPLACE INTO books (id, data, updated_at) VALUES (?1, ?2, ?3)", (book_id, data, updated_at))
+        db.execute("DELETE FROM tombstones WHERE id = ?1", (book_id,))
+    elapsed = time.perf_counter() - start
+    db.close()
+    return elapsed * 1000, len(rows)
+
+
+def process_tree():
+    children, names = {}, {}
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
@@ -50,103 +112,239 @@ def pss_kib(root_pid):
             with open(f"/proc/{entry}/stat") as f:
                 parent = int(f.read().rsplit(")", 1)[1].split()[1])
             children.setdefault(parent, []).append(int(entry))
+            names[int(entry)] = os.path.realpath(f"/proc/{entry}/exe")
         except OSError:
             pass
-    total, stack = 0, [root_pid]
+    return children, names
+
+
+def descendants(root, children):
+    out, stack = [], [root]
     while stack:
         pid = stack.pop()
+        out.append(pid)
         stack.extend(children.get(pid, []))
+    return out
+
+
+def pss_mib(pids, fields=("Pss:",)):
+    total = 0
+    for pid in pids:
         try:
             with open(f"/proc/{pid}/smaps_rollup") as f:
                 for line in f:
-                    if line.startswith("Pss:"):
+                    if line.startswith(fields):
                         total += int(line.split()[1])
         except OSError:
             pass
-    return total
+    return total / 1024
 
 
-def launcher_pid(driver_pid):
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/cmdline", "rb") as f:
-                    if b"launch.sh" in f.read():
-                        return int(entry)
-            except OSError:
-                pass
-    return None
+def uss_mib(pids):
+    """Memory no other process shares: steadier than PSS, whose shares of the WebKit libraries move with
+    every other WebKit process on the machine."""
+    return pss_mib(pids, ("Private_Clean:", "Private_Dirty:"))
 
 
-def session_until(driver, binary, env, painted):
-    if os.path.exists(env["LEAFMARK_TEST_EXIT_FILE"]):
-        os.remove(env["LEAFMARK_TEST_EXIT_FILE"])
-    start = time.perf_counter()
-    driver.start(binary)
-    while not driver.s("POST", "/execute/async", {"script": painted, "args": []}):
-        time.sleep(0.01)
-    return time.perf_counter() - start
+class Bench:
+    def __init__(self, work, display):
+        self.work = work
+        self.env = dict(os.environ, DISPLAY=f":{display}", XDG_CONFIG_HOME=os.path.join(work, "config"),
+                        XDG_DATA_HOME=os.path.join(work, "data"), XDG_CACHE_HOME=os.path.join(work, "cache"),
+                        LEAFMARK_WEBVIEW_AUTOMATION="1", LEAFMARK_TEST_EXIT_FILE=os.path.join(work, "exit-code"))
+        self.db_path = os.path.join(work, "config", "com.leafmark.app", "leafmark.db")
+        port = desktop.free_port()
+        self.driver_process = subprocess.Popen(["/usr/bin/WebKitWebDriver", f"--port={port}"], env=self.env,
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.driver = desktop.Driver(port)
+        self.driver.wait_ready()
+        with open(PAGE_BUNDLE) as f:
+            self.page_bundle = f.read()
 
+    def program_pid(self, binary):
+        """The one process of `binary` started by this session's launcher: the figures time that program."""
+        children, names = process_tree()
+        found = [pid for pid in descendants(self.driver_process.pid, children) if names.get(pid) == binary]
+        if len(found) != 1:
+            raise RuntimeError(f"expected one started {binary}, found {found}")
+        return found[0]
 
-def close(driver, env):
-    driver.close_window()
-    desktop.wait_exit_code(env["LEAFMARK_TEST_EXIT_FILE"])
-    driver.end()
+    def start(self, binary, painted, args=()):
+        if os.path.exists(self.env["LEAFMARK_TEST_EXIT_FILE"]):
+            os.remove(self.env["LEAFMARK_TEST_EXIT_FILE"])
+        start = time.perf_counter()
+        self.driver.start(binary)
+        while not self.driver.s("POST", "/execute/async", {"script": painted, "args": list(args)}):
+            time.sleep(0.005)
+        elapsed = (time.perf_counter() - start) * 1000
+        self.pid = self.program_pid(binary)
+        return elapsed
+
+    def wait(self, script, args, timeout=300):
+        deadline = time.time() + timeout
+        while not self.driver.s("POST", "/execute/async", {"script": script, "args": list(args)}):
+            if time.time() > deadline:
+                raise RuntimeError("the library did not finish loading")
+            time.sleep(0.02)
+
+    def close(self):
+        self.driver.close_window()
+        desktop.wait_exit_code(self.env["LEAFMARK_TEST_EXIT_FILE"])
+        self.driver.end()
+
+    def pss_now(self):
+        children, _ = process_tree()
+        return pss_mib(descendants(self.pid, children))
+
+    def uss_now(self):
+        children, _ = process_tree()
+        return uss_mib(descendants(self.pid, children))
+
+    def pss_by_program(self):
+        """PSS of each kind of process (the program itself, its web process, its network process)."""
+        children, names = process_tree()
+        out = {}
+        for pid in descendants(self.pid, children):
+            name = os.path.basename(names.get(pid, "?"))
+            out[name] = out.get(name, 0) + pss_mib([pid])
+        return out
+
+    def peak_rss_mib(self):
+        with open(f"/proc/{self.pid}/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) / 1024
+        return 0
+
+    def call_page(self, name, *args):
+        self.driver.s("POST", "/execute/sync", {"script": self.page_bundle, "args": []})
+        answer = self.driver.s("POST", "/execute/async", {"script": CALL_BENCH, "args": [name, list(args)]}, timeout=900)
+        if isinstance(answer, str):
+            raise RuntimeError(answer)
+        return answer
+
+    def choose_no_account(self):
+        self.start(LEAFMARK, "arguments[0](!!document.querySelector('button'))")
+        self.driver.click(self.driver.button("Continue without an account"))
+        self.close()
+
+    def start_up(self, count):
+        fill_library(self.db_path, count)
+        ours, bare = [], []
+        for _ in range(RUNS):
+            ours.append(self.start(LEAFMARK, BOOK_PAINTED))
+            self.wait(WHOLE_LIBRARY, [count])
+            self.close()
+            bare.append(self.start(BARE, BARE_PAINTED))
+            self.close()
+        return ours, bare
+
+    def whole_library_time(self, count):
+        times = []
+        for _ in range(max(1, RUNS // 2)):
+            start = time.perf_counter()
+            self.start(LEAFMARK, BOOK_PAINTED)
+            self.wait(WHOLE_LIBRARY, [count])
+            times.append((time.perf_counter() - start) * 1000)
+            self.close()
+        return times
+
+    def memory(self, count):
+        fill_library(self.db_path, count)
+        ours, bare, parts = [], [], []
+        self.uss = ([], [])
+        for _ in range(max(3, RUNS // 2)):
+            self.start(LEAFMARK, BOOK_PAINTED)
+            self.wait(WHOLE_LIBRARY, [count])
+            time.sleep(3)
+            ours.append(self.pss_now())
+            self.uss[0].append(self.uss_now())
+            parts.append(self.pss_by_program())
+            self.close()
+            self.start(BARE, BARE_PAINTED)
+            time.sleep(3)
+            bare.append(self.pss_now())
+            self.uss[1].append(self.uss_now())
+            self.close()
+        names = sorted({name for part in parts for name in part})
+        self.memory_parts = ", ".join(f"{name} {statistics.median([part.get(name, 0) for part in parts]):.0f}" for name in names)
+        return ours, bare
+
+    def bulk_put(self, count):
+        ours, floor = [], []
+        data_dir = os.path.dirname(self.db_path)
+        for run in range(max(3, RUNS // 2)):
+            fill_library(self.db_path, 0)
+            self.start(LEAFMARK, "arguments[0](!!document.querySelector('.page-header'))")
+            name = f"bench-bulk-{run}-{random.randrange(1 << 30)}.db"
+            ours.append(self.call_page("bulkPutBooks", f"sqlite:{name}", count))
+            self.close()
+            target = os.path.join(self.work, f"floor-{run}.db")
+            elapsed, rows = replay_with_c_api(os.path.join(data_dir, name), target)
+            if rows != count:
+                raise RuntimeError(f"the window stored {rows} books, not {count}")
+            floor.append(elapsed)
+        return ours, floor
+
+    def large_argument(self, megabytes):
+        fill_library(self.db_path, 1000)
+        self.start(LEAFMARK, BOOK_PAINTED)
+        self.wait(WHOLE_LIBRARY, [1000])
+        time.sleep(2)
+        children, names = process_tree()
+        web = [pid for pid in descendants(self.pid, children) if "WebKitWebProcess" in names.get(pid, "")]
+
+        def figures():
+            return pss_mib([self.pid]), pss_mib(web)
+
+        host_before, web_before = figures()
+        took = self.call_page("largeArgument", "sqlite:bench-large.db", megabytes * 1_000_000)
+        time.sleep(3)
+        host_after, web_after = figures()
+        self.large_peak = self.peak_rss_mib()
+        self.close()
+        return took, (host_before, host_after), (web_before, web_after)
+
+    def end(self):
+        self.driver_process.terminate()
+        self.driver_process.wait(timeout=10)
 
 
 def main():
+    for binary in (LEAFMARK, BARE):
+        if not os.access(binary, os.X_OK):
+            sys.exit(f"{binary} is missing: build first")
     work = tempfile.mkdtemp(prefix="leafmark-bench-")
     display = desktop.free_display()
     xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    driver_process = None
+    bench = None
+    only = set(filter(None, os.environ.get("BENCH_ONLY", "").split(",")))
     try:
         time.sleep(0.5)
-        env = dict(os.environ, DISPLAY=f":{display}", XDG_CONFIG_HOME=os.path.join(work, "config"),
-                   XDG_DATA_HOME=os.path.join(work, "data"), XDG_CACHE_HOME=os.path.join(work, "cache"),
-                   LEAFMARK_WEBVIEW_AUTOMATION="1", LEAFMARK_TEST_EXIT_FILE=os.path.join(work, "exit-code"))
-        port = desktop.free_port()
-        driver_process = subprocess.Popen(["/usr/bin/WebKitWebDriver", f"--port={port}"], env=env,
-                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        driver = desktop.Driver(port)
-        driver.wait_ready()
-        # Leafmark asks first for an account choice; make that once so every start paints the library.
-        session_until(driver, LEAFMARK, env, "arguments[0](!!document.querySelector('button'))")
-        driver.click(driver.button("Continue without an account"))
-        close(driver, env)
-
-        ours, bare = [], []
-        for _ in range(RUNS):
-            ours.append(session_until(driver, LEAFMARK, env, LIBRARY_PAINTED))
-            close(driver, env)
-            bare.append(session_until(driver, BARE, env, BARE_PAINTED))
-            close(driver, env)
-        ours_ms, bare_ms = statistics.median(ours) * 1000, statistics.median(bare) * 1000
-        print(f"start-up to the library's first paint: median {ours_ms:.0f} ms over {RUNS} starts")
-        print(f"bare WebKitGTK window, empty page:     median {bare_ms:.0f} ms  (ratio {ours_ms / bare_ms:.2f})")
-
-        session_until(driver, LEAFMARK, env, LIBRARY_PAINTED)
-        answer = driver.s("POST", "/execute/async", {"script": ROUND_TRIPS, "args": [CALLS]}, timeout=600)
-        if isinstance(answer, str):
-            print("round trip failed:", answer)
-        else:
-            # The page's clock is coarse (about 1 ms), so the mean over the whole run is printed beside them.
-            times = sorted(answer["times"])
-            print(f"plugin:sql|select round trip over {CALLS} calls: median {statistics.median(times):.3f} ms, "
-                  f"p99 {times[int(len(times) * 0.99)]:.3f} ms, mean {answer['total'] / CALLS:.3f} ms")
-        pid = launcher_pid(driver_process.pid)
-        if pid:
-            print(f"memory (PSS of the program and its web processes): {pss_kib(pid) / 1024:.0f} MiB")
-        close(driver, env)
-        session_until(driver, BARE, env, BARE_PAINTED)
-        pid = launcher_pid(driver_process.pid)
-        if pid:
-            print(f"memory of the bare window:                          {pss_kib(pid) / 1024:.0f} MiB")
-        close(driver, env)
+        bench = Bench(work, display)
+        bench.choose_no_account()
+        print(f"desktop figures: medians of {RUNS} runs [min–max]; ratios are medians of pairs run back to back")
+        if not only or "startup" in only:
+            for count, goal in ((1000, 1.3), (50000, 2)):
+                ours, bare = bench.start_up(count)
+                ratio_line(f"start -> library painted, {count:,} books", ours, bare, " ms", goal)
+                print(f"  (start -> all {count:,} books listed: {spread(bench.whole_library_time(count), ' ms')})")
+        if not only or "memory" in only:
+            ours, bare = bench.memory(10000)
+            ratio_line("memory (PSS of all processes), 10,000 books", ours, bare, " MiB", 1.3)
+            print(f"  (medians per process, MiB: {bench.memory_parts})")
+            ratio_line("  unshared memory (USS) of all processes, 10,000 books", *bench.uss, " MiB", 1.3)
+        if not only or "bulk" in only:
+            ours, floor = bench.bulk_put(10000)
+            ratio_line("bulkPutBooks of 10,000 books through the window", ours, floor, " ms", 3)
+        if not only or "large" in only:
+            took, host, web = bench.large_argument(50)
+            print(f"one 50 MB argument ({took:.0f} ms): host PSS {host[0]:.0f} -> {host[1]:.0f} MiB, "
+                  f"web process PSS {web[0]:.0f} -> {web[1]:.0f} MiB (3 s after the answer); host peak RSS {bench.large_peak:.0f} MiB")
     finally:
-        if driver_process is not None:
-            driver_process.terminate()
-            driver_process.wait(timeout=10)
+        if bench is not None:
+            bench.end()
         xvfb.terminate()
         xvfb.wait(timeout=10)
         shutil.rmtree(work, ignore_errors=True)

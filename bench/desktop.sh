@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Prints the desktop program's figures: start-up to the library's first paint against a bare WebKitGTK
-# window (median of 10), the "plugin:sql|select" round trip (median and p99 of 10,000), and memory (PSS).
+# Prints the desktop program's figures against their floors (see bench/desktop.py): start-up to the
+# library's first paint with 1,000 and 50,000 books and memory with 10,000 against a bare WebKitGTK
+# window, bulkPutBooks of 10,000 books through the window against SQLite autocommit, and the memory
+# after one 50 MB argument. BENCH_ONLY=startup,memory,bulk,large picks some; BENCH_RUNS sets the runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${BUILD_DIR:-build/host}"
 if [[ ! -x "$build_dir/leafmark" ]]; then
-  echo "build/host/leafmark is missing: run scripts/build.sh first" >&2
+  echo "$build_dir/leafmark is missing: run scripts/build.sh first" >&2
   exit 1
 fi
 cmake --build "$build_dir" --target leafmark_bare_window_bench >/dev/null
-exec python3 bench/desktop.py
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+(cd web && npx rolldown ../bench/desktopPage.ts --format iife --platform browser --file "$out/page.js" >/dev/null)
+LEAFMARK_BENCH_PAGE="$out/page.js" BUILD_DIR="$build_dir" python3 bench/desktop.py

@@ -1,11 +1,25 @@
 #!/usr/bin/env bash
-# Runs every benchmark and prints its figures (none of them is a test: nothing here passes or fails
-# on speed). Build first with scripts/build.sh.
+# Prints every performance figure, each beside its floor measured in the same run, as medians with their
+# spread and the ratio (none of them is a test: nothing here passes or fails on speed).
+# Build first with scripts/build.sh. The machine is shared: compare ratios, not absolute times.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-(cd web && npx vitest bench --run bench/)
-for script in bench/*.sh; do
-  [[ "$script" == bench/run.sh ]] && continue
-  echo "== $script"
-  bash "$script"
+
+echo "== one SQL execute through the bridge (host core, no web view) against SQLite's C API"
+bash bench/bridge-dispatch.sh
+
+echo "== the desktop program under Xvfb: start-up, memory, bulkPutBooks, a 50 MB argument"
+bash bench/desktop.sh
+
+# Search and statistics over generated libraries against one plain pass over the same fields: the page's
+# benchmark commands, one per line.
+page_figures=(
+  "bash bench/stats.sh"
+)
+for command in "${page_figures[@]}"; do
+  echo "== $command"
+  $command
 done
+
+echo "== the page's stores, imports and duplicate detection (vitest bench)"
+(cd web && npx vitest bench --run bench/)

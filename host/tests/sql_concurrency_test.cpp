@@ -5,8 +5,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +73,69 @@ TEST(SqlConcurrency, EightThreadsOfAThousandMixedCallsLoseNoRowAndSeeNoError) {
                                               {"query", "SELECT COUNT(*) AS count FROM books"},
                                               {"values", Json::array()}})[0]["count"],
             kThreads * writes_per_thread);
+}
+
+// What came back from calls sent without waiting: faults, and per database the call numbers in answer order.
+struct Answers {
+  std::mutex mutex;
+  std::vector<std::string> faults;
+  std::map<std::string, std::vector<int>> order;
+};
+
+// Call `i` to `db`: every 50th a count of the rows, which must equal the inserts sent before it; else an insert.
+void send_numbered_call(HostFixture& host, Answers& answers, const std::string& db, int i, int inserts_before) {
+  const bool read = i % 50 == 49;
+  Json args{{"db", db}, {"values", read ? Json::array() : Json::array({i})}};
+  args["query"] = read ? "SELECT COUNT(*) AS n FROM log" : "INSERT INTO log (seq) VALUES ($1)";
+  host.core->bridge().invoke(
+      leafmark::CommandRequest{read ? "plugin:sql|select" : "plugin:sql|execute", args, {"main", "main", leafmark::test::kLocalOrigin}},
+      [&answers, i, db, read, inserts_before](const leafmark::Result<Json>& result) {
+        const std::lock_guard lock(answers.mutex);
+        answers.order[db].push_back(i);
+        if (!result) {
+          answers.faults.push_back(result.message());
+        } else if (read && (*result)[0]["n"] != inserts_before) {
+          answers.faults.push_back("call " + std::to_string(i) + " saw " + (*result)[0]["n"].dump() + " rows, not " +
+                                   std::to_string(inserts_before));
+        }
+      });
+}
+
+// The inserted call numbers in the order the rows were written: all of them, ascending.
+void expect_stored_in_order(HostFixture& host, const std::string& db, int inserts) {
+  std::vector<int> stored;
+  for (const auto& row : host.ok("plugin:sql|select", Json{{"db", db}, {"query", "SELECT seq FROM log ORDER BY rowid"}, {"values", Json::array()}})) {
+    stored.push_back(row["seq"].get<int>());
+  }
+  EXPECT_EQ(static_cast<int>(stored.size()), inserts) << db;
+  EXPECT_TRUE(std::is_sorted(stored.begin(), stored.end())) << db << ": a later write overtook an earlier one";
+}
+
+// Two databases, thousands of calls sent without waiting: each database runs them in arrival order, so a
+// later write never overtakes an earlier one and a read sees exactly the writes sent before it.
+TEST(SqlConcurrency, CallsToOneDatabaseRunInArrivalOrder) {
+  HostFixture host;
+  const std::vector<std::string> databases{"sqlite:leafmark.db", "sqlite:other.db"};
+  for (const auto& db : databases) {
+    host.ok("plugin:sql|load", Json{{"db", db}});
+    host.ok("plugin:sql|execute", Json{{"db", db}, {"query", "CREATE TABLE log (seq INTEGER NOT NULL)"}, {"values", Json::array()}});
+  }
+  constexpr int kCalls = 3000;
+  Answers answers;
+  std::map<std::string, int> inserts_sent;
+  for (int i = 0; i < kCalls; ++i) {
+    const auto& db = databases[static_cast<std::size_t>(i) % databases.size()];
+    send_numbered_call(host, answers, db, i, inserts_sent[db]);
+    if (i % 50 != 49) ++inserts_sent[db];
+  }
+  host.core->bridge().wait_idle();
+  EXPECT_TRUE(answers.faults.empty()) << answers.faults.size() << " faults, first: " << answers.faults.front();
+  for (const auto& db : databases) {
+    const auto& order = answers.order[db];
+    EXPECT_EQ(order.size(), kCalls / databases.size()) << db;
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << db << " answered out of order";
+    expect_stored_in_order(host, db, inserts_sent[db]);
+  }
 }
 
 }  // namespace

@@ -90,7 +90,13 @@ Result<std::shared_ptr<Channel>> CommandCall::channel(std::string_view key) cons
 
 Service& Service::add(std::string command, Execution execution, CommandHandler handler) {
   if (commands_.contains(command)) throw std::logic_error("command registered twice: " + name_ + "|" + command);
-  commands_.emplace(std::move(command), Command{execution, std::move(handler)});
+  commands_.emplace(std::move(command), Command{execution, std::move(handler), {}});
+  return *this;
+}
+
+Service& Service::add_ordered(std::string command, std::string lane_argument, CommandHandler handler) {
+  if (commands_.contains(command)) throw std::logic_error("command registered twice: " + name_ + "|" + command);
+  commands_.emplace(std::move(command), Command{Execution::ordered_task, std::move(handler), std::move(lane_argument)});
   return *this;
 }
 
@@ -140,18 +146,29 @@ void Bridge::invoke(CommandRequest request, Reply reply) {
     reply(make_error(not_found_text(request.command)));
     return;
   }
+  std::string lane;
+  if (command->execution == Execution::ordered_task) {
+    const auto& args = request.args;
+    const auto key = args.is_object() ? args.find(command->lane_argument) : args.end();
+    if (key != args.end() && key->is_string()) lane = std::string(name->service) + "|" + key->get<std::string>();
+  }
   auto run = [this, service = std::move(service), command, request = std::move(request),
-              reply = std::move(reply)]() {
-    const auto short_name = split_command(request.command)->command;
-    const CommandCall call(request, short_name, options_.channel_sink);
-    try {
-      reply(command->handler(call));
-    } catch (const std::exception& failure) {
-      reply(make_error(failure.what()));
-    }
+              reply = std::move(reply)]() mutable {
+    Result<Json> answer = [&]() -> Result<Json> {
+      const CommandCall call(request, split_command(request.command)->command, options_.channel_sink);
+      try {
+        return command->handler(call);
+      } catch (const std::exception& failure) {
+        return make_error(failure.what());
+      }
+    }();
+    request.args = Json();  // a large argument is freed before the answer travels on
+    reply(std::move(answer));
   };
   if (command->execution == Execution::inline_call) {
     run();
+  } else if (!lane.empty()) {
+    workers_.post_ordered(lane, std::move(run));
   } else {
     workers_.post(std::move(run));
   }

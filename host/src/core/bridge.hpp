@@ -57,8 +57,9 @@ class CommandCall {
 
 using CommandHandler = std::function<Result<Json>(const CommandCall&)>;
 
-/// Where a handler runs: on the caller's thread (the shell's main thread), or as its own worker-pool task.
-enum class Execution { inline_call, worker_task };
+/// Where a handler runs: on the caller's thread (the shell's main thread), as its own worker-pool task, or
+/// as a task of the lane its lane argument names, after every earlier command of that lane.
+enum class Execution { inline_call, worker_task, ordered_task };
 
 /// A named set of commands, registered on the bridge as "plugin:<name>|<command>".
 class Service {
@@ -68,10 +69,14 @@ class Service {
   [[nodiscard]] const std::string& name() const { return name_; }
   /// Adds a command; a name given twice is a programming error and throws std::logic_error.
   Service& add(std::string command, Execution execution, CommandHandler handler);
+  /// Adds a command whose calls with the same text in `lane_argument` run one at a time in arrival order
+  /// (a call without that text runs as a worker task and answers its own "invalid args").
+  Service& add_ordered(std::string command, std::string lane_argument, CommandHandler handler);
 
   struct Command {
     Execution execution;
     CommandHandler handler;
+    std::string lane_argument;
   };
   [[nodiscard]] const Command* find(std::string_view command) const;
 

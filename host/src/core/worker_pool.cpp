@@ -23,9 +23,41 @@ void WorkerPool::post(std::function<void()> task) {
   wake_.notify_one();  // after unlocking, so the woken worker does not block on the mutex at once
 }
 
+void WorkerPool::post_ordered(const std::string& lane, std::function<void()> task) {
+  std::unique_lock lock(mutex_);
+  const auto [entry, fresh] = lanes_.try_emplace(lane);
+  entry->second.push_back(std::move(task));
+  if (!fresh) return;  // the lane's drain is queued or running and will reach this task
+  if (stopping_) {
+    lock.unlock();
+    drain(lane);
+    return;
+  }
+  queue_.emplace_back([this, lane] { drain(lane); });
+  lock.unlock();
+  wake_.notify_one();
+}
+
+void WorkerPool::drain(const std::string& lane) {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    const auto entry = lanes_.find(lane);
+    if (entry->second.empty()) {
+      lanes_.erase(entry);
+      return;
+    }
+    auto task = std::move(entry->second.front());
+    entry->second.pop_front();
+    lock.unlock();
+    task();
+    task = nullptr;  // its captures go before the next task starts
+    lock.lock();
+  }
+}
+
 void WorkerPool::wait_idle() {
   std::unique_lock lock(mutex_);
-  idle_.wait(lock, [this] { return queue_.empty() && running_ == 0; });
+  idle_.wait(lock, [this] { return queue_.empty() && running_ == 0 && lanes_.empty(); });
 }
 
 void WorkerPool::shutdown() {
@@ -56,9 +88,10 @@ void WorkerPool::work() {
     ++running_;
     lock.unlock();
     task();
+    task = nullptr;
     lock.lock();
     --running_;
-    if (queue_.empty() && running_ == 0) idle_.notify_all();
+    if (queue_.empty() && running_ == 0 && lanes_.empty()) idle_.notify_all();
   }
 }
 

@@ -31,15 +31,20 @@ Result<PageCommand> check_page_message(std::string_view secret, std::string_view
   }
   const auto command = message.find("command");
   const auto args = message.find("args");
-  if (command == message.end() || !command->is_string() || args == message.end() || !args->is_string()) {
+  if (command == message.end() || !command->is_string() || args == message.end()) {
     return make_error("malformed command message");
   }
   PageCommand out;
   out.command = command->get<std::string>();
-  try {
-    out.args = Json::parse(args->get_ref<const std::string&>());
-  } catch (const Json::exception& error) {
-    return make_error(std::string("the arguments of ") + out.command + " are not JSON: " + error.what());
+  if (args->is_string()) {
+    // Arguments sent as their own JSON text, the older form of the message.
+    try {
+      out.args = Json::parse(args->get_ref<const std::string&>());
+    } catch (const Json::exception& error) {
+      return make_error(std::string("the arguments of ") + out.command + " are not JSON: " + error.what());
+    }
+  } else {
+    out.args = std::move(*args);  // the marker's form: the arguments inline, so the message is parsed once
   }
   if (out.args.is_null()) out.args = Json::object();
   if (!out.args.is_object()) return make_error("the arguments of " + out.command + " must be a JSON object");
@@ -69,7 +74,9 @@ std::string marker_script(std::string_view secret, std::string_view handler) {
   let nextChannel = 1;
   const marker = Object.freeze({
     invoke(command, argumentsJson) {
-      return post(stringify({ secret, command: String(command), args: String(argumentsJson) })).then((answer) => String(answer));
+      // The arguments go in as they are (JSON text from the page's own client), so the host parses once.
+      const message = '{"secret":' + stringify(secret) + ',"command":' + stringify(String(command)) + ',"args":' + String(argumentsJson) + "}";
+      return post(message).then((answer) => String(answer));
     },
     registerChannel(onMessage) {
       const id = nextChannel++;

@@ -21,7 +21,8 @@ struct PageCommand {
   Json args = Json::object();
 };
 
-/// Reads one message of the injected script ({"secret","command","args"} as JSON text, args itself JSON text)
+/// Reads one message of the injected script ({"secret","command","args"} as JSON text, args the arguments
+/// object or its JSON text)
 /// sent from a web view showing `view_uri`; refuses a wrong secret or a view that is not on the local origin.
 Result<PageCommand> check_page_message(std::string_view secret, std::string_view local_origin,
                                        std::string_view view_uri, std::string_view message_text);

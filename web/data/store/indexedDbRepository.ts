@@ -1,7 +1,7 @@
 // The library kept in the browser's IndexedDB database "leafmark", with every schema version since
 // the first so that databases written by earlier versions open and upgrade in one go.
 import Dexie, { type Table, type Transaction } from "dexie";
-import type { LibraryRepository } from "./libraryRepository";
+import type { LibraryRepository, LibraryWrite } from "./libraryRepository";
 import { hasValidOrder, sortGoals, withoutShelf, withoutUndefined } from "./libraryRepository";
 import { normalizeBook, normalizeGoal, sortShelves, type Book, type Goal, type Shelf, type Tombstone } from "../records/records";
 import type { BrowserStoreSnapshot } from "./sqliteRepository";
@@ -79,6 +79,10 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
 
   async listBooks(): Promise<Book[]> {
     return (await this.db.books.toArray()).map(normalizeBook);
+  }
+
+  async listFirstBooks(limit: number): Promise<Book[]> {
+    return (await this.db.books.limit(Math.max(0, Math.floor(limit))).toArray()).map(normalizeBook);
   }
 
   async getBook(id: string): Promise<Book | undefined> {
@@ -187,6 +191,27 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
 
   async setMeta(key: string, value: string): Promise<void> {
     await this.db.meta.put({ key, value });
+  }
+
+  /** The writes in order; a run of puts of one kind goes in as that kind's bulk put, the rest one by one. */
+  async applyWrites(writes: readonly LibraryWrite[]): Promise<void> {
+    for (let start = 0; start < writes.length; ) {
+      const op = writes[start].op;
+      let end = start + 1;
+      while (end < writes.length && writes[end].op === op) end += 1;
+      const run = writes.slice(start, end);
+      start = end;
+      if (op === "putBook") await this.bulkPutBooks(run.flatMap((write) => (write.op === "putBook" ? [write.book] : [])));
+      else if (op === "putShelf") await this.bulkPutShelves(run.flatMap((write) => (write.op === "putShelf" ? [write.shelf] : [])));
+      else if (op === "putGoal") await this.bulkPutGoals(run.flatMap((write) => (write.op === "putGoal" ? [write.goal] : [])));
+      else for (const write of run) await this.applyDeletion(write);
+    }
+  }
+
+  private async applyDeletion(write: LibraryWrite): Promise<void> {
+    if (write.op === "deleteBook") await this.deleteBook(write.id, write.tombstone);
+    else if (write.op === "deleteShelf") await this.deleteShelf(write.id, write.tombstone);
+    else if (write.op === "deleteGoal") await this.deleteGoal(write.id, write.tombstone);
   }
 
   async clearLibraryData(): Promise<void> {

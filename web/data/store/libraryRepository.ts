@@ -4,9 +4,25 @@ import type { Book, Goal, Shelf, Tombstone } from "../records/records";
 
 export type StorageKind = "sqlite" | "indexeddb";
 
+/** One write of a bulk change, with the effect of the single-record operation of the same name. */
+export type LibraryWrite =
+  | { op: "putBook"; book: Book }
+  | { op: "deleteBook"; id: string; tombstone: boolean }
+  | { op: "putShelf"; shelf: Shelf }
+  | { op: "deleteShelf"; id: string; tombstone: boolean }
+  | { op: "putGoal"; goal: Goal }
+  | { op: "deleteGoal"; id: string; tombstone: boolean };
+
+export const bookPuts = (books: readonly Book[]): LibraryWrite[] => books.map((book) => ({ op: "putBook", book }));
+export const shelfPuts = (shelves: readonly Shelf[]): LibraryWrite[] => shelves.map((shelf) => ({ op: "putShelf", shelf }));
+export const goalPuts = (goals: readonly Goal[]): LibraryWrite[] => goals.map((goal) => ({ op: "putGoal", goal }));
+export const bookDeletes = (ids: readonly string[], tombstone = true): LibraryWrite[] => ids.map((id) => ({ op: "deleteBook", id, tombstone }));
+
 export interface LibraryRepository {
   readonly kind: StorageKind;
   listBooks(): Promise<Book[]>;
+  /** The first `limit` books of `listBooks`' order, so a first page can be shown before the whole list. */
+  listFirstBooks(limit: number): Promise<Book[]>;
   getBook(id: string): Promise<Book | undefined>;
   putBook(book: Book): Promise<void>;
   bulkPutBooks(books: Book[]): Promise<void>;
@@ -34,6 +50,12 @@ export interface LibraryRepository {
   getMeta(key: string): Promise<string | undefined>;
   setMeta(key: string, value: string): Promise<void>;
   clearLibraryData(): Promise<void>;
+  /**
+   * The writes in list order, each with its single operation's statements or steps. The SQLite store
+   * keeps many statements in flight; a failure sends nothing more and rejects with the first error,
+   * keeping what was written before it.
+   */
+  applyWrites(writes: readonly LibraryWrite[]): Promise<void>;
 }
 
 /** Goals by start date, newest first, then by name; stable so equal goals keep the store's order. */

@@ -1,7 +1,7 @@
 import { expect, test } from "vitest";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { IndexedDbRepository } from "./indexedDbRepository";
-import { LibraryStore } from "./libraryState";
+import { FIRST_PAGE_BOOKS, LibraryStore } from "./libraryState";
 import type { LibraryRepository } from "./libraryRepository";
 import { makeBook, makeShelf } from "../../test/fixtures";
 
@@ -85,4 +85,23 @@ test("a reader's edit drops ids of shelves that no longer exist; a deletion from
   expect((await repository.getBook("a"))!.shelfIds).toEqual(["kept"]);
   await store.bulkPutBooks([makeBook({ id: "b", shelfIds: ["gone", "kept"] })]);
   expect((await repository.getBook("b"))!.shelfIds).toEqual(["kept"]);
+});
+
+test("the first books show while the whole library is still read; loading ends with the whole list", async () => {
+  const repository = newRepository();
+  await repository.bulkPutBooks(Array.from({ length: FIRST_PAGE_BOOKS + 50 }, (_, i) => makeBook({ id: `b${String(i).padStart(3, "0")}` })));
+  const wholeRead = deferred();
+  const slowWholeRead: LibraryRepository = Object.create(repository, {
+    listBooks: { value: async () => wholeRead.promise.then(() => repository.listBooks()) },
+  });
+  const store = new LibraryStore(async () => slowWholeRead);
+  const shown = new Promise<void>((resolve) => store.subscribe(() => store.getSnapshot().books.length > 0 && resolve()));
+  const refreshing = store.refresh(slowWholeRead);
+  await shown;
+  expect(store.getSnapshot().loading).toBe(true);
+  expect(store.getSnapshot().books.map((b) => b.id)).toEqual((await repository.listBooks()).slice(0, FIRST_PAGE_BOOKS).map((b) => b.id));
+  wholeRead.release();
+  await refreshing;
+  expect(store.getSnapshot()).toMatchObject({ loading: false });
+  expect(store.getSnapshot().books).toHaveLength(FIRST_PAGE_BOOKS + 50);
 });

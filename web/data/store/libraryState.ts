@@ -27,6 +27,9 @@ export interface LibraryState extends LibrarySnapshot {
   deleteGoal(id: string, tombstone?: boolean): Promise<void>;
 }
 
+/** How many books the first paint shows while the whole library is still being read. */
+export const FIRST_PAGE_BOOKS = 200;
+
 /** Replaces records with the same id in place and appends the new ones in the order given. */
 function upsert<T extends { id: string }>(list: T[], records: T[]): T[] {
   const incoming = new Map(records.map((record) => [record.id, record]));
@@ -60,6 +63,7 @@ export class LibraryStore {
   refresh = async (repository?: LibraryRepository): Promise<void> => {
     const held = repository ?? this.snapshot.repository ?? (await this.openRepository());
     if (held !== this.snapshot.repository) this.update(() => ({ repository: held, storageKind: held.kind }));
+    if (this.snapshot.loading) this.showFirstPage(held);
     for (;;) {
       const noted = this.writeCounter;
       const [books, shelves, goals] = await Promise.all([held.listBooks(), held.listShelves(), held.listGoals()]);
@@ -69,6 +73,21 @@ export class LibraryStore {
       }
     }
   };
+
+  /**
+   * While the first whole read runs, the first books are shown already (`loading` stays true): a large
+   * library paints at once instead of after its whole answer has arrived. Any write or finished read
+   * since makes this first page stale, and then it is dropped.
+   */
+  private showFirstPage(repository: LibraryRepository): void {
+    const noted = this.writeCounter;
+    repository
+      .listFirstBooks(FIRST_PAGE_BOOKS)
+      .then((books) => {
+        if (this.snapshot.loading && this.snapshot.books.length === 0 && noted === this.writeCounter) this.update(() => ({ books }));
+      })
+      .catch(() => undefined); // the whole read reports any failure of the store
+  }
 
   private async write(
     operation: (repository: LibraryRepository) => Promise<void>,

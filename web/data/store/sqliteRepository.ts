@@ -1,6 +1,7 @@
 // The library kept in the host's SQLite database: one JSON row per record, one statement per call.
-import type { LibraryRepository } from "./libraryRepository";
-import { hasValidOrder, sortGoals, withoutShelf } from "./libraryRepository";
+import type { LibraryRepository, LibraryWrite } from "./libraryRepository";
+import { bookPuts, goalPuts, hasValidOrder, shelfPuts, sortGoals, withoutShelf } from "./libraryRepository";
+import { executeInOrder, StatementPipeline } from "./statementPipeline";
 import { normalizeBook, normalizeGoal, sortShelves, type Book, type Goal, type Shelf, type Tombstone } from "../records/records";
 import { sharedCollator } from "../records/textKeys";
 import { nowIso, type Clock, systemClock } from "../records/clock";
@@ -21,6 +22,15 @@ export const TABLE_STATEMENTS = [
 export const PUT_BOOK = "INSERT OR REPLACE INTO books (id, data, updated_at) VALUES ($1, $2, $3)";
 export const PUT_SHELF = "INSERT OR REPLACE INTO shelves (id, data, updated_at) VALUES ($1, $2, $3)";
 export const PUT_GOAL = "INSERT OR REPLACE INTO goals (id, data, updated_at) VALUES ($1, $2, $3)";
+const CLEAR_BOOK_TOMBSTONE = "DELETE FROM tombstones WHERE id = $1";
+const CLEAR_SHELF_TOMBSTONE = "DELETE FROM shelf_tombstones WHERE id = $1";
+const CLEAR_GOAL_TOMBSTONE = "DELETE FROM goal_tombstones WHERE id = $1";
+const DELETE_BOOK = "DELETE FROM books WHERE id = $1";
+const DELETE_SHELF = "DELETE FROM shelves WHERE id = $1";
+const DELETE_GOAL = "DELETE FROM goals WHERE id = $1";
+const PUT_BOOK_TOMBSTONE = "INSERT OR REPLACE INTO tombstones (id, deleted_at) VALUES ($1, $2)";
+const PUT_SHELF_TOMBSTONE = "INSERT OR REPLACE INTO shelf_tombstones (id, deleted_at) VALUES ($1, $2)";
+const PUT_GOAL_TOMBSTONE = "INSERT OR REPLACE INTO goal_tombstones (id, deleted_at) VALUES ($1, $2)";
 
 type DataRow = { data: string };
 type TombstoneRow = { id: string; deleted_at: string };
@@ -40,6 +50,12 @@ export class SqliteRepository implements LibraryRepository {
     return rows.map((row) => normalizeBook(JSON.parse(row.data)));
   }
 
+  async listFirstBooks(limit: number): Promise<Book[]> {
+    const count = Math.max(0, Math.floor(limit));
+    const rows = await this.db.select<DataRow>(`SELECT data FROM books ORDER BY updated_at DESC LIMIT ${count}`);
+    return rows.map((row) => normalizeBook(JSON.parse(row.data)));
+  }
+
   async getBook(id: string): Promise<Book | undefined> {
     const rows = await this.db.select<DataRow>("SELECT data FROM books WHERE id = $1 LIMIT 1", [id]);
     return rows.length > 0 ? normalizeBook(JSON.parse(rows[0].data)) : undefined;
@@ -48,16 +64,16 @@ export class SqliteRepository implements LibraryRepository {
   async putBook(book: Book): Promise<void> {
     const stored = normalizeBook(book);
     await this.db.execute(PUT_BOOK, [stored.id, JSON.stringify(stored), stored.updatedAt]);
-    await this.db.execute("DELETE FROM tombstones WHERE id = $1", [stored.id]);
+    await this.db.execute(CLEAR_BOOK_TOMBSTONE, [stored.id]);
   }
 
   async bulkPutBooks(books: Book[]): Promise<void> {
-    for (const book of books) await this.putBook(book);
+    await this.applyWrites(bookPuts(books));
   }
 
   async deleteBook(id: string, tombstone = true): Promise<void> {
-    await this.db.execute("DELETE FROM books WHERE id = $1", [id]);
-    if (tombstone) await this.db.execute("INSERT OR REPLACE INTO tombstones (id, deleted_at) VALUES ($1, $2)", [id, nowIso(this.clock)]);
+    await this.db.execute(DELETE_BOOK, [id]);
+    if (tombstone) await this.db.execute(PUT_BOOK_TOMBSTONE, [id, nowIso(this.clock)]);
   }
 
   async listShelves(): Promise<Shelf[]> {
@@ -65,33 +81,22 @@ export class SqliteRepository implements LibraryRepository {
     const shelves: Shelf[] = rows.map((row) => JSON.parse(row.data));
     const sorted = sortShelves(shelves);
     if (!shelves.every(hasValidOrder)) {
-      for (const shelf of sorted) await this.db.execute(PUT_SHELF, [shelf.id, JSON.stringify(shelf), shelf.updatedAt]);
+      await executeInOrder(this.db, sorted.map((shelf) => [PUT_SHELF, [shelf.id, JSON.stringify(shelf), shelf.updatedAt]] as const));
     }
     return sorted;
   }
 
   async putShelf(shelf: Shelf): Promise<void> {
     await this.db.execute(PUT_SHELF, [shelf.id, JSON.stringify(shelf), shelf.updatedAt]);
-    await this.db.execute("DELETE FROM shelf_tombstones WHERE id = $1", [shelf.id]);
+    await this.db.execute(CLEAR_SHELF_TOMBSTONE, [shelf.id]);
   }
 
   async bulkPutShelves(shelves: Shelf[]): Promise<void> {
-    for (const shelf of shelves) await this.putShelf(shelf);
+    await this.applyWrites(shelfPuts(shelves));
   }
 
   async deleteShelf(id: string, tombstone = true): Promise<void> {
-    if (!tombstone) {
-      await this.db.execute("DELETE FROM shelves WHERE id = $1", [id]);
-      return;
-    }
-    const now = nowIso(this.clock);
-    const rows = await this.db.select<{ id: string; data: string }>("SELECT id, data FROM books");
-    for (const row of rows) {
-      const changed = withoutShelf(normalizeBook(JSON.parse(row.data)), id, now);
-      if (changed) await this.db.execute(PUT_BOOK, [changed.id, JSON.stringify(changed), changed.updatedAt]);
-    }
-    await this.db.execute("DELETE FROM shelves WHERE id = $1", [id]);
-    await this.db.execute("INSERT OR REPLACE INTO shelf_tombstones (id, deleted_at) VALUES ($1, $2)", [id, now]);
+    await this.applyWrites([{ op: "deleteShelf", id, tombstone }]);
   }
 
   async listGoals(): Promise<Goal[]> {
@@ -102,16 +107,16 @@ export class SqliteRepository implements LibraryRepository {
   async putGoal(goal: Goal): Promise<void> {
     const stored = normalizeGoal(goal);
     await this.db.execute(PUT_GOAL, [stored.id, JSON.stringify(stored), stored.updatedAt]);
-    await this.db.execute("DELETE FROM goal_tombstones WHERE id = $1", [stored.id]);
+    await this.db.execute(CLEAR_GOAL_TOMBSTONE, [stored.id]);
   }
 
   async bulkPutGoals(goals: Goal[]): Promise<void> {
-    for (const goal of goals) await this.putGoal(goal);
+    await this.applyWrites(goalPuts(goals));
   }
 
   async deleteGoal(id: string, tombstone = true): Promise<void> {
-    await this.db.execute("DELETE FROM goals WHERE id = $1", [id]);
-    if (tombstone) await this.db.execute("INSERT OR REPLACE INTO goal_tombstones (id, deleted_at) VALUES ($1, $2)", [id, nowIso(this.clock)]);
+    await this.db.execute(DELETE_GOAL, [id]);
+    if (tombstone) await this.db.execute(PUT_GOAL_TOMBSTONE, [id, nowIso(this.clock)]);
   }
 
   async listTombstones(): Promise<Tombstone[]> {
@@ -119,7 +124,7 @@ export class SqliteRepository implements LibraryRepository {
   }
 
   async clearTombstones(ids: string[]): Promise<void> {
-    for (const id of ids) await this.db.execute("DELETE FROM tombstones WHERE id = $1", [id]);
+    await executeInOrder(this.db, ids.map((id) => [CLEAR_BOOK_TOMBSTONE, [id]] as const));
   }
 
   async listShelfTombstones(): Promise<Tombstone[]> {
@@ -127,7 +132,7 @@ export class SqliteRepository implements LibraryRepository {
   }
 
   async clearShelfTombstones(ids: string[]): Promise<void> {
-    for (const id of ids) await this.db.execute("DELETE FROM shelf_tombstones WHERE id = $1", [id]);
+    await executeInOrder(this.db, ids.map((id) => [CLEAR_SHELF_TOMBSTONE, [id]] as const));
   }
 
   async listGoalTombstones(): Promise<Tombstone[]> {
@@ -135,7 +140,7 @@ export class SqliteRepository implements LibraryRepository {
   }
 
   async clearGoalTombstones(ids: string[]): Promise<void> {
-    for (const id of ids) await this.db.execute("DELETE FROM goal_tombstones WHERE id = $1", [id]);
+    await executeInOrder(this.db, ids.map((id) => [CLEAR_GOAL_TOMBSTONE, [id]] as const));
   }
 
   async getMeta(key: string): Promise<string | undefined> {
@@ -148,9 +153,59 @@ export class SqliteRepository implements LibraryRepository {
   }
 
   async clearLibraryData(): Promise<void> {
-    for (const table of ["books", "shelves", "goals", "tombstones", "shelf_tombstones", "goal_tombstones"]) {
-      await this.db.execute(`DELETE FROM ${table}`);
+    const tables = ["books", "shelves", "goals", "tombstones", "shelf_tombstones", "goal_tombstones"];
+    await executeInOrder(this.db, tables.map((table) => [`DELETE FROM ${table}`, []] as const));
+  }
+
+  async applyWrites(writes: readonly LibraryWrite[]): Promise<void> {
+    const pipeline = new StatementPipeline(this.db);
+    for (const write of writes) await this.sendWrite(pipeline, write);
+    await pipeline.settle();
+  }
+
+  private async sendWrite(pipeline: StatementPipeline, write: LibraryWrite): Promise<void> {
+    switch (write.op) {
+      case "putBook": {
+        const stored = normalizeBook(write.book);
+        await pipeline.send(PUT_BOOK, [stored.id, JSON.stringify(stored), stored.updatedAt]);
+        return pipeline.send(CLEAR_BOOK_TOMBSTONE, [stored.id]);
+      }
+      case "deleteBook":
+        await pipeline.send(DELETE_BOOK, [write.id]);
+        if (write.tombstone) await pipeline.send(PUT_BOOK_TOMBSTONE, [write.id, nowIso(this.clock)]);
+        return;
+      case "putShelf":
+        await pipeline.send(PUT_SHELF, [write.shelf.id, JSON.stringify(write.shelf), write.shelf.updatedAt]);
+        return pipeline.send(CLEAR_SHELF_TOMBSTONE, [write.shelf.id]);
+      case "deleteShelf":
+        return this.sendShelfDeletion(pipeline, write.id, write.tombstone);
+      case "putGoal": {
+        const stored = normalizeGoal(write.goal);
+        await pipeline.send(PUT_GOAL, [stored.id, JSON.stringify(stored), stored.updatedAt]);
+        return pipeline.send(CLEAR_GOAL_TOMBSTONE, [stored.id]);
+      }
+      case "deleteGoal":
+        await pipeline.send(DELETE_GOAL, [write.id]);
+        if (write.tombstone) await pipeline.send(PUT_GOAL_TOMBSTONE, [write.id, nowIso(this.clock)]);
+        return;
     }
+  }
+
+  /** The reader's own deletion strips the shelf from the books that list it, then deletes it; every step takes the same now. */
+  private async sendShelfDeletion(pipeline: StatementPipeline, id: string, tombstone: boolean): Promise<void> {
+    // A deletion that came from elsewhere removes only the shelf: re-stamping its books would make them
+    // outrank newer edits of the same books that are still on their way.
+    if (!tombstone) return pipeline.send(DELETE_SHELF, [id]);
+    const now = nowIso(this.clock);
+    // The books are read after every earlier write has landed, and must be back before they are changed.
+    await pipeline.settle();
+    const rows = await this.db.select<{ id: string; data: string }>("SELECT id, data FROM books");
+    for (const row of rows) {
+      const changed = withoutShelf(normalizeBook(JSON.parse(row.data)), id, now);
+      if (changed) await pipeline.send(PUT_BOOK, [changed.id, JSON.stringify(changed), changed.updatedAt]);
+    }
+    await pipeline.send(DELETE_SHELF, [id]);
+    if (tombstone) await pipeline.send(PUT_SHELF_TOMBSTONE, [id, now]);
   }
 }
 
@@ -193,24 +248,26 @@ export async function copyBrowserStoreIntoSqlite(db: SqlDatabase, browser: () =>
 
   const source = await readBrowserStore(browser);
   if (!source) return;
+  const pipeline = new StatementPipeline(db);
   for (const book of source.books) {
     const stored = normalizeBook(book);
-    await db.execute(PUT_BOOK, [stored.id, JSON.stringify(stored), stored.updatedAt]);
+    await pipeline.send(PUT_BOOK, [stored.id, JSON.stringify(stored), stored.updatedAt]);
   }
   for (const shelf of source.shelves) {
-    await db.execute(PUT_SHELF, [shelf.id, JSON.stringify(shelf), shelf.updatedAt]);
+    await pipeline.send(PUT_SHELF, [shelf.id, JSON.stringify(shelf), shelf.updatedAt]);
   }
   for (const goal of source.goals) {
     const stored = normalizeGoal(goal);
-    await db.execute(PUT_GOAL, [stored.id, JSON.stringify(stored), stored.updatedAt]);
+    await pipeline.send(PUT_GOAL, [stored.id, JSON.stringify(stored), stored.updatedAt]);
   }
+  await pipeline.settle();
 }
 
 /** Loads the database service client, opens "sqlite:leafmark.db", creates the tables and runs the copy. */
 export async function openSqliteRepository(browser: () => BrowserStoreSnapshot, clock: Clock = systemClock): Promise<SqliteRepository> {
   const { load } = await import("../desktop/sql");
   const db = await load(DATABASE_URL);
-  for (const statement of TABLE_STATEMENTS) await db.execute(statement);
+  await executeInOrder(db, TABLE_STATEMENTS.map((statement) => [statement, []] as const));
   await copyBrowserStoreIntoSqlite(db, browser);
   return new SqliteRepository(db, clock);
 }

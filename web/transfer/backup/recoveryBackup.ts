@@ -1,7 +1,7 @@
 // Recovery backups: whole-library snapshots kept on this device (at most five) or written to a file,
 // the once-a-day automatic backup, and restoring a snapshot over the library.
 import type { Book, Goal, Shelf } from "../../data/records/records";
-import type { LibraryRepository } from "../../data/store/libraryRepository";
+import { bookDeletes, bookPuts, goalPuts, shelfPuts, type LibraryRepository, type LibraryWrite } from "../../data/store/libraryRepository";
 import { readBookkeepingList, updateBookkeepingList } from "../../data/store/bookkeepingQueue";
 import { withoutCoverCache } from "../../data/records/withoutCoverCache";
 import { nowIso, systemClock, type Clock } from "../../data/records/clock";
@@ -187,18 +187,19 @@ export async function restoreBackup(repository: LibraryRepository, backup: Recov
   const [books, shelves, goals] = await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()]);
   const keep = (list: { id: string }[]) => new Set(list.map((record) => record.id));
   const [bookIds, shelfIds, goalIds] = [keep(restored.books), keep(restored.shelves), keep(restored.goals)];
-  for (const book of books) if (!bookIds.has(book.id)) await repository.deleteBook(book.id, true);
-  for (const goal of goals) if (!goalIds.has(goal.id)) await repository.deleteGoal(goal.id, true);
-  for (const shelf of shelves) if (!shelfIds.has(shelf.id)) await repository.deleteShelf(shelf.id, true);
   // A kept shelf that changes its name steps aside first: the browser store holds shelf names unique,
   // so a backup that swaps two names could otherwise never be put back. No tombstone: it returns below.
   const restoredNames = new Map(restored.shelves.map((shelf) => [shelf.id, shelf.name]));
-  for (const shelf of shelves) {
-    if (shelfIds.has(shelf.id) && shelf.name !== restoredNames.get(shelf.id)) await repository.deleteShelf(shelf.id, false);
-  }
-  if (restored.shelves.length > 0) await repository.bulkPutShelves(restored.shelves);
-  if (restored.goals.length > 0) await repository.bulkPutGoals(restored.goals);
-  if (restored.books.length > 0) await repository.bulkPutBooks(restored.books);
+  const renamed = shelves.filter((shelf) => shelfIds.has(shelf.id) && shelf.name !== restoredNames.get(shelf.id));
+  await repository.applyWrites([
+    ...bookDeletes(books.filter((book) => !bookIds.has(book.id)).map((book) => book.id)),
+    ...goals.filter((goal) => !goalIds.has(goal.id)).map((goal): LibraryWrite => ({ op: "deleteGoal", id: goal.id, tombstone: true })),
+    ...shelves.filter((shelf) => !shelfIds.has(shelf.id)).map((shelf): LibraryWrite => ({ op: "deleteShelf", id: shelf.id, tombstone: true })),
+    ...renamed.map((shelf): LibraryWrite => ({ op: "deleteShelf", id: shelf.id, tombstone: false })),
+    ...shelfPuts(restored.shelves),
+    ...goalPuts(restored.goals),
+    ...bookPuts(restored.books),
+  ]);
 }
 
 const dailyRuns = new WeakMap<LibraryRepository, Promise<boolean>>();

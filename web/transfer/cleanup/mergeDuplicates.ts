@@ -1,7 +1,7 @@
 // Merging duplicate records into one and declaring records separate: the pure merge rule and the two
 // write flows the root view runs with them.
 import { completionDates, isMissing, plainTextOrder, readingSessionsOf, type Book, type Loan } from "../../data/records/records";
-import type { LibraryRepository } from "../../data/store/libraryRepository";
+import { bookDeletes, type LibraryRepository } from "../../data/store/libraryRepository";
 import { nowIso, systemClock, type Clock } from "../../data/records/clock";
 import { runDestructiveFlow } from "../../data/store/destructiveFlow";
 import { combinedMaps, earliestText, mergeLoanLists, mergeSessionLists, setOrDrop, unitedSourceRefs, unitedTexts } from "../mergeRules";
@@ -123,8 +123,7 @@ export async function handleMergeDuplicates(keeper: Book, others: readonly Book[
       if (stored) currentOthers.push(stored);
     }
     const result = mergeDuplicateBooks(current, currentOthers, nowIso(deps.clock ?? systemClock));
-    await repository.putBook(result);
-    for (const other of currentOthers) await repository.deleteBook(other.id, true);
+    await repository.applyWrites([{ op: "putBook", book: result }, ...bookDeletes(currentOthers.map((other) => other.id))]);
     await deps.refresh();
     return result;
   });

@@ -1,6 +1,6 @@
 // Writes a previewed import plan to the library and records it in the import history, and the root
 // view's flow that confirms the preview.
-import type { LibraryRepository } from "../../data/store/libraryRepository";
+import { bookPuts, goalPuts, shelfPuts, type LibraryRepository } from "../../data/store/libraryRepository";
 import { nowIso, randomId, systemClock, type Clock, type IdSource } from "../../data/records/clock";
 import { runDestructiveFlow } from "../../data/store/destructiveFlow";
 import { historyEntryOf, recordImportHistory, type ImportHistoryEntry, type ImportPlan } from "./importHistory";
@@ -36,7 +36,7 @@ export function startSync(runSync: ImportFlowServices["runSync"]): void {
 }
 
 /**
- * Writes the plan (shelves, then goals, then books, one bulk put each) and records it in the history.
+ * Writes the plan (shelves, then goals, then books, in one bulk write) and records it in the history.
  * A failure part-way keeps the writes made so far and records nothing.
  */
 export async function applyImportPlan(
@@ -44,9 +44,11 @@ export async function applyImportPlan(
   plan: ImportPlan,
   sources: { clock?: Clock; newId?: IdSource } = {},
 ): Promise<ImportHistoryEntry> {
-  if (plan.shelfChanges.length > 0) await repository.bulkPutShelves(plan.shelfChanges.map((change) => change.after));
-  if (plan.goalChanges.length > 0) await repository.bulkPutGoals(plan.goalChanges.map((change) => change.after));
-  if (plan.bookChanges.length > 0) await repository.bulkPutBooks(plan.bookChanges.map((change) => change.after));
+  await repository.applyWrites([
+    ...shelfPuts(plan.shelfChanges.map((change) => change.after)),
+    ...goalPuts(plan.goalChanges.map((change) => change.after)),
+    ...bookPuts(plan.bookChanges.map((change) => change.after)),
+  ]);
   const entry = historyEntryOf(plan, (sources.newId ?? randomId)(), nowIso(sources.clock ?? systemClock));
   await recordImportHistory(repository, entry);
   return entry;

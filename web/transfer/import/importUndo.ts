@@ -1,6 +1,6 @@
 // Undoes a recorded import: every record it wrote that nobody changed since goes back to its earlier
 // form or, when the import created it, is deleted with a tombstone; then the entry leaves the history.
-import type { LibraryRepository } from "../../data/store/libraryRepository";
+import type { LibraryRepository, LibraryWrite } from "../../data/store/libraryRepository";
 import type { Book, Goal, Shelf } from "../../data/records/records";
 import { nowIso, systemClock, type Clock } from "../../data/records/clock";
 import { removeImportHistoryEntry, type ImportHistoryEntry, type RecordChange, type UndoCounts, type UndoResult } from "./importHistory";
@@ -15,8 +15,8 @@ interface Stamped {
 interface RecordKind<T extends Stamped> {
   changes: unknown;
   current: T[];
-  putAll(records: T[]): Promise<void>;
-  remove(id: string): Promise<void>;
+  put(record: T): LibraryWrite;
+  remove(id: string): LibraryWrite;
 }
 
 const isChange = <T>(value: unknown): value is RecordChange<T> => {
@@ -28,8 +28,9 @@ const isChange = <T>(value: unknown): value is RecordChange<T> => {
  * Reverts one record kind, last change first. A record whose `updatedAt` no longer equals the one the
  * import wrote (an edit, a later import or a sync since) is skipped and keeps its current state.
  */
-async function revertKind<T extends Stamped>(kind: RecordKind<T>, now: string): Promise<UndoCounts> {
+function revertKind<T extends Stamped>(kind: RecordKind<T>, now: string): { counts: UndoCounts; writes: LibraryWrite[] } {
   const result: UndoCounts = { restored: 0, removed: 0, skipped: 0 };
+  const writes: LibraryWrite[] = [];
   const changes = (Array.isArray(kind.changes) ? kind.changes : []).filter(isChange<T>);
   const current = new Map(kind.current.map((record) => [record.id, record]));
   const restored: T[] = [];
@@ -45,35 +46,40 @@ async function revertKind<T extends Stamped>(kind: RecordKind<T>, now: string): 
       current.set(change.id, earlier);
       result.restored += 1;
     } else {
-      await kind.remove(change.id);
+      writes.push(kind.remove(change.id));
       current.delete(change.id);
       result.removed += 1;
     }
   }
-  if (restored.length > 0) await kind.putAll(restored);
-  return result;
+  return { counts: result, writes: [...writes, ...restored.map(kind.put)] };
 }
 
 /** Reverts the entry's books, then its shelves, then its goals, and removes it from the history. */
 export async function undoImport(repository: LibraryRepository, entry: ImportHistoryEntry, clock: Clock = systemClock): Promise<UndoResult> {
   const [bookList, shelfList, goalList] = await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()]);
   const now = nowIso(clock);
-  const books = await revertKind<Book>(
-    { changes: entry.bookChanges, current: bookList, putAll: (records) => repository.bulkPutBooks(records), remove: (id) => repository.deleteBook(id, true) },
+  const books = revertKind<Book>(
+    { changes: entry.bookChanges, current: bookList, put: (book) => ({ op: "putBook", book }), remove: (id) => ({ op: "deleteBook", id, tombstone: true }) },
     now,
   );
   // Books first, so a shelf the import created is still there while books are restored.
-  const shelves = await revertKind<Shelf>(
-    { changes: entry.shelfChanges, current: shelfList, putAll: (records) => repository.bulkPutShelves(records), remove: (id) => repository.deleteShelf(id, true) },
+  const shelves = revertKind<Shelf>(
+    { changes: entry.shelfChanges, current: shelfList, put: (shelf) => ({ op: "putShelf", shelf }), remove: (id) => ({ op: "deleteShelf", id, tombstone: true }) },
     now,
   );
-  const goals = await revertKind<Goal>(
-    { changes: entry.goalChanges, current: goalList, putAll: (records) => repository.bulkPutGoals(records), remove: (id) => repository.deleteGoal(id, true) },
+  const goals = revertKind<Goal>(
+    { changes: entry.goalChanges, current: goalList, put: (goal) => ({ op: "putGoal", goal }), remove: (id) => ({ op: "deleteGoal", id, tombstone: true }) },
     now,
   );
-  const kinds = [books, shelves, goals];
+  await repository.applyWrites([...books.writes, ...shelves.writes, ...goals.writes]);
+  const kinds = [books.counts, shelves.counts, goals.counts];
   const total = (count: keyof UndoCounts) => kinds.reduce((sum, kind) => sum + kind[count], 0);
-  const result: UndoResult = { restored: total("restored"), removed: total("removed"), skipped: total("skipped"), byKind: { books, shelves, goals } };
+  const result: UndoResult = {
+    restored: total("restored"),
+    removed: total("removed"),
+    skipped: total("skipped"),
+    byKind: { books: books.counts, shelves: shelves.counts, goals: goals.counts },
+  };
   await removeImportHistoryEntry(repository, entry.id);
   return result;
 }

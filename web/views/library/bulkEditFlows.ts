@@ -1,6 +1,6 @@
 // The root view's bulk handlers: writing the edited selection and deleting the selection after a
 // safety backup, as plain functions over what they write to.
-import type { LibraryRepository } from "../../data/store/libraryRepository";
+import { bookDeletes, type LibraryRepository } from "../../data/store/libraryRepository";
 import type { Book } from "../../data/records/records";
 import { runDestructiveFlow } from "../../data/store/destructiveFlow";
 
@@ -53,7 +53,7 @@ export interface BulkDeleteDependencies {
 }
 
 /**
- * Backs the library up, deletes the books one at a time with tombstones, reloads the library and ends
+ * Backs the library up, deletes the books in order with tombstones, reloads the library and ends
  * the selection. A failure stops the steps after it; once deleting has begun, a failure reloads the
  * shown list and keeps the selection.
  */
@@ -63,7 +63,7 @@ export async function handleBulkDelete(books: readonly Book[], deps: BulkDeleteD
   await runDestructiveFlow(bulkDeleteFlowName, async () => {
     await deps.takeSafetyBackup("before-bulk-delete");
     try {
-      for (const book of books) await repository.deleteBook(book.id, true);
+      await repository.applyWrites(bookDeletes(books.map((book) => book.id)));
     } catch (failure) {
       await reloadAfterFailure(deps.refresh, failure);
     }

@@ -166,7 +166,8 @@ export function LibraryPage(props: LibraryPageProps) {
         </div>
       )}
 
-      {props.loading ? null : filtered.length === 0 ? (
+      {/* While the library opens, its first books are shown as soon as they are read. */}
+      {props.loading && filtered.length === 0 ? null : filtered.length === 0 ? (
         props.books.length === 0 ? (
           <div className="empty-state">
             <h2>Your library is empty</h2>

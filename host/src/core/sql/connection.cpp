@@ -63,9 +63,10 @@ Result<void> check_bind(sqlite3* db, int code) {
 Result<void> bind_value(sqlite3* db, sqlite3_stmt* statement, int index, const Json& value) {
   if (value.is_null()) return check_bind(db, sqlite3_bind_null(statement, index));
   if (value.is_string()) {
+    // Bound in place: the value outlives the statement's run, whose bindings are cleared when it ends, so
+    // a large text is not copied once more.
     const auto& text = value.get_ref<const std::string&>();
-    return check_bind(db, sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT,
-                                              SQLITE_UTF8));
+    return check_bind(db, sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
   }
   if (value.is_number()) return check_bind(db, sqlite3_bind_double(statement, index, value.get<double>()));
   const std::string text = to_json_text(value);

@@ -157,26 +157,26 @@ void SqlService::close_all() {
 
 std::shared_ptr<const Service> SqlService::make_service() {
   auto service = std::make_shared<Service>("sql");
-  service->add("load", Execution::worker_task, [this](const CommandCall& call) -> Result<Json> {
+  service->add_ordered("load", "db", [this](const CommandCall& call) -> Result<Json> {
     auto db = call.text("db");
     if (!db) return db.error();
     auto loaded = load(*db);
     if (!loaded) return loaded.error();
     return Json(*loaded);
   });
-  service->add("execute", Execution::worker_task, [this](const CommandCall& call) -> Result<Json> {
+  service->add_ordered("execute", "db", [this](const CommandCall& call) -> Result<Json> {
     auto statement = statement_args(call);
     if (!statement) return statement.error();
     auto outcome = execute(statement->db, statement->query, *statement->values);
     if (!outcome) return outcome.error();
     return outcome_json(*outcome);
   });
-  service->add("select", Execution::worker_task, [this](const CommandCall& call) -> Result<Json> {
+  service->add_ordered("select", "db", [this](const CommandCall& call) -> Result<Json> {
     auto statement = statement_args(call);
     if (!statement) return statement.error();
     return select(statement->db, statement->query, *statement->values);
   });
-  service->add("close", Execution::worker_task, [this](const CommandCall& call) -> Result<Json> {
+  service->add_ordered("close", "db", [this](const CommandCall& call) -> Result<Json> {
     auto db = call.optional_text("db");
     if (!db) return db.error();
     if (auto closed = close(*db); !closed) return closed.error();

@@ -47,7 +47,8 @@ class SqlService {
   /// The file a connection string names, or the connection-string error.
   Result<std::filesystem::path> resolve(const std::string& db) const;
 
-  /// The "sql" service of the bridge: load, execute, select and close, each as a worker task.
+  /// The "sql" service of the bridge: load, execute, select and close. The commands of one connection
+  /// string run one at a time in arrival order, so a later write never overtakes an earlier one.
   std::shared_ptr<const Service> make_service();
 
  private:

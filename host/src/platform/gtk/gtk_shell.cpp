@@ -2,6 +2,7 @@
 // host's own scheme, carries its commands to the bridge and keeps it on its own origin.
 #include "platform/platform.hpp"
 
+#include "core/freed_memory.hpp"
 #include "serving/asset_server.hpp"
 #include "serving/page_bridge.hpp"
 #include "platform/gtk/menus.hpp"
@@ -47,7 +48,8 @@ class GtkShell;
 struct PendingReply {
   WebKitScriptMessageReply* reply;
   JSCContext* js;
-  Result<Json> result;
+  Result<std::string> answer_text;
+  bool large;
 };
 
 struct PendingChannelMessage {
@@ -332,9 +334,11 @@ class GtkShell final : public Shell {
       return TRUE;
     }
     gchar* text = jsc_value_to_string(value);
+    const std::string_view message(text);
+    const bool large_message = message.size() >= kLargeMessageBytes;
     const char* view_uri = webkit_web_view_get_uri(self->main_view_);
     auto checked = check_page_message(self->settings_.run_secret, self->settings_.local_origin,
-                                      view_uri != nullptr ? view_uri : "", text);
+                                      view_uri != nullptr ? view_uri : "", message);
     g_free(text);
     if (!checked) {
       webkit_script_message_reply_return_error_message(reply, checked.message().c_str());
@@ -349,8 +353,12 @@ class GtkShell final : public Shell {
     webkit_script_message_reply_ref(reply);
     JSCContext* js = jsc_value_get_context(value);
     g_object_ref(js);
-    self->core_->bridge().invoke(std::move(request), [reply, js](Result<Json> result) {
-      auto* pending = new PendingReply{reply, js, std::move(result)};  // NOLINT(cppcoreguidelines-owning-memory): handed to the main loop
+    self->core_->bridge().invoke(std::move(request), [reply, js, large_message](Result<Json> result) {
+      // The answer becomes text here, off the main loop, and its tree is freed before the text travels on.
+      Result<std::string> text = result ? Result<std::string>(to_json_text(result.value())) : Result<std::string>(result.error());
+      result = make_error("");
+      const bool large = large_message || (text && text->size() >= kLargeMessageBytes);
+      auto* pending = new PendingReply{reply, js, std::move(text), large};  // NOLINT(cppcoreguidelines-owning-memory): handed to the main loop
       g_main_context_invoke(nullptr, &GtkShell::on_reply_ready, pending);
     });
     return TRUE;
@@ -358,16 +366,20 @@ class GtkShell final : public Shell {
 
   static gboolean on_reply_ready(gpointer pending_pointer) {
     std::unique_ptr<PendingReply> pending(static_cast<PendingReply*>(pending_pointer));
-    if (pending->result) {
-      const std::string text = to_json_text(pending->result.value());
+    if (pending->answer_text) {
+      const std::string& text = pending->answer_text.value();
       JSCValue* answer = jsc_value_new_string(pending->js, text.c_str());
       webkit_script_message_reply_return_value(pending->reply, answer);
       g_object_unref(answer);
     } else {
-      webkit_script_message_reply_return_error_message(pending->reply, pending->result.message().c_str());
+      webkit_script_message_reply_return_error_message(pending->reply, pending->answer_text.message().c_str());
     }
     webkit_script_message_reply_unref(pending->reply);
     g_object_unref(pending->js);
+    const bool large = pending->large;
+    pending.reset();
+    // What a large argument or answer took on the way is free now; the allocator would keep it.
+    if (large) return_freed_memory();
     return G_SOURCE_REMOVE;
   }
 

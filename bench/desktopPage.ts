@@ -1,0 +1,31 @@
+// Bundled into the running Leafmark window by bench/desktop.py: the page's own SQLite store writing
+// generated books through the real web view and host (nothing here is part of the program).
+import { load } from "../web/data/desktop/sql";
+import { SqliteRepository, TABLE_STATEMENTS } from "../web/data/store/sqliteRepository";
+import { executeInOrder } from "../web/data/store/statementPipeline";
+import { generatedBooks } from "../web/bench/generatedLibrary";
+
+async function openStore(db: string): Promise<SqliteRepository> {
+  const sql = await load(db);
+  await executeInOrder(sql, TABLE_STATEMENTS.map((statement) => [statement, []] as const));
+  return new SqliteRepository(sql);
+}
+
+(window as unknown as Record<string, unknown>).__leafmarkBench = {
+  /** Milliseconds of one `bulkPutBooks` of `count` generated books into a new database `db`. */
+  async bulkPutBooks(db: string, count: number): Promise<number> {
+    const store = await openStore(db);
+    const books = generatedBooks(count);
+    const start = performance.now();
+    await store.bulkPutBooks(books);
+    return performance.now() - start;
+  },
+  /** One execute whose value is a text of `bytes` bytes; answers its milliseconds. */
+  async largeArgument(db: string, bytes: number): Promise<number> {
+    const sql = await load(db);
+    await sql.execute("CREATE TABLE IF NOT EXISTS metadata (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)");
+    const start = performance.now();
+    await sql.execute("INSERT OR REPLACE INTO metadata (key, value) VALUES ($1, $2)", ["large", "x".repeat(bytes)]);
+    return performance.now() - start;
+  },
+};

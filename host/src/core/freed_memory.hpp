@@ -1,0 +1,15 @@
+// Giving memory back to the system after a large call: the allocator otherwise keeps what a large
+// argument or answer freed in its arenas for the life of the process.
+#pragma once
+
+#include <cstddef>
+
+namespace leafmark {
+
+/// Texts of at least this size count as large: after them the freed memory is given back.
+inline constexpr std::size_t kLargeMessageBytes = std::size_t{1} << 20;
+
+/// Returns the allocator's free memory in every arena to the system (a no-op where the allocator cannot).
+void return_freed_memory();
+
+}  // namespace leafmark
