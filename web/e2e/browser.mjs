@@ -26,3 +26,12 @@ export async function openPage(browser, address) {
   await page.goto(address);
   return { context, page, errors };
 }
+
+/** Adds a book through the editor and waits for it to show. */
+export async function addBook(page, title, author) {
+  await page.getByRole("button", { name: "Add book", exact: true }).first().click();
+  await page.getByLabel("Title", { exact: true }).fill(title);
+  await page.getByLabel("Primary author", { exact: true }).fill(author);
+  await page.getByRole("button", { name: "Save book" }).click();
+  await page.getByText(title).first().waitFor();
+}

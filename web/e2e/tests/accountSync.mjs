@@ -5,6 +5,7 @@
 import assert from "node:assert/strict";
 import { fileURLToPath } from "node:url";
 import { startStandInServer } from "../../test/standInServer.mjs";
+import { addBook } from "../browser.mjs";
 
 const distDir = fileURLToPath(new URL("../../dist/", import.meta.url));
 const email = "reader@example.test";
@@ -21,14 +22,6 @@ async function openBrowserPage(browser, address, errors) {
 }
 
 const nav = (page, name) => page.locator(".primary-nav").getByText(name, { exact: true }).click();
-
-async function addBook(page, title, author) {
-  await page.getByRole("button", { name: "Add book", exact: true }).first().click();
-  await page.getByLabel("Title", { exact: true }).fill(title);
-  await page.getByLabel("Primary author", { exact: true }).fill(author);
-  await page.getByRole("button", { name: "Save book" }).click();
-  await page.getByText(title).first().waitFor();
-}
 
 export async function registerVerifySyncAcrossBrowsersSignOutAndDeleteTheCloudCopy({ browser, artifactsDir }) {
   const server = await startStandInServer({ staticRoot: distDir });

@@ -1,6 +1,7 @@
 // The narrow-window layouts at their breakpoints, with the web-font host blocked: sidebar, icon rail,
 // bottom bar, centred dialogs and bottom sheets, and a table that scrolls inside its own frame.
 import assert from "node:assert/strict";
+import { addBook } from "../browser.mjs";
 
 async function openAt(browser, baseUrl, width, height = 820) {
   const context = await browser.newContext({ viewport: { width, height } });
@@ -14,14 +15,6 @@ async function openAt(browser, baseUrl, width, height = 820) {
 
 const box = (page, selector) => page.locator(selector).first().evaluate((element) => element.getBoundingClientRect().toJSON());
 const visible = (page, selector) => page.locator(selector).first().isVisible();
-
-async function addBook(page, title, author) {
-  await page.getByRole("button", { name: "Add book", exact: true }).first().click();
-  await page.getByLabel("Title", { exact: true }).fill(title);
-  await page.getByLabel("Primary author", { exact: true }).fill(author);
-  await page.getByRole("button", { name: "Save book" }).click();
-  await page.getByText(title).first().waitFor();
-}
 
 export async function sidebarAndRailAtTheirWidths({ browser, baseUrl }) {
   for (const [width, sidebarWidth, shelvesShown] of [

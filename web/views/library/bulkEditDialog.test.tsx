@@ -9,6 +9,7 @@ import { IndexedDbRepository } from "../../data/store/indexedDbRepository";
 import { LibraryStore } from "../../data/store/libraryState";
 import type { Book } from "../../data/records/records";
 import { handleBulkDelete } from "./bulkEditFlows";
+import { failingOnSecondDelete } from "../../test/failingStore";
 
 afterEach(cleanup);
 
@@ -124,14 +125,7 @@ test("a delete failing part-way shows its failure in the dialog, which then list
   await repository.bulkPutBooks(stored);
   const store = new LibraryStore(async () => repository);
   await store.refresh();
-  let deletes = 0;
-  const flaky = Object.assign(Object.create(repository) as IndexedDbRepository, {
-    deleteBook: async (id: string, tombstone?: boolean) => {
-      deletes += 1;
-      if (deletes === 2) throw new Error("The store went away.");
-      await repository.deleteBook(id, tombstone);
-    },
-  });
+  const flaky = failingOnSecondDelete(repository);
   const onClose = vi.fn();
   function SelectedBooks() {
     const snapshot = useSyncExternalStore(store.subscribe, store.getSnapshot);

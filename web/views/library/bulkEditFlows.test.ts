@@ -8,6 +8,7 @@ import { listRecoveryBackups } from "../../transfer/backup/recoveryBackup";
 import { takeSafetyBackup, type BackupFlowDependencies } from "../../transfer/backup/recoveryBackupFlows";
 import { makeBook } from "../../test/fixtures";
 import { handleBulkDelete, handleBulkSave } from "./bulkEditFlows";
+import { failingOnSecondDelete } from "../../test/failingStore";
 
 const books = [makeBook({ id: "a" }), makeBook({ id: "b" }), makeBook({ id: "c" })];
 
@@ -138,14 +139,7 @@ describe("bulk delete", () => {
   test("a delete failing on the second book reloads the shown list from the store and keeps the selection", async () => {
     const { repository, state } = await libraryWith(books);
     const steps: string[] = [];
-    let deletes = 0;
-    const flaky = Object.assign(Object.create(repository) as IndexedDbRepository, {
-      deleteBook: async (id: string, tombstone?: boolean) => {
-        deletes += 1;
-        if (deletes === 2) throw new Error("The store went away.");
-        await repository.deleteBook(id, tombstone);
-      },
-    });
+    const flaky = failingOnSecondDelete(repository);
     await expect(
       handleBulkDelete(books, {
         repository: flaky,
