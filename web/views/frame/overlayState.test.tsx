@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, expect, test } from "vitest";
-import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { AppRoot } from "./appRoot";
 import { overlayAfterLibraryChange, type Overlay } from "./overlayState";
@@ -28,18 +28,6 @@ test.each<[string, Overlay, ReturnType<typeof loaded>, boolean]>([
   expect(overlayAfterLibraryChange(overlay, library)).toBe(stays ? overlay : undefined);
 });
 
-/** A store whose second book listing (the start-up sync pass's; the first is the library load) waits for the test. */
-class HeldRepository extends IndexedDbRepository {
-  listings = 0;
-  releasePass!: () => void;
-  private readonly held = new Promise<void>((resolve) => (this.releasePass = resolve));
-  override async listBooks() {
-    this.listings += 1;
-    if (this.listings === 2) await this.held;
-    return super.listBooks();
-  }
-}
-
 async function pass(repository: LibraryRepository, accountId: string) {
   const [books, shelves, goals] = await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()]);
   await syncLibrary(repository, { books, shelves, goals }, accountId);
@@ -57,11 +45,14 @@ test("bulk edit whose books a sync pass removed stays closed when another book i
   await otherDevice.deleteBook("a");
   await pass(otherDevice, accountId);
 
-  const repository = new HeldRepository({ indexedDB: new IDBFactory(), IDBKeyRange });
+  const repository = new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange });
   await repository.bulkPutBooks([dune, emma]);
+  // The start-up pass is held at the server: other readers of the store (the daily backup) may list
+  // the books before or after it.
+  const startupPass = context.server.holdNext("/sync");
   render(<AppRoot openRepository={async () => repository} />);
   await screen.findByText("2 books in your collection.");
-  await waitFor(() => expect(repository.listings).toBe(2));
+  await startupPass.arrived;
 
   fireEvent.click(screen.getByText("Select"));
   const card = (title: string) => screen.getByText(title).closest(".book-card") as HTMLElement;
@@ -69,7 +60,7 @@ test("bulk edit whose books a sync pass removed stays closed when another book i
   fireEvent.click(screen.getByText("Bulk edit"));
   expect(await screen.findByRole("dialog", { name: "Bulk edit 1 book" })).toBeTruthy();
 
-  repository.releasePass();
+  startupPass.release();
   await screen.findByText("1 book in your collection.");
   expect(screen.queryByRole("dialog")).toBeNull();
 
