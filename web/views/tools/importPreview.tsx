@@ -136,7 +136,7 @@ export function ImportPreview({ plan, onImport, onCancel }: ImportPreviewProps) 
                 aria-pressed={entry.id === current}
                 onClick={() => setTab(entry.id)}
               >
-                {`${entry.label} ${entry.count}`}
+                {`${entry.label} ${grouped(entry.count)}`}
               </button>
             ))}
           </div>
