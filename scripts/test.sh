@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test layer: host (ctest), page (vitest,
+# Installs what is missing, builds everything and runs every test layer: host (clang-tidy, ctest, libFuzzer), page (vitest,
 # under four time zones for the date-dependent folders), browser end to end (chromium) and desktop end to end (the host under Xvfb).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -7,8 +7,15 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
 
+echo "== host lint (clang-tidy)"
+# The tests under host/tests stay out: gtest's macros expand to code the checks flag by the dozen.
+run-clang-tidy -p build/host -quiet -j "$(nproc)" "host/(src|tools|fuzz)/.*"
+
 echo "== host tests (ctest)"
 ctest --test-dir build/host --output-on-failure --parallel "$(nproc)" --timeout 300
+
+echo "== fuzzing (libFuzzer, a minute per parser)"
+bash tests/fuzz/run.sh
 
 echo "== page tests (vitest)"
 (cd web && npx tsc --noEmit -p . && npm run --silent lint)

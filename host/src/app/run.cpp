@@ -24,13 +24,30 @@ namespace leafmark {
 namespace {
 
 constexpr int kFailureCode = 101;
-constexpr std::size_t kContextStackBytes = 8U * 1024U * 1024U;
+constexpr std::size_t kContextStackBytes = std::size_t{8} * 1024 * 1024;
 constexpr const char* kLocalOrigin = "leafmark://app";
 constexpr const char* kAutomationVariable = "LEAFMARK_WEBVIEW_AUTOMATION";
 
+#if defined(__cpp_lib_source_location)
+using SourceLocation = std::source_location;
+#else
+/// Clang 14 (the linter's parser) has no std::source_location with this library; its builtins give the same.
+struct SourceLocation {
+  const char* file = "";
+  unsigned line_number = 0;
+  unsigned column_number = 0;
+  static constexpr SourceLocation current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+                                          unsigned column = __builtin_COLUMN()) {
+    return {file, line, column};
+  }
+  [[nodiscard]] constexpr const char* file_name() const { return file; }
+  [[nodiscard]] constexpr unsigned line() const { return line_number; }
+  [[nodiscard]] constexpr unsigned column() const { return column_number; }
+};
+#endif
+
 /// The fatal-error report: thread name, source location, message.
-void report_fatal(const char* thread, const std::string& message,
-                  const std::source_location where = std::source_location::current()) {
+void report_fatal(const char* thread, const std::string& message, const SourceLocation where = SourceLocation::current()) {
   std::cerr << "thread '" << thread << "' panicked at " << where.file_name() << ":" << where.line() << ":"
             << where.column() << ":\n"
             << message << "\n";

@@ -5,6 +5,7 @@
 #include "core/freed_memory.hpp"
 #include "serving/asset_server.hpp"
 #include "serving/page_bridge.hpp"
+#include "platform/gtk/handles.hpp"
 #include "platform/gtk/menus.hpp"
 #include "platform/gtk/renderer_recovery.hpp"
 #include "platform/gtk/window_state.hpp"
@@ -14,6 +15,7 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -46,17 +48,22 @@ std::vector<std::string> own_arguments() {
 class GtkShell;
 
 struct PendingReply {
-  WebKitScriptMessageReply* reply;
-  JSCContext* js;
+  gtk::ScriptReplyRef reply;
+  gtk::GObjectRef<JSCContext> js;
   Result<std::string> answer_text;
-  bool large;
+  bool large = false;
 };
 
 struct PendingChannelMessage {
-  GtkShell* shell;
-  std::uint32_t id;
+  GtkShell* shell = nullptr;
+  std::uint32_t id = 0;
   std::string payload;
 };
+
+/// Adds `key` → `value` to a vardict builder (what "{sv}" would add, without the vararg call).
+void add_entry(GVariantBuilder* builder, const char* key, GVariant* value) {
+  g_variant_builder_add_value(builder, g_variant_new_dict_entry(g_variant_new_string(key), g_variant_new_variant(value)));
+}
 
 class GtkShell final : public Shell {
  public:
@@ -177,10 +184,9 @@ class GtkShell final : public Shell {
   Result<void> make_web_context() {
     const auto data_dir = settings_.profile_dir / "webview";
     const auto cache_dir = settings_.profile_dir / "cache";
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
-    web_context_ = webkit_web_context_new_with_website_data_manager(data);
-    g_object_unref(data);
+    const gtk::GObjectRef<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(  // NOLINT(cppcoreguidelines-pro-type-vararg): GObject's property constructor
+        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+    web_context_ = webkit_web_context_new_with_website_data_manager(data.get());
     if (web_context_ == nullptr) return make_error("the web view's context could not be created");
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
     webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
@@ -196,22 +202,23 @@ class GtkShell final : public Shell {
 
   Result<void> open_window(const WindowConfig& config) {
     // One user-content manager per web view, so a message names its window.
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    const gtk::GObjectRef<WebKitUserContentManager> content(webkit_user_content_manager_new());
     const std::string allowed = settings_.local_origin + "/*";
-    const char* allow_list[] = {allowed.c_str(), nullptr};
+    const std::array<const char*, 2> allow_list{allowed.c_str(), nullptr};
     const std::string script = marker_script(settings_.run_secret, kMessageHandler);
-    WebKitUserScript* marker = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-    webkit_user_content_manager_add_script(content, marker);
-    webkit_user_script_unref(marker);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
+    {
+      const gtk::UserScriptRef marker(webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list.data(),
+                                                             nullptr));
+      webkit_user_content_manager_add_script(content.get(), marker.get());
+    }
+    webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), kMessageHandler, nullptr);
     const std::string signal = std::string("script-message-with-reply-received::") + kMessageHandler;
-    g_signal_connect(content, signal.c_str(), G_CALLBACK(&GtkShell::on_command_message), this);
+    g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(&GtkShell::on_command_message), this);
 
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
-                                              content, "is-controlled-by-automation", settings_.automation ? TRUE : FALSE,
-                                              nullptr));
-    g_object_unref(content);
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(  // NOLINT(cppcoreguidelines-pro-type-vararg): GObject's property constructor
+        WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", content.get(),
+        "is-controlled-by-automation", settings_.automation ? TRUE : FALSE, nullptr));
     configure_settings(webkit_web_view_get_settings(view), config);
     g_signal_connect(view, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
     g_signal_connect(view, "permission-request", G_CALLBACK(&GtkShell::on_permission_request), this);
@@ -259,23 +266,21 @@ class GtkShell final : public Shell {
     webkit_settings_set_javascript_can_open_windows_automatically(web, FALSE);
     webkit_settings_set_enable_developer_extras(web, config.devtools.value_or(false) ? TRUE : FALSE);
     // navigator.storage needs the Storage API features.
-    WebKitFeatureList* features = webkit_settings_get_all_features();
-    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
-      WebKitFeature* feature = webkit_feature_list_get(features, i);
+    const gtk::FeatureListRef features(webkit_settings_get_all_features());
+    for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
+      WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
       const std::string_view id = webkit_feature_get_identifier(feature);
       if (id == "StorageAPI" || id == "StorageAPIEstimate") webkit_settings_set_feature_enabled(web, feature, TRUE);
     }
-    webkit_feature_list_unref(features);
   }
 
   void set_window_icon(GtkWindow* window) const {
     const RgbaImage& icon = settings_.context->default_window_icon;
     if (icon.width == 0 || icon.rgba.size() < static_cast<std::size_t>(icon.width) * icon.height * 4) return;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                                 static_cast<int>(icon.width), static_cast<int>(icon.height),
-                                                 static_cast<int>(icon.width * 4), nullptr, nullptr);
-    gtk_window_set_icon(window, pixbuf);
-    g_object_unref(pixbuf);
+    const gtk::GObjectRef<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                                     static_cast<int>(icon.width), static_cast<int>(icon.height),
+                                                                     static_cast<int>(icon.width * 4), nullptr, nullptr));
+    gtk_window_set_icon(window, pixbuf.get());
   }
 
   [[nodiscard]] bool is_main(std::string_view label) const { return main_window_ != nullptr && label == main_label_; }
@@ -291,37 +296,33 @@ class GtkShell final : public Shell {
     auto* self = static_cast<GtkShell*>(self_pointer);
     const std::string uri = webkit_uri_scheme_request_get_uri(request);
     if (!is_local_uri(self->settings_.local_origin, uri)) {
-      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not the application's origin");
-      webkit_uri_scheme_request_finish_error(request, error);
-      g_error_free(error);
+      const gtk::GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not the application's origin"));
+      webkit_uri_scheme_request_finish_error(request, error.get());
       return;
     }
     std::string path = uri.substr(self->settings_.local_origin.size());
     if (path.empty()) path = "/";
     auto served = serve_asset(self->settings_.context->assets, path);
     if (!served) {
-      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, served.message().c_str());
-      webkit_uri_scheme_request_finish_error(request, error);
-      g_error_free(error);
+      const gtk::GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, served.message().c_str()));
+      webkit_uri_scheme_request_finish_error(request, error.get());
       return;
     }
     auto* body = new std::vector<std::uint8_t>(std::move(served->body));  // NOLINT(cppcoreguidelines-owning-memory): freed with the bytes
-    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                               [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body);  // NOLINT(cppcoreguidelines-owning-memory)
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-    webkit_uri_scheme_response_set_content_type(response, served->content_type.c_str());
-    webkit_uri_scheme_response_set_status(response, 200, "OK");
+    const gtk::GBytesRef bytes(g_bytes_new_with_free_func(body->data(), body->size(),
+                                                          [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body));  // NOLINT(cppcoreguidelines-owning-memory)
+    const gtk::GObjectRef<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+    const gtk::GObjectRef<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
+    webkit_uri_scheme_response_set_content_type(response.get(), served->content_type.c_str());
+    webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
     if (const auto& policy = self->settings_.context->security.csp) {
       // Owned by the response from here on.
       SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
       soup_message_headers_append(headers, "Content-Security-Policy", policy->c_str());
-      webkit_uri_scheme_response_set_http_headers(response, headers);
+      webkit_uri_scheme_response_set_http_headers(response.get(), headers);
     }
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
   }
 
   // --- commands ----------------------------------------------------------------------------------------
@@ -329,17 +330,18 @@ class GtkShell final : public Shell {
   static gboolean on_command_message(WebKitUserContentManager* /*content*/, JSCValue* value,
                                      WebKitScriptMessageReply* reply, gpointer self_pointer) {
     auto* self = static_cast<GtkShell*>(self_pointer);
-    if (self->main_view_ == nullptr || self->core_ == nullptr || !jsc_value_is_string(value)) {
+    if (self->main_view_ == nullptr || self->core_ == nullptr || jsc_value_is_string(value) == FALSE) {
       webkit_script_message_reply_return_error_message(reply, std::string(kForeignCallerText).c_str());
       return TRUE;
     }
-    gchar* text = jsc_value_to_string(value);
-    const std::string_view message(text);
+    gtk::GCharPtr text(jsc_value_to_string(value));
+    const std::string_view message(text.get());
     const bool large_message = message.size() >= kLargeMessageBytes;
     const char* view_uri = webkit_web_view_get_uri(self->main_view_);
     auto checked = check_page_message(self->settings_.run_secret, self->settings_.local_origin,
                                       view_uri != nullptr ? view_uri : "", message);
-    g_free(text);
+    // The page's text goes now, before the command runs.
+    text.reset();
     if (!checked) {
       webkit_script_message_reply_return_error_message(reply, checked.message().c_str());
       return TRUE;
@@ -358,7 +360,7 @@ class GtkShell final : public Shell {
       Result<std::string> text = result ? Result<std::string>(to_json_text(result.value())) : Result<std::string>(result.error());
       result = make_error("");
       const bool large = large_message || (text && text->size() >= kLargeMessageBytes);
-      auto* pending = new PendingReply{reply, js, std::move(text), large};  // NOLINT(cppcoreguidelines-owning-memory): handed to the main loop
+      auto* pending = new PendingReply{gtk::ScriptReplyRef(reply), gtk::GObjectRef<JSCContext>(js), std::move(text), large};  // NOLINT(cppcoreguidelines-owning-memory): handed to the main loop
       g_main_context_invoke(nullptr, &GtkShell::on_reply_ready, pending);
     });
     return TRUE;
@@ -368,14 +370,11 @@ class GtkShell final : public Shell {
     std::unique_ptr<PendingReply> pending(static_cast<PendingReply*>(pending_pointer));
     if (pending->answer_text) {
       const std::string& text = pending->answer_text.value();
-      JSCValue* answer = jsc_value_new_string(pending->js, text.c_str());
-      webkit_script_message_reply_return_value(pending->reply, answer);
-      g_object_unref(answer);
+      const gtk::GObjectRef<JSCValue> answer(jsc_value_new_string(pending->js.get(), text.c_str()));
+      webkit_script_message_reply_return_value(pending->reply.get(), answer.get());
     } else {
-      webkit_script_message_reply_return_error_message(pending->reply, pending->answer_text.message().c_str());
+      webkit_script_message_reply_return_error_message(pending->reply.get(), pending->answer_text.message().c_str());
     }
-    webkit_script_message_reply_unref(pending->reply);
-    g_object_unref(pending->js);
     const bool large = pending->large;
     pending.reset();
     // What a large argument or answer took on the way is free now; the allocator would keep it.
@@ -390,9 +389,9 @@ class GtkShell final : public Shell {
     // The data travel as arguments, never as script text.
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&arguments, "{sv}", "secret", g_variant_new_string(self->settings_.run_secret.c_str()));
-    g_variant_builder_add(&arguments, "{sv}", "id", g_variant_new_int32(static_cast<gint32>(pending->id)));
-    g_variant_builder_add(&arguments, "{sv}", "message", g_variant_new_string(pending->payload.c_str()));
+    add_entry(&arguments, "secret", g_variant_new_string(self->settings_.run_secret.c_str()));
+    add_entry(&arguments, "id", g_variant_new_int32(static_cast<gint32>(pending->id)));
+    add_entry(&arguments, "message", g_variant_new_string(pending->payload.c_str()));
     const std::string body = std::string("return window.") + std::string(kChannelDeliveryFunction) + "(secret, id, message);";
     webkit_web_view_call_async_javascript_function(self->main_view_, body.c_str(), -1, g_variant_builder_end(&arguments),
                                                    nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -418,7 +417,7 @@ class GtkShell final : public Shell {
       return TRUE;
     }
     // Everything else stays out of the web view; a link the reader follows to the web opens in the browser.
-    if ((uri.starts_with("https://") || uri.starts_with("http://")) && webkit_navigation_action_is_user_gesture(action)) {
+    if ((uri.starts_with("https://") || uri.starts_with("http://")) && webkit_navigation_action_is_user_gesture(action) != FALSE) {
       GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
       gtk_show_uri_on_window(GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, uri.c_str(), GDK_CURRENT_TIME, nullptr);
     }
@@ -442,34 +441,31 @@ class GtkShell final : public Shell {
 
   static gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer self_pointer) {
     auto* self = static_cast<GtkShell*>(self_pointer);
-    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+    const gtk::GObjectRef<GtkFileChooserNative> chooser(gtk_file_chooser_native_new(
         "Save", self->main_window_ != nullptr ? GTK_WINDOW(self->main_window_) : nullptr, GTK_FILE_CHOOSER_ACTION_SAVE,
-        "_Save", "_Cancel");
-    GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
+        "_Save", "_Cancel"));
+    GtkFileChooser* files = GTK_FILE_CHOOSER(chooser.get());
     gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
     const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
     if (downloads != nullptr) gtk_file_chooser_set_current_folder(files, downloads);
     if (suggested != nullptr) gtk_file_chooser_set_current_name(files, suggested);
-    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
-      gchar* uri = gtk_file_chooser_get_uri(files);
+    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser.get())) == GTK_RESPONSE_ACCEPT) {
+      const gtk::GCharPtr uri(gtk_file_chooser_get_uri(files));
       webkit_download_set_allow_overwrite(download, TRUE);
-      webkit_download_set_destination(download, uri);
-      g_free(uri);
+      webkit_download_set_destination(download, uri.get());
     } else {
       webkit_download_cancel(download);
     }
-    g_object_unref(chooser);
     return TRUE;
   }
 
   // --- automation (tests only) -------------------------------------------------------------------------
 
   static void on_automation_started(WebKitWebContext* /*context*/, WebKitAutomationSession* session, gpointer self_pointer) {
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, "Leafmark");
-    webkit_application_info_set_version(info, 1, 0, 3);
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
+    const gtk::ApplicationInfoRef info(webkit_application_info_new());
+    webkit_application_info_set_name(info.get(), "Leafmark");
+    webkit_application_info_set_version(info.get(), 1, 0, 3);
+    webkit_automation_session_set_application_info(session, info.get());
     g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkShell::on_automation_view), self_pointer);
   }
 

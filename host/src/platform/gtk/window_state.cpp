@@ -1,5 +1,7 @@
 #include "platform/gtk/window_state.hpp"
 
+#include "platform/gtk/handles.hpp"
+
 #include <cstdlib>
 #include <string_view>
 
@@ -27,10 +29,10 @@ bool prefers_dark() {
   GtkSettings* settings = gtk_settings_get_default();
   if (settings == nullptr) return false;
   gboolean dark = FALSE;
-  gchar* theme = nullptr;
-  g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, "gtk-theme-name", &theme, nullptr);  // NOLINT(cppcoreguidelines-pro-type-vararg): GObject's property getter
-  const bool dark_theme = theme != nullptr && std::string_view(theme).ends_with("-dark");
-  g_free(theme);
+  gchar* theme_name = nullptr;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, "gtk-theme-name", &theme_name, nullptr);  // NOLINT(cppcoreguidelines-pro-type-vararg): GObject's property getter
+  const GCharPtr theme(theme_name);
+  const bool dark_theme = theme != nullptr && std::string_view(theme.get()).ends_with("-dark");
   return dark != FALSE || dark_theme;
 }
 
