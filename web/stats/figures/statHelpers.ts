@@ -60,7 +60,7 @@ export function firstInOrder<T>(items: Iterable<T>, compare: (a: T, b: T) => num
 }
 
 /** The counts as chart data, largest first, ties by name in the user's collation; the first `limit` when given. */
-export function rankCounts(counts: ReadonlyMap<string, number>, limit = Infinity): ChartDatum[] {
+export function rankCounts(counts: Iterable<readonly [string, number]>, limit = Infinity): ChartDatum[] {
   const collator = sharedCollator();
   return firstInOrder(
     counts,
