@@ -75,14 +75,20 @@ function generateLibrary(count: number): Book[] {
   return books;
 }
 
-/** One pass that reads every field the builders read, doing no more than adding them up. */
+/**
+ * One pass that reads every field the figures read, each once, doing no more than adding them up:
+ * the fields of the book facts, the events' book id, every additional author, the review, the legacy
+ * finish date, the series snapshot and override, and each session's dates.
+ */
 function plainPass(books: readonly Book[]): number {
   let sink = 0;
   for (const book of books) {
-    sink += book.status.length + book.author.length + book.title.length + (book.owned ? 1 : 0);
+    sink += book.id.length + book.status.length + book.author.length + book.title.length + (book.owned ? 1 : 0);
     sink += (book.pages ?? 0) + (book.rating ?? 0) + (book.publicationYear ?? 0);
     sink += (book.genre?.length ?? 0) + (book.series?.length ?? 0) + (book.format?.length ?? 0);
-    sink += (book.dateAdded?.length ?? 0) + book.additionalAuthors.length;
+    sink += (book.dateAdded?.length ?? 0) + (book.review?.length ?? 0) + (book.dateRead?.length ?? 0);
+    sink += (book.seriesMetadata ? 1 : 0) + (book.seriesCompletionOverride ? 1 : 0);
+    for (const name of book.additionalAuthors) sink += name.length;
     for (const date of book.readDates) sink += date.length;
     for (const session of book.readingSessions ?? []) {
       sink += (session.startedAt?.length ?? 0) + (session.finishedAt?.length ?? 0);

@@ -24,10 +24,14 @@ export const storedText = (value: unknown): string => (typeof value === "string"
 
 /** The year formed by the first four characters of a date or timestamp, when they are digits of a positive year. */
 export function yearOf(text: unknown): number | undefined {
-  if (typeof text !== "string") return undefined;
-  const head = text.slice(0, 4);
-  if (!/^\d{4}$/.test(head)) return undefined;
-  const year = Number(head);
+  if (typeof text !== "string" || text.length < 4) return undefined;
+  // Read digit by digit: every book's added date passes here, and a sliced head would be a new text each time.
+  let year = 0;
+  for (let i = 0; i < 4; i += 1) {
+    const digit = text.charCodeAt(i) - 48;
+    if (digit < 0 || digit > 9) return undefined;
+    year = year * 10 + digit;
+  }
   return year > 0 ? year : undefined;
 }
 
