@@ -7,7 +7,7 @@ import { buildLibrarySummary, completedExtremes } from "../web/stats/figures/lib
 import { libraryFlow } from "../web/stats/figures/addedAgainstRead";
 import * as readingBreakdowns from "../web/stats/figures/readingBreakdowns";
 import { libraryFacts } from "../web/stats/figures/libraryFacts";
-import { listReadingEvents, sharedBookEvents } from "../web/stats/figures/readingEvents";
+import { listReadingEvents, sharedEventColumns } from "../web/stats/figures/readingEvents";
 import { buildReadingPace } from "../web/stats/figures/readingPace";
 import { statisticsFigures, type StatisticsFigures } from "../web/stats/view/statisticsViewData";
 import { goalsWithProgress } from "../web/stats/goals/goals";
@@ -166,7 +166,7 @@ for (const size of [10_000, 50_000]) {
   const perBuilder = builders.map(([name, build]) => [name, median(books, build, 7), median(books, build, 7, true)] as const);
   const total = median(books, runAll, 9);
   const facts = median(books, libraryFacts, 9);
-  const shared = median(books, sharedBookEvents, 9);
+  const shared = median(books, sharedEventColumns, 9);
   const warm = median(books, runAll, 9, true);
   console.log(`\n${size.toLocaleString("en-US")} books: plain pass ${figures(baseline)}`);
   console.log("  each builder alone: on a new list, and again on a list already seen");

@@ -50,7 +50,9 @@ function dateGroup(date: string): DateGroup {
 function dayNumberReader(): (text: unknown) => number | undefined {
   const days = new Map<unknown, number | undefined>();
   return (text) => {
-    if (days.has(text)) return days.get(text);
+    // One lookup for a known readable date; `has` only tells a known unreadable one from a new text.
+    const known = days.get(text);
+    if (known !== undefined || days.has(text)) return known;
     const day = dayNumber(text);
     days.set(text, day);
     return day;
