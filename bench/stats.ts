@@ -7,7 +7,7 @@ import { buildLibrarySummary, completedExtremes } from "../web/stats/figures/lib
 import { libraryFlow } from "../web/stats/figures/addedAgainstRead";
 import * as readingBreakdowns from "../web/stats/figures/readingBreakdowns";
 import { libraryFacts } from "../web/stats/figures/libraryFacts";
-import { listReadingEvents, sharedBookEvents } from "../web/stats/figures/readingEvents";
+import { listReadingEvents, sharedEventColumns } from "../web/stats/figures/readingEvents";
 import { buildReadingPace } from "../web/stats/figures/readingPace";
 import { statisticsFigures, type StatisticsFigures } from "../web/stats/view/statisticsViewData";
 import { goalsWithProgress } from "../web/stats/goals/goals";
@@ -75,14 +75,20 @@ function generateLibrary(count: number): Book[] {
   return books;
 }
 
-/** One pass that reads every field the builders read, doing no more than adding them up. */
+/**
+ * One pass that reads every field the figures read, each once, doing no more than adding them up:
+ * the fields of the book facts, the events' book id, every additional author, the review, the legacy
+ * finish date, the series snapshot and override, and each session's dates.
+ */
 function plainPass(books: readonly Book[]): number {
   let sink = 0;
   for (const book of books) {
-    sink += book.status.length + book.author.length + book.title.length + (book.owned ? 1 : 0);
+    sink += book.id.length + book.status.length + book.author.length + book.title.length + (book.owned ? 1 : 0);
     sink += (book.pages ?? 0) + (book.rating ?? 0) + (book.publicationYear ?? 0);
     sink += (book.genre?.length ?? 0) + (book.series?.length ?? 0) + (book.format?.length ?? 0);
-    sink += (book.dateAdded?.length ?? 0) + book.additionalAuthors.length;
+    sink += (book.dateAdded?.length ?? 0) + (book.review?.length ?? 0) + (book.dateRead?.length ?? 0);
+    sink += (book.seriesMetadata ? 1 : 0) + (book.seriesCompletionOverride ? 1 : 0);
+    for (const name of book.additionalAuthors) sink += name.length;
     for (const date of book.readDates) sink += date.length;
     for (const session of book.readingSessions ?? []) {
       sink += (session.startedAt?.length ?? 0) + (session.finishedAt?.length ?? 0);
@@ -160,7 +166,7 @@ for (const size of [10_000, 50_000]) {
   const perBuilder = builders.map(([name, build]) => [name, median(books, build, 7), median(books, build, 7, true)] as const);
   const total = median(books, runAll, 9);
   const facts = median(books, libraryFacts, 9);
-  const shared = median(books, sharedBookEvents, 9);
+  const shared = median(books, sharedEventColumns, 9);
   const warm = median(books, runAll, 9, true);
   console.log(`\n${size.toLocaleString("en-US")} books: plain pass ${figures(baseline)}`);
   console.log("  each builder alone: on a new list, and again on a list already seen");

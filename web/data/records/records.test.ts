@@ -48,6 +48,24 @@ describe("reading sessions", () => {
     expect(completionDates(book)).toEqual(["2000-01-01", "2021-02-01", "2022-02-01"]);
   });
 
+  test.each([
+    [["2021-05-05", "2020-01-01", "2021-05-05"], [], undefined, ["2020-01-01", "2021-05-05"]],
+    [["2020-01-01", "2021-05-05"], ["2021-05-05", "2020-01-01"], "2020-01-01", ["2020-01-01", "2021-05-05"]],
+    [["b", "a", "a", "c", "b"], ["c"], "a", ["a", "b", "c"]],
+    [["2020-01-01"], ["2020-01-01"], "2020-01-01", ["2020-01-01"]],
+    [[], [], "2019-09-09", ["2019-09-09"]],
+  ])("completion dates of %j, sessions %j and %j are each date once, in order", (readDates, finished, dateRead, expected) => {
+    // Frozen, so sorting the stored list in place would throw.
+    const book = deepFreeze(
+      makeBook({
+        readDates,
+        readingSessions: finished.map((finishedAt, i) => ({ id: `s${i}`, finishedAt, createdAt: "", updatedAt: "" })),
+        ...(dateRead ? { dateRead } : {}),
+      }),
+    );
+    expect(completionDates(book)).toEqual(expected);
+  });
+
   test("openSession is the last unfinished session in reading order", () => {
     const s = (id: string, startedAt: string, finishedAt?: string) => ({ id, startedAt, finishedAt, createdAt: "", updatedAt: "" });
     const book = makeBook({ readingSessions: [s("later", "2024-03-01"), s("done", "2024-01-01", "2024-01-20"), s("earlier", "2024-02-01")] });

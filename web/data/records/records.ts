@@ -252,9 +252,16 @@ function nonEmptyTexts(list: unknown): string[] {
   return Array.isArray(list) ? list.filter((entry): entry is string => typeof entry === "string" && entry !== "") : [];
 }
 
+/** The dates sorted and each kept once, in place: every caller passes a list it has just made. */
 function sortedUnique(dates: string[]): string[] {
   if (dates.length < 2) return dates;
-  return [...new Set(dates)].sort(plainTextOrder);
+  dates.sort(plainTextOrder);
+  let kept = 1;
+  for (let i = 1; i < dates.length; i += 1) {
+    if (dates[i] !== dates[kept - 1]) dates[kept++] = dates[i];
+  }
+  dates.length = kept;
+  return dates;
 }
 
 const dateText = (value: unknown): string => (typeof value === "string" ? value : "");

@@ -3,7 +3,8 @@
 import { statusLabels, type Book } from "../../data/records/records";
 import { sharedCollator } from "../../data/records/textKeys";
 import { libraryFacts, type BookFacts } from "./libraryFacts";
-import { addCount, firstInOrder, Means, rankCounts, trimmedText, yearSeries, type ChartDatum } from "./statHelpers";
+import { authorTallies } from "./authorTallies";
+import { addCount, firstInOrder, rankCounts, yearSeries, type ChartDatum } from "./statHelpers";
 
 /** The format a book is counted under. */
 export const formatLabel = (facts: BookFacts): string => facts.format || "Unknown";
@@ -50,34 +51,12 @@ export const seriesBreakdown = (books: readonly Book[]) => rankBooks(books, (fac
 
 /** Books per contributor: each distinct trimmed name among the author and the additional authors; the first `limit` when given. */
 export function contributorCounts(books: readonly Book[], limit = Infinity): ChartDatum[] {
-  const counts = new Map<string, number>();
-  for (const { author, book } of libraryFacts(books)) {
-    const additional = Array.isArray(book.additionalAuthors) ? book.additionalAuthors : [];
-    if (additional.length === 0) {
-      const name = author.trim();
-      if (name !== "") addCount(counts, name);
-      continue;
-    }
-    const names = new Set<string>();
-    for (const name of [author, ...additional]) {
-      const trimmed = trimmedText(name);
-      if (trimmed !== "") names.add(trimmed);
-    }
-    for (const name of names) addCount(counts, name);
-  }
-  return rankCounts(counts, limit);
+  return rankCounts(authorTallies(books).contributors, limit);
 }
-
-/** A primary author as stored is counted when there is a name to show. */
-const hasName = (author: string) => author.trim() !== "";
 
 /** Readings (completion dates, or one for a book marked read) per primary author as stored; the first `limit` when given. */
 export function mostReadAuthors(books: readonly Book[], limit = Infinity): ChartDatum[] {
-  const counts = new Map<string, number>();
-  for (const { author, readings } of libraryFacts(books)) {
-    if (readings > 0 && hasName(author)) addCount(counts, author, readings);
-  }
-  return rankCounts(counts, limit);
+  return rankCounts(authorTallies(books).readings, limit);
 }
 
 /** Books per year of `dateAdded`; books without one are left out. */
@@ -122,13 +101,9 @@ export function bookLengthBins(books: readonly Book[]): ChartDatum[] {
 
 /** Mean rating per primary author as stored, best first, then more rated books, then by name; the first `limit` when given. */
 export function averageRatingByAuthor(books: readonly Book[], limit = Infinity): ChartDatum[] {
-  const means = new Means<string>();
-  for (const { author, rating } of libraryFacts(books)) {
-    if (rating !== undefined && hasName(author)) means.add(author, rating);
-  }
   const collator = sharedCollator();
   return firstInOrder(
-    means.entries(),
+    authorTallies(books).ratings,
     (a, b) => b.value - a.value || b.count - a.count || collator.compare(a.key, b.key),
     limit,
   ).map(({ key, value, count }) => ({ name: key, value, count }));

@@ -1,6 +1,7 @@
 // The undated library totals, counted from completion dates and status rather than from reading events.
 import type { Book } from "../../data/records/records";
 import { sharedCollator } from "../../data/records/textKeys";
+import { authorTallies } from "./authorTallies";
 import { libraryFacts } from "./libraryFacts";
 
 export interface LibrarySummary {
@@ -20,7 +21,6 @@ export interface LibrarySummary {
 }
 
 export function buildLibrarySummary(books: readonly Book[]): LibrarySummary {
-  const authors = new Set<string>();
   const genres = new Set<string>();
   const series = new Set<string>();
   let ownedBooks = 0;
@@ -44,8 +44,6 @@ export function buildLibrarySummary(books: readonly Book[]): LibrarySummary {
     }
     totalReadings += facts.readings;
     rereads += Math.max(0, facts.completions - 1);
-    const author = facts.author.trim();
-    if (author !== "") authors.add(author);
     if (facts.genre !== "") genres.add(facts.genre);
     if (facts.series !== "") series.add(facts.series);
   }
@@ -58,7 +56,7 @@ export function buildLibrarySummary(books: readonly Book[]): LibrarySummary {
     pagesKnown,
     pagesRead,
     averageRating: rated > 0 ? ratingSum / rated : null,
-    uniqueAuthors: authors.size,
+    uniqueAuthors: authorTallies(books).uniqueAuthors,
     totalReadings,
     rereads,
     uniqueGenres: genres.size,

@@ -3,7 +3,7 @@
 import type { Book } from "../../data/records/records";
 import { formatLabel, genreLabel } from "./breakdowns";
 import type { BookFacts } from "./libraryFacts";
-import { firstReadDateByAuthor, sharedBookEvents, sharedReadingEvents, type ReadingEvent } from "./readingEvents";
+import { sharedEventColumns, sharedFirstReadDates, sharedReadingEvents, type ReadingEvent } from "./readingEvents";
 import { addCount, Means, monthNames, rankCounts, yearOf, yearSeries, type ChartDatum } from "./statHelpers";
 
 function sumByYear(books: readonly Book[], amountOf: (event: ReadingEvent) => number): ChartDatum[] {
@@ -32,7 +32,7 @@ export function readsByMonth(books: readonly Book[]): ChartDatum[] {
 /** Authors counted once, in the year of their first event. */
 export function newAuthorsByYear(books: readonly Book[]): ChartDatum[] {
   const counts = new Map<number, number>();
-  for (const date of firstReadDateByAuthor(sharedReadingEvents(books)).values()) {
+  for (const date of sharedFirstReadDates(books).values()) {
     const year = yearOf(date);
     if (year !== undefined) addCount(counts, year);
   }
@@ -42,15 +42,18 @@ export function newAuthorsByYear(books: readonly Book[]): ChartDatum[] {
 /** Mean current rating of the books read in each year; a book read twice in a year counts twice. */
 export function averageRatingByYear(books: readonly Book[]): ChartDatum[] {
   const means = new Means<number>();
-  for (const { event, facts } of sharedBookEvents(books)) {
-    if (event.year !== undefined && facts.rating !== undefined) means.add(event.year, facts.rating);
+  const { events, facts } = sharedEventColumns(books);
+  for (let i = 0; i < events.length; i += 1) {
+    const { year } = events[i];
+    const { rating } = facts[i];
+    if (year !== undefined && rating !== undefined) means.add(year, rating);
   }
   return yearSeries(means.entries().map(({ key, value }) => [key, value]));
 }
 
 function rankEvents(books: readonly Book[], labelOf: (facts: BookFacts) => string): ChartDatum[] {
   const counts = new Map<string, number>();
-  for (const { facts } of sharedBookEvents(books)) addCount(counts, labelOf(facts));
+  for (const facts of sharedEventColumns(books).facts) addCount(counts, labelOf(facts));
   return rankCounts(counts);
 }
 
@@ -64,8 +67,8 @@ export const genresRead = (books: readonly Book[]) => rankEvents(books, genreLab
 export function ownershipOfReads(books: readonly Book[]): ChartDatum[] {
   let owned = 0;
   let other = 0;
-  for (const { facts } of sharedBookEvents(books)) {
-    if (facts.owned) owned += 1;
+  for (const { owned: isOwned } of sharedEventColumns(books).facts) {
+    if (isOwned) owned += 1;
     else other += 1;
   }
   return [

@@ -24,29 +24,35 @@ export interface ReadingEvent {
   durationDays?: number;
 }
 
-/** An event together with its book's facts, for figures that read the book's current fields. */
-export interface BookEvent {
-  readonly event: Readonly<ReadingEvent>;
-  readonly facts: Readonly<BookFacts>;
+/**
+ * Every event and, at the same index, its book's facts, for figures that read the book's current
+ * fields; two parallel lists rather than a pair object per event.
+ */
+export interface EventColumns {
+  readonly events: readonly Readonly<ReadingEvent>[];
+  readonly facts: readonly Readonly<BookFacts>[];
 }
 
 /** The events finished on one date, with that date's year and month, read once. */
 interface DateGroup {
   year?: number;
   month: number;
-  events: BookEvent[];
+  events: ReadingEvent[];
+  facts: Readonly<BookFacts>[];
 }
 
 function dateGroup(date: string): DateGroup {
   const local = parseCalendarDate(date);
-  return { year: yearOf(date) ?? local?.getFullYear(), month: local ? local.getMonth() + 1 : 0, events: [] };
+  return { year: yearOf(date) ?? local?.getFullYear(), month: local ? local.getMonth() + 1 : 0, events: [], facts: [] };
 }
 
 /** Day numbers of the texts seen so far: a library repeats its dates, so each is read once. */
 function dayNumberReader(): (text: unknown) => number | undefined {
   const days = new Map<unknown, number | undefined>();
   return (text) => {
-    if (days.has(text)) return days.get(text);
+    // One lookup for a known readable date; `has` only tells a known unreadable one from a new text.
+    const known = days.get(text);
+    if (known !== undefined || days.has(text)) return known;
     const day = dayNumber(text);
     days.set(text, day);
     return day;
@@ -63,7 +69,8 @@ function addEvent(groups: Map<string, DateGroup>, facts: Readonly<BookFacts>, da
   const event: ReadingEvent = { bookId: facts.book.id, author: facts.author, date, month: group.month, pages: facts.pages, isReread };
   if (group.year !== undefined) event.year = group.year;
   if (durationDays !== undefined) event.durationDays = durationDays;
-  group.events.push({ event, facts });
+  group.events.push(event);
+  group.facts.push(facts);
 }
 
 /**
@@ -71,7 +78,7 @@ function addEvent(groups: Map<string, DateGroup>, facts: Readonly<BookFacts>, da
  * as text while books keep their list order among equal dates, at the cost of sorting the distinct
  * dates only. Stored sessions are read in place; a book without them reads as its completion dates.
  */
-function buildBookEvents(books: readonly Book[]): readonly BookEvent[] {
+function buildEventColumns(books: readonly Book[]): EventColumns {
   const groups = new Map<string, DateGroup>();
   const dayOf = dayNumberReader();
   for (const facts of libraryFacts(books)) {
@@ -89,23 +96,26 @@ function buildBookEvents(books: readonly Book[]): readonly BookEvent[] {
       finished += 1;
     }
   }
-  const events: BookEvent[] = [];
+  const events: ReadingEvent[] = [];
+  const facts: Readonly<BookFacts>[] = [];
   for (const date of [...groups.keys()].sort(plainTextOrder)) {
-    for (const entry of groups.get(date)!.events) events.push(entry);
+    const group = groups.get(date)!;
+    for (let i = 0; i < group.events.length; i += 1) {
+      events.push(group.events[i]);
+      facts.push(group.facts[i]);
+    }
   }
-  return events;
+  return { events, facts };
 }
 
 /**
- * Every event with its book, ascending by date; books keep their list order among equal dates.
- * Shared by all builders called for the same list: read it, never change it.
+ * Every event with its book's facts, ascending by date; books keep their list order among equal
+ * dates. Shared by all builders called for the same list: read it, never change it.
  */
-export const sharedBookEvents: (books: readonly Book[]) => readonly BookEvent[] = perBookList(buildBookEvents);
+export const sharedEventColumns: (books: readonly Book[]) => EventColumns = perBookList(buildEventColumns);
 
-/** The events of `sharedBookEvents` alone, shared the same way. */
-export const sharedReadingEvents: (books: readonly Book[]) => readonly Readonly<ReadingEvent>[] = perBookList((books) =>
-  sharedBookEvents(books).map(({ event }) => event),
-);
+/** The events of `sharedEventColumns` alone, shared the same way. */
+export const sharedReadingEvents = (books: readonly Book[]): readonly Readonly<ReadingEvent>[] => sharedEventColumns(books).events;
 
 /** One event per finished session of every book (synthesised sessions included), ascending by date. */
 export function listReadingEvents(books: readonly Book[]): ReadingEvent[] {
@@ -132,3 +142,8 @@ export function firstReadDateByAuthor(events: readonly Readonly<ReadingEvent>[])
   }
   return first;
 }
+
+/** `firstReadDateByAuthor` of a list's events, shared by the figures and goals called for the same list. */
+export const sharedFirstReadDates: (books: readonly Book[]) => ReadonlyMap<string, string> = perBookList((books) =>
+  firstReadDateByAuthor(sharedReadingEvents(books)),
+);

@@ -24,10 +24,14 @@ export const storedText = (value: unknown): string => (typeof value === "string"
 
 /** The year formed by the first four characters of a date or timestamp, when they are digits of a positive year. */
 export function yearOf(text: unknown): number | undefined {
-  if (typeof text !== "string") return undefined;
-  const head = text.slice(0, 4);
-  if (!/^\d{4}$/.test(head)) return undefined;
-  const year = Number(head);
+  if (typeof text !== "string" || text.length < 4) return undefined;
+  // Read digit by digit: every book's added date passes here, and a sliced head would be a new text each time.
+  let year = 0;
+  for (let i = 0; i < 4; i += 1) {
+    const digit = text.charCodeAt(i) - 48;
+    if (digit < 0 || digit > 9) return undefined;
+    year = year * 10 + digit;
+  }
   return year > 0 ? year : undefined;
 }
 
@@ -60,7 +64,7 @@ export function firstInOrder<T>(items: Iterable<T>, compare: (a: T, b: T) => num
 }
 
 /** The counts as chart data, largest first, ties by name in the user's collation; the first `limit` when given. */
-export function rankCounts(counts: ReadonlyMap<string, number>, limit = Infinity): ChartDatum[] {
+export function rankCounts(counts: Iterable<readonly [string, number]>, limit = Infinity): ChartDatum[] {
   const collator = sharedCollator();
   return firstInOrder(
     counts,

@@ -2,7 +2,7 @@
 // day, and the texts its card and the statistics view write it with.
 import { dayNumber, parseCalendarDate, todayUtc } from "../../data/records/calendarDates";
 import type { Book, Goal } from "../../data/records/records";
-import { firstReadDateByAuthor, sharedBookEvents, sharedReadingEvents } from "../figures/readingEvents";
+import { sharedEventColumns, sharedFirstReadDates } from "../figures/readingEvents";
 import { finiteNumber } from "../figures/statHelpers";
 
 export interface GoalProgress {
@@ -27,26 +27,36 @@ const within = (date: string, start: string, end: string) => date >= start && da
 function currentValue(goal: Goal, books: readonly Book[]): number {
   const start = String(goal.startDate ?? "");
   const end = String(goal.endDate ?? "");
-  const inPeriod = sharedBookEvents(books).filter(({ event }) => within(event.date, start, end));
-  switch (goal.metric) {
-    case "books":
-      return inPeriod.length;
-    case "pages":
-      return inPeriod.reduce((sum, { event }) => sum + event.pages, 0);
-    case "rereads":
-      return inPeriod.filter(({ event }) => event.isReread).length;
-    case "owned_books":
-      return inPeriod.filter(({ facts }) => facts.owned).length;
-    case "new_authors": {
-      let count = 0;
-      for (const first of firstReadDateByAuthor(sharedReadingEvents(books)).values()) {
-        if (within(first, start, end)) count += 1;
-      }
-      return count;
+  if (goal.metric === "new_authors") {
+    let count = 0;
+    for (const first of sharedFirstReadDates(books).values()) {
+      if (within(first, start, end)) count += 1;
     }
-    default:
-      return 0;
+    return count;
   }
+  const { events, facts } = sharedEventColumns(books);
+  let value = 0;
+  for (let i = 0; i < events.length; i += 1) {
+    const event = events[i];
+    if (!within(event.date, start, end)) continue;
+    switch (goal.metric) {
+      case "books":
+        value += 1;
+        break;
+      case "pages":
+        value += event.pages;
+        break;
+      case "rereads":
+        if (event.isReread) value += 1;
+        break;
+      case "owned_books":
+        if (facts[i].owned) value += 1;
+        break;
+      default:
+        return 0;
+    }
+  }
+  return value;
 }
 
 /** The goal's progress on `today` (a calendar date; the UTC date unless given). */
