@@ -6,15 +6,14 @@ import {
   loansOf,
   normalizeBook,
   normalizeGoal,
-  normalizeIsbn,
   openLoan,
   openSession,
   ratingLabel,
   readingSessionsOf,
   sortShelves,
-  toIsbn13,
   type Loan,
 } from "./records";
+import { normalizeIsbn, toIsbn13 } from "./isbn";
 import { deepFreeze } from "../../test/deepFreeze";
 import { makeBook, makeGoal, makeShelf } from "../../test/fixtures";
 

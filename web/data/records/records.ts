@@ -2,7 +2,6 @@
 // vocabularies the reader sees, and the small pure functions every other module reads records through.
 import { baseCollator, sharedCollator } from "./textKeys";
 export { normalizeMatchText } from "./textKeys";
-export { normalizeIsbn, toIsbn13 } from "./isbn";
 
 /** Keys this version does not know survive every copy of a record. */
 type Open = { [unknownKey: string]: unknown };

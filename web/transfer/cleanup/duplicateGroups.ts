@@ -1,6 +1,7 @@
 // Finding records of the library that may describe the same book: shared source records, ISBN
 // editions or title and author, with declared separateness honoured.
-import { completionDates, finiteNumber, toIsbn13, type Book } from "../../data/records/records";
+import { completionDates, finiteNumber, type Book } from "../../data/records/records";
+import { toIsbn13 } from "../../data/records/isbn";
 import { matchKey, sharedCollator } from "../../data/records/textKeys";
 
 export type DuplicateConfidence = "high" | "medium";

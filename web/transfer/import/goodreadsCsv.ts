@@ -1,5 +1,6 @@
 // Turns a Goodreads library export (CSV) into an import batch of new books and their shelf names.
-import { normalizeIsbn, type Book } from "../../data/records/records";
+import type { Book } from "../../data/records/records";
+import { normalizeIsbn } from "../../data/records/isbn";
 import { nowIso } from "../../data/records/clock";
 import { csvTable, tokenizeCsv, type CsvRecord } from "./csv";
 import { readGoodreadsDate, settledDayMonthOrder, unreadDatesWarning, type DayMonthOrder } from "./goodreadsDates";

@@ -1,6 +1,7 @@
 // The identity keys by which an imported book finds the library book it is: source record ids, the
 // ISBN as written, and a title-and-author key that keeps letters of every script.
-import { normalizeIsbn, type Book } from "../../data/records/records";
+import type { Book } from "../../data/records/records";
+import { normalizeIsbn } from "../../data/records/isbn";
 import { identityKeyText } from "../../data/records/textKeys";
 
 export { identityKeyText };

@@ -1,6 +1,7 @@
 // Readers for the members of a LibraryThing export entry: names, ISBNs, publication texts, dates and
 // the collections that stand for a reading status.
-import { normalizeIsbn, type ReadingStatus } from "../../data/records/records";
+import type { ReadingStatus } from "../../data/records/records";
+import { normalizeIsbn } from "../../data/records/isbn";
 
 /** "Tolkien, J. R. R." as "J. R. R. Tolkien"; a name without a comma stays as it is. */
 export function firstNameFirst(name: unknown): string | undefined {
