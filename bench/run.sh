@@ -14,6 +14,7 @@ bash bench/desktop.sh
 # Search and statistics over generated libraries against one plain pass over the same fields: the page's
 # benchmark commands, one per line.
 page_figures=(
+  "bash bench/search.sh"
   "bash bench/stats.sh"
 )
 for command in "${page_figures[@]}"; do
