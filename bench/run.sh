@@ -11,11 +11,12 @@ bash bench/bridge-dispatch.sh
 echo "== the desktop program under Xvfb: start-up, memory, bulkPutBooks, a 50 MB argument"
 bash bench/desktop.sh
 
-# Search and statistics over generated libraries against one plain pass over the same fields: the page's
-# benchmark commands, one per line.
+# Search and statistics over generated libraries against one plain pass over the same fields, and the web
+# app's start in chromium against a blank page: the page's benchmark commands, one per line.
 page_figures=(
   "bash bench/search.sh"
   "bash bench/stats.sh"
+  "bash bench/webapp.sh"
 )
 for command in "${page_figures[@]}"; do
   echo "== $command"

@@ -1,4 +1,5 @@
-// Serves the built page (web/dist) on loopback with the single-page fallback, for browser tests.
+// Serves the built page (web/dist) on loopback with the single-page fallback, for browser tests and the
+// page benchmarks, which may add files of their own beside it (address to { contentType, body }).
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
 import path from "node:path";
@@ -15,9 +16,15 @@ const contentTypes = {
   ".webmanifest": "application/manifest+json",
 };
 
-export async function startStaticServer() {
+export async function startStaticServer(extraFiles = {}) {
   const server = createServer(async (request, response) => {
     const requested = decodeURIComponent(new URL(request.url ?? "/", "http://127.0.0.1").pathname);
+    const extra = Object.hasOwn(extraFiles, requested) ? extraFiles[requested] : undefined;
+    if (extra) {
+      response.writeHead(200, { "content-type": extra.contentType });
+      response.end(extra.body);
+      return;
+    }
     const candidate = path.normalize(path.join(distDir, requested));
     const inside = candidate.startsWith(distDir);
     let file = inside && !candidate.endsWith(path.sep) ? candidate : path.join(distDir, "index.html");

@@ -55,9 +55,11 @@ import { useStartupEffects } from "./startupEffects";
 export interface AppRootProps {
   services?: RootServices;
   openRepository?: () => Promise<LibraryRepository>;
+  /** Called once, when the whole library has been read and drawn the first time. */
+  onLibraryLoaded?: () => void;
 }
 
-export function AppRoot({ services = defaultRootServices, openRepository }: AppRootProps) {
+export function AppRoot({ services = defaultRootServices, openRepository, onLibraryLoaded }: AppRootProps) {
   const library = useLibrary(openRepository);
   const { repository, books, shelves } = library;
 
@@ -104,6 +106,14 @@ export function AppRoot({ services = defaultRootServices, openRepository }: AppR
     currentView,
     libraryView,
   });
+
+  const libraryLoaded = !library.loading;
+  const loadedOnce = useRef(onLibraryLoaded);
+  useEffect(() => {
+    if (!libraryLoaded) return;
+    loadedOnce.current?.();
+    loadedOnce.current = undefined;
+  }, [libraryLoaded]);
 
   // A detail, an editor or bulk edit whose books left the library (a sync pull, an undo) closes.
   const bookIds = useMemo(() => new Set(books.map((book) => book.id)), [books]);

@@ -43,6 +43,20 @@ describe("start view", () => {
   });
 });
 
+test("the library-loaded call comes once the library was read, not while the store is still opening", async () => {
+  const repository = new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange });
+  await repository.putBook(makeBook({ id: "b1", title: "Kindred" }));
+  let openStore: (store: IndexedDbRepository) => void = () => {};
+  const opened = new Promise<IndexedDbRepository>((resolve) => (openStore = resolve));
+  const onLibraryLoaded = vi.fn();
+  render(<AppRoot openRepository={() => opened} onLibraryLoaded={onLibraryLoaded} />);
+  await act(async () => {});
+  expect(onLibraryLoaded).not.toHaveBeenCalled();
+  openStore(repository);
+  await screen.findAllByText("Kindred");
+  await waitFor(() => expect(onLibraryLoaded).toHaveBeenCalledTimes(1));
+});
+
 test("the Library button is highlighted only while the shelf filter is all; the shelf button while it is chosen", async () => {
   await renderRoot((repository) => repository.putShelf(makeShelf({ id: "s1", name: "Favourites", order: 0 })));
   const nav = document.querySelector(".primary-nav") as HTMLElement;

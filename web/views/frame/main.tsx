@@ -5,12 +5,16 @@ import { setupShell } from "../../public/setupShell";
 import { AppRoot } from "./appRoot";
 import { preloadDeferredParts } from "./lazyViews";
 
+// The other views load once the library's first screen is drawn, so opening one later does not wait and
+// their scripts do not hold up the books while the store is read.
+function preloadWhenIdle(): void {
+  if ("requestIdleCallback" in window) window.requestIdleCallback(preloadDeferredParts, { timeout: 3000 });
+  else setTimeout(preloadDeferredParts, 1000);
+}
+
 setupShell();
 createRoot(document.getElementById("root") as HTMLElement).render(
   <StrictMode>
-    <AppRoot />
+    <AppRoot onLibraryLoaded={preloadWhenIdle} />
   </StrictMode>,
 );
-// The other views load once the first screen is drawn, so opening one later does not wait.
-if ("requestIdleCallback" in window) window.requestIdleCallback(preloadDeferredParts, { timeout: 3000 });
-else setTimeout(preloadDeferredParts, 1000);

@@ -1,0 +1,149 @@
+// The web app's start in chromium against a blank page from the same loopback server, each run in a fresh
+// browser context: navigation to the first painted book with 1,000 books already in the browser store,
+// against navigation to the blank page's first paint; also the entry chunk's size and every request made
+// before the library was painted, with those to another origin named.
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import { pathToFileURL } from "node:url";
+import { gzipSync } from "node:zlib";
+import type { Browser, BrowserContext, Page } from "playwright-core";
+
+const distDir = path.resolve("web/dist");
+const runs = Number(process.env.BENCH_RUNS ?? 7);
+const bookCount = 1_000;
+const bookPainted = ".book-card, .library-table tbody tr";
+
+const blankPage = "<!doctype html><html><head><meta charset=\"utf-8\"><title>Blank</title></head><body><p>.</p></body></html>";
+const seedPage = "<!doctype html><html><head><meta charset=\"utf-8\"><title>Seed</title><script src=\"/bench/seed.js\"></script></head><body><p>.</p></body></html>";
+
+/**
+ * Runs before the page's own scripts: once an element matching `selector` is in the document, the next
+ * animation frame (the one that paints it) records its time since the navigation began.
+ */
+function recordPaintOf(selector: string) {
+  const marks = window as unknown as { __paintedAt?: number };
+  const observer = new MutationObserver(() => {
+    if (!document.querySelector(selector)) return;
+    observer.disconnect();
+    requestAnimationFrame(() => (marks.__paintedAt ??= performance.now()));
+  });
+  observer.observe(document, { childList: true, subtree: true });
+}
+
+interface Start {
+  painted: number;
+  firstContentfulPaint: number;
+  load: number;
+  /** Addresses asked for before the paint, the document first. */
+  beforePaint: string[];
+  /** Every address asked for that is not on the page's own origin. */
+  outside: string[];
+}
+
+async function timedStart(context: BrowserContext, address: string, selector: string): Promise<Start> {
+  const origin = new URL(address).origin;
+  const asked: string[] = [];
+  const onRequest = (request: { url(): string }) => asked.push(request.url());
+  context.on("request", onRequest);
+  const page: Page = await context.newPage();
+  await page.addInitScript(recordPaintOf, selector);
+  await page.goto(address, { waitUntil: "load" });
+  await page.waitForFunction(() => (window as unknown as { __paintedAt?: number }).__paintedAt !== undefined, undefined, { timeout: 60_000 });
+  const start = await page.evaluate(() => {
+    const painted = (window as unknown as { __paintedAt: number }).__paintedAt;
+    const [navigation] = performance.getEntriesByType("navigation") as PerformanceNavigationTiming[];
+    const contentful = performance.getEntriesByName("first-contentful-paint")[0];
+    const resources = (performance.getEntriesByType("resource") as PerformanceResourceTiming[]).filter((entry) => entry.startTime < painted);
+    return {
+      painted,
+      firstContentfulPaint: contentful?.startTime ?? Number.NaN,
+      load: navigation.loadEventEnd,
+      beforePaint: [navigation.name, ...resources.map((entry) => entry.name)],
+    };
+  });
+  await page.close();
+  context.off("request", onRequest);
+  const outside = asked.filter((url) => !url.startsWith("data:") && !url.startsWith("blob:") && new URL(url).origin !== origin);
+  return { ...start, outside };
+}
+
+async function blankStart(browser: Browser, baseUrl: string): Promise<Start> {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 820 } });
+  try {
+    return await timedStart(context, `${baseUrl}/bench/blank.html`, "p");
+  } finally {
+    await context.close();
+  }
+}
+
+/** The app's first start in a new context whose browser store already holds the library: nothing cached, no worker. */
+async function appStart(browser: Browser, baseUrl: string): Promise<{ first: Start; again: Start }> {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 820 } });
+  try {
+    const seeding = await context.newPage();
+    await seeding.goto(`${baseUrl}/bench/seed.html`);
+    const stored = await seeding.evaluate((count) => (window as unknown as { __leafmarkSeed(count: number): Promise<number> }).__leafmarkSeed(count), bookCount);
+    if (stored !== bookCount) throw new Error(`the seeded store holds ${stored} books, not ${bookCount}`);
+    await seeding.close();
+    const first = await timedStart(context, `${baseUrl}/`, bookPainted);
+    // The returning reader: the page's worker and the browser's cache have seen the page once.
+    const again = await timedStart(context, `${baseUrl}/`, bookPainted);
+    return { first, again };
+  } finally {
+    await context.close();
+  }
+}
+
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const spread = (values: number[]) => `${median(values).toFixed(0)} ms [${Math.min(...values).toFixed(0)}–${Math.max(...values).toFixed(0)}]`;
+const ratio = (ours: number[], floor: number[]) => {
+  const ratios = ours.map((value, i) => value / floor[i]);
+  return `${median(ratios).toFixed(2)}× [${Math.min(...ratios).toFixed(2)}–${Math.max(...ratios).toFixed(2)}]`;
+};
+const kib = (bytes: number) => `${(bytes / 1024).toFixed(1)} KiB`;
+
+function entryChunk(): { file: string; raw: number; gzip: number } {
+  const html = readFileSync(path.join(distDir, "index.html"), "utf8");
+  const file = /<script type="module"[^>]*src="\/([^"]+)"/.exec(html)?.[1];
+  if (!file) throw new Error("web/dist/index.html names no entry script");
+  const body = readFileSync(path.join(distDir, file));
+  return { file, raw: body.length, gzip: gzipSync(body, { level: 9 }).length };
+}
+
+const { startStaticServer } = await import(pathToFileURL(path.resolve("web/e2e/staticServer.mjs")).href);
+const { launchBrowser } = await import(pathToFileURL(path.resolve("web/e2e/browser.mjs")).href);
+const server = await startStaticServer({
+  "/bench/blank.html": { contentType: "text/html", body: blankPage },
+  "/bench/seed.html": { contentType: "text/html", body: seedPage },
+  "/bench/seed.js": { contentType: "text/javascript", body: readFileSync(process.env.LEAFMARK_BENCH_SEED ?? "") },
+});
+const browser: Browser = await launchBrowser();
+try {
+  const entry = entryChunk();
+  console.log(`entry chunk ${entry.file}: ${kib(entry.raw)} raw, ${kib(entry.gzip)} gzip -9`);
+  console.log(`the web app with ${bookCount.toLocaleString("en-US")} books in its browser store against a blank page from the same server, ${runs} runs, each in a fresh context: median [min–max]`);
+  const floors: Start[] = [];
+  const firsts: Start[] = [];
+  const agains: Start[] = [];
+  await blankStart(browser, server.url);
+  for (let i = 0; i < runs; i += 1) {
+    floors.push(await blankStart(browser, server.url));
+    const { first, again } = await appStart(browser, server.url);
+    firsts.push(first);
+    agains.push(again);
+  }
+  const painted = (starts: Start[]) => starts.map((start) => start.painted);
+  const floorPaint = painted(floors);
+  console.log(`  floor, blank page: painted ${spread(floorPaint)}, first contentful paint ${spread(floors.map((s) => s.firstContentfulPaint))}, load ${spread(floors.map((s) => s.load))}`);
+  console.log(`  first visit (nothing cached): first book painted ${spread(painted(firsts))} = ${ratio(painted(firsts), floorPaint)} the floor; first contentful paint ${spread(firsts.map((s) => s.firstContentfulPaint))}`);
+  console.log(`  returning (worker and cache warm): first book painted ${spread(painted(agains))} = ${ratio(painted(agains), floorPaint)} the floor`);
+  const last = firsts[firsts.length - 1];
+  const ownPath = (url: string) => (url.startsWith(server.url) ? url.slice(server.url.length) : url);
+  console.log(`  requests before the first book was painted (first visit, last run): ${last.beforePaint.length}`);
+  for (const url of last.beforePaint) console.log(`    ${ownPath(url)}`);
+  const outside = [...new Set([...floors, ...firsts, ...agains].flatMap((start) => start.outside))];
+  console.log(outside.length === 0 ? "  requests to another origin: none" : `  requests to another origin: ${outside.join(", ")}`);
+} finally {
+  await browser.close();
+  await server.close();
+}
