@@ -4,8 +4,10 @@ import { createRoot } from "react-dom/client";
 import { setupShell } from "../../public/setupShell";
 import { AppRoot } from "./appRoot";
 import { preloadDeferredParts } from "./lazyViews";
+import { startPageLibraryLoad } from "../../data/store/libraryState";
 
 setupShell();
+startPageLibraryLoad();
 createRoot(document.getElementById("root") as HTMLElement).render(
   <StrictMode>
     <AppRoot />
