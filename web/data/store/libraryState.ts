@@ -174,13 +174,13 @@ function pageLibraryStore(): LibraryStore {
 export const startPageLibraryLoad = (): void => pageLibraryStore().loadOnce();
 
 /**
- * Settles once the page has drawn a frame (or soon after, where a hidden page draws none), so a
- * change just shown is painted before the next long piece of work.
+ * Settles once the page has drawn a frame, so a change just shown is painted before the next long
+ * piece of work. A hidden page draws no frames: it does not wait, nor for long if it is hidden meanwhile.
  */
 function afterNextFrame(): Promise<void> {
-  if (typeof requestAnimationFrame !== "function") return Promise.resolve();
+  if (typeof requestAnimationFrame !== "function" || document.visibilityState === "hidden") return Promise.resolve();
   return new Promise((resolve) => {
-    const hiddenPageWait = setTimeout(resolve, 100);
+    const hiddenPageWait = setTimeout(resolve, 1000);
     requestAnimationFrame(() =>
       setTimeout(() => {
         clearTimeout(hiddenPageWait);
