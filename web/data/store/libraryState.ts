@@ -27,8 +27,11 @@ export interface LibraryState extends LibrarySnapshot {
   deleteGoal(id: string, tombstone?: boolean): Promise<void>;
 }
 
-/** How many books the first paint shows while the whole library is still being read. */
-export const FIRST_PAGE_BOOKS = 200;
+/**
+ * How many books the first paint shows while the whole library is still being read: a screenful of
+ * cards or rows on a large display; the rest of the first page follows a frame later.
+ */
+export const FIRST_PAGE_BOOKS = 48;
 
 /** Replaces records with the same id in place and appends the new ones in the order given. */
 function upsert<T extends { id: string }>(list: T[], records: T[]): T[] {
@@ -194,7 +197,7 @@ function afterNextFrame(): Promise<void> {
 export function useLibrary(openRepository?: () => Promise<LibraryRepository>): LibraryState {
   const [store] = useState(() => (openRepository ? new LibraryStore(openRepository) : pageLibraryStore()));
   const snapshot = useSyncExternalStore(store.subscribe, store.getSnapshot);
-  useEffect(store.loadOnce, [store]);
+  useEffect(() => store.loadOnce(), [store]);
   return useMemo(
     () => ({
       ...snapshot,

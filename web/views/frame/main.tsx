@@ -1,5 +1,5 @@
 // Boots the page: the installed-app shell first, then the root view under strict mode.
-import { StrictMode } from "react";
+import { StrictMode, startTransition } from "react";
 import { createRoot } from "react-dom/client";
 import { setupShell } from "../../public/setupShell";
 import { AppRoot } from "./appRoot";
@@ -8,10 +8,14 @@ import { startPageLibraryLoad } from "../../data/store/libraryState";
 
 setupShell();
 startPageLibraryLoad();
-createRoot(document.getElementById("root") as HTMLElement).render(
-  <StrictMode>
-    <AppRoot />
-  </StrictMode>,
+const root = createRoot(document.getElementById("root") as HTMLElement);
+// Drawn in slices, so the library's first answers are taken in while the first screen is still drawn.
+startTransition(() =>
+  root.render(
+    <StrictMode>
+      <AppRoot />
+    </StrictMode>,
+  ),
 );
 // The other views load once the first screen is drawn, so opening one later does not wait.
 if ("requestIdleCallback" in window) window.requestIdleCallback(preloadDeferredParts, { timeout: 3000 });
