@@ -3,7 +3,7 @@
 against its floor measured in the same run. Prints medians with their spread; never passes or fails.
 
   start-up to the library's first paint, 1,000 and 50,000 books    vs a bare WebKitGTK window
-  memory (PSS of all processes) with 10,000 books                  vs the bare window
+  memory (PSS of all processes, settled) with 10,000 books         vs the bare window
   bulkPutBooks of 10,000 books through the window                  vs the same statements, SQLite autocommit
   memory of the host and web process after one 50 MB argument      vs the same processes before it
 """
@@ -28,6 +28,7 @@ LEAFMARK = os.path.realpath(os.path.join(BUILD, "leafmark"))
 BARE = os.path.realpath(os.path.join(BUILD, "leafmark_bare_window_bench"))
 PAGE_BUNDLE = os.environ["LEAFMARK_BENCH_PAGE"]
 RUNS = int(os.environ.get("BENCH_RUNS", "5"))
+SETTLE_SECONDS = 12
 
 BOOK_PAINTED = """const done = arguments[0];
   if (document.querySelector('.book-card, .library-table tbody tr')) requestAnimationFrame(() => done(true));
@@ -249,21 +250,34 @@ class Bench:
             self.close()
         return times
 
+    def settled_pss(self):
+        """PSS once the start-up work is over: the daily backup and the collectors' timers run for some
+        seconds after the library shows, so it samples each second for SETTLE_SECONDS and keeps the last
+        figure, and the highest one seen on the way."""
+        samples = []
+        for _ in range(SETTLE_SECONDS):
+            time.sleep(1)
+            samples.append(self.pss_now())
+        return samples[-1], max(samples)
+
     def memory(self, count):
         fill_library(self.db_path, count)
         ours, bare, parts = [], [], []
         self.uss = ([], [])
+        self.peaks = ([], [])
         for _ in range(max(3, RUNS // 2)):
             self.start(LEAFMARK, BOOK_PAINTED)
             self.wait(WHOLE_LIBRARY, [count])
-            time.sleep(3)
-            ours.append(self.pss_now())
+            settled, peak = self.settled_pss()
+            ours.append(settled)
+            self.peaks[0].append(peak)
             self.uss[0].append(self.uss_now())
             parts.append(self.pss_by_program())
             self.close()
             self.start(BARE, BARE_PAINTED)
-            time.sleep(3)
-            bare.append(self.pss_now())
+            settled, peak = self.settled_pss()
+            bare.append(settled)
+            self.peaks[1].append(peak)
             self.uss[1].append(self.uss_now())
             self.close()
         names = sorted({name for part in parts for name in part})
@@ -332,7 +346,8 @@ def main():
                 print(f"  (start -> all {count:,} books listed: {spread(bench.whole_library_time(count), ' ms')})")
         if not only or "memory" in only:
             ours, bare = bench.memory(10000)
-            ratio_line("memory (PSS of all processes), 10,000 books", ours, bare, " MiB", 1.3)
+            ratio_line(f"memory (PSS of all processes, {SETTLE_SECONDS} s after the library shows), 10,000 books", ours, bare, " MiB", 1.3)
+            ratio_line("  the highest PSS seen on the way (the daily backup runs then)", *bench.peaks, " MiB", "-")
             print(f"  (medians per process, MiB: {bench.memory_parts})")
             ratio_line("  unshared memory (USS) of all processes, 10,000 books", *bench.uss, " MiB", 1.3)
         if not only or "bulk" in only:

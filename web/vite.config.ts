@@ -2,7 +2,6 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import { serviceWorkerPlugin } from "./public/serviceWorkerPlugin";
-import { prefetchChunksPlugin } from "./public/prefetchChunksPlugin";
 import { fileURLToPath } from "node:url";
 
 const webRoot = fileURLToPath(new URL(".", import.meta.url));
@@ -11,7 +10,7 @@ export default defineConfig({
   root: `${webRoot}public`,
   publicDir: `${webRoot}public/static`,
   base: "/",
-  plugins: [react(), serviceWorkerPlugin(), prefetchChunksPlugin()],
+  plugins: [react(), serviceWorkerPlugin()],
   define: {
     __LEAFMARK_API_BASE__: JSON.stringify(process.env.LEAFMARK_API_BASE ?? ""),
   },

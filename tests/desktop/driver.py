@@ -108,12 +108,16 @@ class Driver:
     def page_text(self):
         return self.script("return document.body.innerText")
 
-    def screenshot(self, path):
+    def screenshot(self, path, display):
+        """The program's window as the X server shows it (the web view draws without the GPU, which the
+        driver's own screenshot needs)."""
         # Let the page paint what the DOM already shows before the picture is taken.
         self.s("POST", "/execute/async", {"script": "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 200)));", "args": []})
-        data = self.s("GET", "/screenshot")
+        window = subprocess.run(["xwd", "-silent", "-display", f":{display}", "-name", self.script("return document.title")],
+                                capture_output=True, check=True, timeout=30).stdout
+        image = subprocess.run(["xwdtopnm"], input=window, capture_output=True, check=True, timeout=30).stdout
         with open(path, "wb") as out:
-            out.write(base64.b64decode(data))
+            out.write(subprocess.run(["pnmtopng"], input=image, capture_output=True, check=True, timeout=30).stdout)
 
     def invoke(self, command, args=None):
         """Sends one command through the page's marker object; answers (ok, value or error text)."""
@@ -334,7 +338,7 @@ def main():
         driver.click(driver.button("Save book"))
         driver.wait_for("return document.body.innerText.includes(" + json.dumps(BOOK_TITLE) + ")", "the saved book")
         time.sleep(0.5)
-        driver.screenshot(os.path.join(ARTIFACTS, "library.png"))
+        driver.screenshot(os.path.join(ARTIFACTS, "library.png"), display)
         driver.click(driver.nav("Statistics"))
         driver.wait_for("return [...document.querySelectorAll('.stat-chart canvas')].some(c => c.width > 0 && c.height > 0)",
                         "a chart drawn on the statistics page")
@@ -356,7 +360,7 @@ def main():
         driver.wait_for("return document.body.innerText.includes('SQLite on this computer')", "the page after a restart")
         driver.wait_for("return document.body.innerText.includes(" + json.dumps(BOOK_TITLE) + ")", "the book after a restart")
         check(True, "the book is still shown after closing and restarting the program")
-        driver.screenshot(os.path.join(ARTIFACTS, "after-restart.png"))
+        driver.screenshot(os.path.join(ARTIFACTS, "after-restart.png"), display)
 
         driver.close_window()
         code = wait_exit_code(env["LEAFMARK_TEST_EXIT_FILE"])

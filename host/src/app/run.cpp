@@ -1,6 +1,7 @@
 #include "app/run.hpp"
 
 #include "core/context.hpp"
+#include "core/freed_memory.hpp"
 #include "core/host_core.hpp"
 #include "core/shell/shell_services.hpp"
 #include "serving/embedded_files.hpp"
@@ -100,6 +101,7 @@ bool automation_requested() {
 }  // namespace
 
 int run() {
+  keep_large_blocks_returnable();
   std::optional<AppContext> context = build_context();
   if (!context) return kFailureCode;
 

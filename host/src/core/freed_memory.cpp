@@ -12,4 +12,12 @@ void return_freed_memory() {
 #endif
 }
 
+void keep_large_blocks_returnable() {
+#if defined(__GLIBC__)
+  // Setting the bar at all fixes it; the value is the allocator's own starting one.
+  constexpr int kLargeBlockBytes = 128 * 1024;
+  mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
+#endif
+}
+
 }  // namespace leafmark

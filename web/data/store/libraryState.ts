@@ -27,8 +27,11 @@ export interface LibraryState extends LibrarySnapshot {
   deleteGoal(id: string, tombstone?: boolean): Promise<void>;
 }
 
-/** How many books the first paint shows while the whole library is still being read. */
-export const FIRST_PAGE_BOOKS = 200;
+/**
+ * How many books the first paint shows while the whole library is still being read: a screenful of
+ * cards or rows on a large display; the rest of the first page follows a frame later.
+ */
+export const FIRST_PAGE_BOOKS = 48;
 
 /** Replaces records with the same id in place and appends the new ones in the order given. */
 function upsert<T extends { id: string }>(list: T[], records: T[]): T[] {
@@ -45,6 +48,7 @@ export class LibraryStore {
   private snapshot: LibrarySnapshot = { books: [], shelves: [], goals: [], loading: true };
   private readonly listeners = new Set<() => void>();
   private writeCounter = 0;
+  private firstLoad?: Promise<void>;
 
   constructor(private readonly openRepository: () => Promise<LibraryRepository> = getLibraryRepository) {}
 
@@ -60,13 +64,20 @@ export class LibraryStore {
     for (const listener of this.listeners) listener();
   }
 
+  /** The first load, started once however often it is asked for (the root may mount twice). */
+  loadOnce = (): void => {
+    this.firstLoad ??= this.refresh().catch((error) => console.error("Could not load the library.", error));
+  };
+
   refresh = async (repository?: LibraryRepository): Promise<void> => {
     const held = repository ?? this.snapshot.repository ?? (await this.openRepository());
     if (held !== this.snapshot.repository) this.update(() => ({ repository: held, storageKind: held.kind }));
-    if (this.snapshot.loading) this.showFirstPage(held);
+    const firstPageShown = this.snapshot.loading ? this.showFirstPage(held) : undefined;
     for (;;) {
       const noted = this.writeCounter;
       const [books, shelves, goals] = await Promise.all([held.listBooks(), held.listShelves(), held.listGoals()]);
+      // The first page gets its frame before the whole list is worked into the view.
+      await firstPageShown;
       if (noted === this.writeCounter) {
         this.update(() => ({ books, goals, shelves: sortShelves(shelves), loading: false }));
         return;
@@ -79,12 +90,14 @@ export class LibraryStore {
    * library paints at once instead of after its whole answer has arrived. Any write or finished read
    * since makes this first page stale, and then it is dropped.
    */
-  private showFirstPage(repository: LibraryRepository): void {
+  private showFirstPage(repository: LibraryRepository): Promise<void> {
     const noted = this.writeCounter;
-    repository
+    return repository
       .listFirstBooks(FIRST_PAGE_BOOKS)
       .then((books) => {
-        if (this.snapshot.loading && this.snapshot.books.length === 0 && noted === this.writeCounter) this.update(() => ({ books }));
+        if (books.length === 0 || !this.snapshot.loading || this.snapshot.books.length > 0 || noted !== this.writeCounter) return;
+        this.update(() => ({ books }));
+        return afterNextFrame();
       })
       .catch(() => undefined); // the whole read reports any failure of the store
   }
@@ -149,16 +162,42 @@ export class LibraryStore {
     this.write((r) => r.deleteGoal(id, tombstone), (s) => ({ goals: s.goals.filter((goal) => goal.id !== id) }));
 }
 
-/** The library state of the calling view; the first showing starts one refresh. */
+let pageStore: LibraryStore | undefined;
+
+/** The library state over the page's own repository, one for the page. */
+function pageLibraryStore(): LibraryStore {
+  pageStore ??= new LibraryStore();
+  return pageStore;
+}
+
+/**
+ * Starts reading the page's library before the first screen is drawn, so opening the store and the
+ * first page's round trips run while the page's script is still busy drawing.
+ */
+export const startPageLibraryLoad = (): void => pageLibraryStore().loadOnce();
+
+/**
+ * Settles once the page has drawn a frame, so a change just shown is painted before the next long
+ * piece of work. A hidden page draws no frames: it does not wait, nor for long if it is hidden meanwhile.
+ */
+function afterNextFrame(): Promise<void> {
+  if (typeof requestAnimationFrame !== "function" || document.visibilityState === "hidden") return Promise.resolve();
+  return new Promise((resolve) => {
+    const hiddenPageWait = setTimeout(resolve, 1000);
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        clearTimeout(hiddenPageWait);
+        resolve();
+      }, 0),
+    );
+  });
+}
+
+/** The library state of the calling view; the first showing starts the first load, once. */
 export function useLibrary(openRepository?: () => Promise<LibraryRepository>): LibraryState {
-  const [store] = useState(() => new LibraryStore(openRepository));
+  const [store] = useState(() => (openRepository ? new LibraryStore(openRepository) : pageLibraryStore()));
   const snapshot = useSyncExternalStore(store.subscribe, store.getSnapshot);
-  const [refreshStarted] = useState(() => ({ current: false }));
-  useEffect(() => {
-    if (refreshStarted.current) return;
-    refreshStarted.current = true;
-    store.refresh().catch((error) => console.error("Could not load the library.", error));
-  }, [store, refreshStarted]);
+  useEffect(() => store.loadOnce(), [store]);
   return useMemo(
     () => ({
       ...snapshot,

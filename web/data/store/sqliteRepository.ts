@@ -5,7 +5,7 @@ import { executeInOrder, StatementPipeline } from "./statementPipeline";
 import { normalizeBook, normalizeGoal, sortShelves, type Book, type Goal, type Shelf, type Tombstone } from "../records/records";
 import { sharedCollator } from "../records/textKeys";
 import { nowIso, type Clock, systemClock } from "../records/clock";
-import type { SqlDatabase } from "../desktop/sql";
+import { load, type SqlDatabase } from "../desktop/sql";
 
 export const DATABASE_URL = "sqlite:leafmark.db";
 
@@ -263,9 +263,8 @@ export async function copyBrowserStoreIntoSqlite(db: SqlDatabase, browser: () =>
   await pipeline.settle();
 }
 
-/** Loads the database service client, opens "sqlite:leafmark.db", creates the tables and runs the copy. */
+/** Opens "sqlite:leafmark.db", creates the tables and runs the copy. */
 export async function openSqliteRepository(browser: () => BrowserStoreSnapshot, clock: Clock = systemClock): Promise<SqliteRepository> {
-  const { load } = await import("../desktop/sql");
   const db = await load(DATABASE_URL);
   await executeInOrder(db, TABLE_STATEMENTS.map((statement) => [statement, []] as const));
   await copyBrowserStoreIntoSqlite(db, browser);

@@ -24,6 +24,8 @@ async function renderRoot(setup?: (repository: IndexedDbRepository) => Promise<v
   await setup?.(repository);
   const view = render(<AppRoot openRepository={async () => repository} services={services} />);
   await screen.findByText("Stored in this browser");
+  // The first books may show a frame before the whole library; the tests start from the whole one.
+  await waitFor(() => expect(screen.queryByText("Opening your library…")).toBeNull());
   await act(async () => {});
   return { repository, ...view };
 }

@@ -1,9 +1,10 @@
 // Boots the page: the installed-app shell first, then the root view under strict mode.
-import { StrictMode } from "react";
+import { StrictMode, startTransition } from "react";
 import { createRoot } from "react-dom/client";
 import { setupShell } from "../../public/setupShell";
 import { AppRoot } from "./appRoot";
 import { preloadDeferredParts } from "./lazyViews";
+import { startPageLibraryLoad } from "../../data/store/libraryState";
 
 // The other views load once the library's first screen is drawn, so opening one later does not wait and
 // their scripts do not hold up the books while the store is read.
@@ -13,8 +14,13 @@ function preloadWhenIdle(): void {
 }
 
 setupShell();
-createRoot(document.getElementById("root") as HTMLElement).render(
-  <StrictMode>
-    <AppRoot onLibraryLoaded={preloadWhenIdle} />
-  </StrictMode>,
+startPageLibraryLoad();
+const root = createRoot(document.getElementById("root") as HTMLElement);
+// Drawn in slices, so the library's first answers are taken in while the first screen is still drawn.
+startTransition(() =>
+  root.render(
+    <StrictMode>
+      <AppRoot onLibraryLoaded={preloadWhenIdle} />
+    </StrictMode>,
+  ),
 );

@@ -265,6 +265,9 @@ class GtkShell final : public Shell {
     webkit_settings_set_enable_mediasource(web, TRUE);
     webkit_settings_set_javascript_can_open_windows_automatically(web, FALSE);
     webkit_settings_set_enable_developer_extras(web, config.devtools.value_or(false) ? TRUE : FALSE);
+    // The page is cards, tables and 2D charts: drawn without the GPU it looks the same, and its web process
+    // keeps no compositing surfaces (about 120 MiB less with a large library).
+    webkit_settings_set_hardware_acceleration_policy(web, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     // navigator.storage needs the Storage API features.
     const gtk::FeatureListRef features(webkit_settings_get_all_features());
     for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
