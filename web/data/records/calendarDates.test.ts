@@ -1,6 +1,6 @@
 // Run under several time zones by the test script (UTC, New York, Auckland).
 import { expect, test } from "vitest";
-import { dayNumber, daySpan, parseCalendarDate, todayUtc } from "./calendarDates";
+import { calendarDateFields, dayNumber, daySpan, parseCalendarDate, todayUtc } from "./calendarDates";
 
 test("a calendar date is read at local noon on its own day", () => {
   const date = parseCalendarDate("2024-03-10")!;
@@ -25,6 +25,15 @@ test("day numbers count from 1970-01-01 by the date's own fields", () => {
   expect(dayNumber("1970-01-01")).toBe(0);
   expect(dayNumber("2024-01-01")).toBe(19723);
 });
+
+test.each(["2024-03-10", "2024-02-29", "2023-02-29", " 2024-12-31 ", "2024-01-05T23:30:00.000Z", "0050-06-01", "0004-02-29", "1969-12-31", "2024-13-01", "soon", "", 20240101])(
+  "the fields of %j are the year, month and day number read the long way",
+  (text) => {
+    const date = parseCalendarDate(text);
+    const expected = date && { year: date.getFullYear(), month: date.getMonth() + 1, dayNumber: dayNumber(text) };
+    expect(calendarDateFields(text)).toEqual(expected);
+  },
+);
 
 test("today is the UTC date", () => {
   expect(todayUtc(() => new Date("2024-06-30T23:30:00.000-05:00"))).toBe("2024-07-01");

@@ -28,12 +28,28 @@ export function parseCalendarDate(text: unknown): Date | undefined {
   return date;
 }
 
+const dayNumberOfParts = ([year, month, day]: [number, number, number]) => Math.floor(Date.UTC(year, month - 1, day) / MS_PER_DAY);
+
 /** Whole days since 1970-01-01, taken from the date's own fields so no time zone shifts it. */
 export function dayNumber(text: unknown): number | undefined {
   const parts = dateParts(text);
-  if (!parts) return undefined;
-  const [year, month, day] = parts;
-  return Math.floor(Date.UTC(year, month - 1, day) / MS_PER_DAY);
+  return parts && dayNumberOfParts(parts);
+}
+
+/** A readable calendar date's year and month (1–12) as read at local noon, and its day number. */
+export interface CalendarDateFields {
+  year: number;
+  month: number;
+  dayNumber: number;
+}
+
+/**
+ * The fields `parseCalendarDate` and `dayNumber` give, read in one go without making a Date: local
+ * noon lies on the date's own calendar day, so its year and month are the date's own.
+ */
+export function calendarDateFields(text: unknown): CalendarDateFields | undefined {
+  const parts = dateParts(text);
+  return parts && { year: parts[0], month: parts[1], dayNumber: dayNumberOfParts(parts) };
 }
 
 /** Inclusive days from start to finish (same day = 1), or nothing when unreadable or reversed. */

@@ -254,13 +254,24 @@ function nonEmptyTexts(list: unknown): string[] {
 /** The dates sorted and each kept once, in place: every caller passes a list it has just made. */
 function sortedUnique(dates: string[]): string[] {
   if (dates.length < 2) return dates;
-  dates.sort(plainTextOrder);
+  if (dates.length <= 8) insertionSort(dates);
+  else dates.sort(plainTextOrder);
   let kept = 1;
   for (let i = 1; i < dates.length; i += 1) {
     if (dates[i] !== dates[kept - 1]) dates[kept++] = dates[i];
   }
   dates.length = kept;
   return dates;
+}
+
+/** A book holds a few dates: sorted in place without the work list a general sort makes. */
+function insertionSort(dates: string[]): void {
+  for (let i = 1; i < dates.length; i += 1) {
+    const date = dates[i];
+    let j = i - 1;
+    for (; j >= 0 && dates[j] > date; j -= 1) dates[j + 1] = dates[j];
+    dates[j + 1] = date;
+  }
 }
 
 const dateText = (value: unknown): string => (typeof value === "string" ? value : "");
@@ -305,8 +316,17 @@ export function readingSessionsOf(book: Book): ReadingSession[] {
 }
 
 /** Every date on which the book was finished, from sessions, `readDates` and the legacy `dateRead`. */
-export function completionDates(book: Book): string[] {
-  const dates = nonEmptyTexts(book.readDates);
+export const completionDates = (book: Book): string[] => collectCompletionDates(book, []);
+
+/**
+ * `completionDates` written into the given list, emptied first, and returned: a caller reading every
+ * book of a library passes one list for all of them and makes none per book.
+ */
+export function collectCompletionDates(book: Book, dates: string[]): string[] {
+  dates.length = 0;
+  if (Array.isArray(book.readDates)) {
+    for (const date of book.readDates as unknown[]) if (typeof date === "string" && date !== "") dates.push(date);
+  }
   if (Array.isArray(book.readingSessions)) {
     for (const session of book.readingSessions) {
       if (session && typeof session.finishedAt === "string" && session.finishedAt) dates.push(session.finishedAt);

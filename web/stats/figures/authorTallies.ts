@@ -1,105 +1,94 @@
 // The per-author counts behind the author figures (distinct authors, contributors, readings and mean
-// ratings), gathered in one pass over the book facts: each distinct author text is looked up once per
-// book instead of once per figure, and each name trimmed once per distinct text.
+// ratings), gathered in one pass over the book columns into arrays indexed by author number: each
+// distinct author text is trimmed once.
 import type { Book } from "../../data/records/records";
-import { libraryFacts } from "./libraryFacts";
+import { libraryColumns } from "./libraryColumns";
 import { perBookList } from "./statHelpers";
-
-/** A trimmed name, counted once per book it contributes to. */
-interface Contributor {
-  name: string;
-  books: number;
-  /** The index of the last book counted, so a name listed twice on one book counts once. */
-  lastBook: number;
-  /** Whether some book has it as its primary author. */
-  primary: boolean;
-}
-
-/** A primary author exactly as stored. */
-interface PrimaryAuthor {
-  name: string;
-  contributor: Contributor;
-  readings: number;
-  ratingTotal: number;
-  ratingCount: number;
-}
+import { TrimmedTextIds } from "./textIds";
 
 export interface AuthorTallies {
   /** Distinct trimmed primary authors, blank left out. */
   uniqueAuthors: number;
-  /** Names and books per contributor, in the order each was first counted. */
-  contributors: readonly [string, number][];
-  /** Stored primary authors and their readings, in the order each was first counted. */
-  readings: readonly [string, number][];
-  /** Stored primary authors with their ratings' sum and count, in the order each was first rated. */
-  ratings: readonly { key: string; value: number; count: number }[];
+  /** Trimmed names by number, and the books each contributes to. */
+  contributorNames: readonly string[];
+  contributorBooks: readonly number[];
+  /** The numbers of the names counted, in the order each was first counted. */
+  contributors: readonly number[];
+  /** By number of the stored primary author (as in the book columns): its readings. */
+  readings: Int32Array;
+  /** The authors with readings, in the order each was first counted. */
+  read: readonly number[];
+  /** By author number: the mean rating and the rated books behind it. */
+  meanRating: Float64Array;
+  ratingCount: Int32Array;
+  /** The authors with ratings, in the order each was first rated. */
+  rated: readonly number[];
 }
 
 function tally(books: readonly Book[]): AuthorTallies {
-  const byText = new Map<string, Contributor>();
-  const byName = new Map<string, Contributor>();
-  const contributorOf = (text: string): Contributor => {
-    let found = byText.get(text);
-    if (found) return found;
-    const name = text.trim();
-    found = byName.get(name);
-    if (!found) {
-      found = { name, books: 0, lastBook: -1, primary: false };
-      byName.set(name, found);
+  const columns = libraryColumns(books);
+  const names = new TrimmedTextIds();
+  const contributorBooks: number[] = [];
+  /** By name number: the last book counted, so a name listed twice on one book counts once. */
+  const lastBook: number[] = [];
+  const isPrimary: boolean[] = [];
+  const contributors: number[] = [];
+  const count = (name: number, index: number) => {
+    for (let id = contributorBooks.length; id <= name; id += 1) {
+      contributorBooks.push(0);
+      lastBook.push(-1);
+      isPrimary.push(false);
     }
-    byText.set(text, found);
-    return found;
+    if (names.texts[name] === "" || lastBook[name] === index) return;
+    if (contributorBooks[name] === 0) contributors.push(name);
+    contributorBooks[name] += 1;
+    lastBook[name] = index;
   };
-  const primaries = new Map<string, PrimaryAuthor>();
-  const contributed: Contributor[] = [];
-  const read: PrimaryAuthor[] = [];
-  const rated: PrimaryAuthor[] = [];
+  const authorCount = columns.authors.length;
+  const nameOfAuthor = new Int32Array(authorCount).fill(-1);
+  const readings = new Int32Array(authorCount);
+  const ratingTotal = new Float64Array(authorCount);
+  const ratingCount = new Int32Array(authorCount);
+  const read: number[] = [];
+  const rated: number[] = [];
   let uniqueAuthors = 0;
-  const count = (contributor: Contributor, index: number) => {
-    if (contributor.name === "" || contributor.lastBook === index) return;
-    if (contributor.books === 0) contributed.push(contributor);
-    contributor.books += 1;
-    contributor.lastBook = index;
-  };
-  const facts = libraryFacts(books);
-  for (let index = 0; index < facts.length; index += 1) {
-    const { author, readings, rating, book } = facts[index];
-    let primary = primaries.get(author);
-    if (!primary) {
-      primary = { name: author, contributor: contributorOf(author), readings: 0, ratingTotal: 0, ratingCount: 0 };
-      primaries.set(author, primary);
-    }
-    const own = primary.contributor;
-    const named = own.name !== "";
-    if (named && !own.primary) {
-      own.primary = true;
-      uniqueAuthors += 1;
-    }
-    if (named && readings > 0) {
-      if (primary.readings === 0) read.push(primary);
-      primary.readings += readings;
-    }
-    if (named && rating !== undefined) {
-      // The first rating is kept as it is, so a sum of one reads exactly as that rating.
-      if (primary.ratingCount === 0) {
-        rated.push(primary);
-        primary.ratingTotal = rating;
-      } else primary.ratingTotal += rating;
-      primary.ratingCount += 1;
+  for (let index = 0; index < books.length; index += 1) {
+    const author = columns.author[index];
+    let own = nameOfAuthor[author];
+    if (own === -1) {
+      own = names.idOf(columns.authors[author]);
+      nameOfAuthor[author] = own;
     }
     count(own, index);
-    const additional = book.additionalAuthors;
+    if (names.texts[own] !== "") {
+      if (!isPrimary[own]) {
+        isPrimary[own] = true;
+        uniqueAuthors += 1;
+      }
+      const bookReadings = columns.readings[index];
+      if (bookReadings > 0) {
+        if (readings[author] === 0) read.push(author);
+        readings[author] += bookReadings;
+      }
+      const rating = columns.rating[index];
+      if (!Number.isNaN(rating)) {
+        // The first rating is kept as it is, so a sum of one reads exactly as that rating.
+        if (ratingCount[author] === 0) {
+          rated.push(author);
+          ratingTotal[author] = rating;
+        } else ratingTotal[author] += rating;
+        ratingCount[author] += 1;
+      }
+    }
+    const additional = books[index].additionalAuthors;
     if (!Array.isArray(additional)) continue;
-    for (const name of additional) {
-      if (typeof name === "string") count(contributorOf(name), index);
+    for (const name of additional as unknown[]) {
+      if (typeof name === "string") count(names.idOf(name), index);
     }
   }
-  return {
-    uniqueAuthors,
-    contributors: contributed.map(({ name, books }) => [name, books]),
-    readings: read.map(({ name, readings }) => [name, readings]),
-    ratings: rated.map(({ name, ratingTotal, ratingCount }) => ({ key: name, value: ratingTotal / ratingCount, count: ratingCount })),
-  };
+  const meanRating = new Float64Array(authorCount);
+  for (const author of rated) meanRating[author] = ratingTotal[author] / ratingCount[author];
+  return { uniqueAuthors, contributorNames: names.texts, contributorBooks, contributors, readings, read, meanRating, ratingCount, rated };
 }
 
 /** The author counts of a list, shared by the author figures called for the same list: read them, never change them. */

@@ -35,7 +35,7 @@ import { buildReadingPace } from "../figures/readingPace";
 import { libraryFlow } from "../figures/addedAgainstRead";
 import { buildSeriesProgress } from "../series/series";
 import { perBookList } from "../figures/statHelpers";
-import { libraryFacts } from "../figures/libraryFacts";
+import { libraryColumns } from "../figures/libraryColumns";
 import type { ChartDatum } from "../figures/statHelpers";
 
 export interface CurrentRead {
@@ -57,8 +57,11 @@ const viewCounts = perBookList((books: readonly Book[]) => {
   let highlyRated = 0;
   let reviewedBooks = 0;
   const currentlyReading: CurrentRead[] = [];
-  for (const { book, rating } of libraryFacts(books)) {
-    if (rating !== undefined) {
+  const { rating: ratings } = libraryColumns(books);
+  for (let i = 0; i < books.length; i += 1) {
+    const book = books[i];
+    const rating = ratings[i];
+    if (!Number.isNaN(rating)) {
       ratedBooks += 1;
       if (rating >= 4.5) highlyRated += 1;
     }

@@ -1,0 +1,237 @@
+// Every book's fields as the statistics count them, and every reading event, read in one pass over a
+// book list into parallel columns: a number per book or event in typed arrays and texts as small
+// numbers, so the figures count into arrays and a large library leaves no record per book behind.
+import { calendarDateFields, daySpanOfDays } from "../../data/records/calendarDates";
+import { collectCompletionDates, finiteNumber, plainTextOrder, storedSessionsInOrder, type Book } from "../../data/records/records";
+import { perBookList, storedText, yearOf } from "./statHelpers";
+import { TextIds, TrimmedTextIds } from "./textIds";
+
+/**
+ * The books' fields by list index. Numbers stored as text read as numbers and non-finite ones as
+ * missing; format, genre and series are trimmed; texts are numbers into their own text lists.
+ */
+export interface BookColumns {
+  readonly books: readonly Book[];
+  /** The status as stored, into `statuses`. */
+  readonly status: Int32Array;
+  readonly statuses: readonly string[];
+  /** The primary author as stored, into `authors`. */
+  readonly author: Int32Array;
+  readonly authors: readonly string[];
+  /** Into `formats`, `genres` and `seriesNames`, which hold trimmed texts, the empty one for none. */
+  readonly format: Int32Array;
+  readonly formats: readonly string[];
+  readonly genre: Int32Array;
+  readonly genres: readonly string[];
+  readonly series: Int32Array;
+  readonly seriesNames: readonly string[];
+  /** The page count, 0 when the book has none. */
+  readonly pages: Float64Array;
+  /** NaN when the book has none. */
+  readonly rating: Float64Array;
+  /** NaN when the book has none. */
+  readonly publicationYear: Float64Array;
+  /** The year of `dateAdded`, 0 when it has none. */
+  readonly addedYear: Int32Array;
+  /** 1 when owned. */
+  readonly owned: Uint8Array;
+  /** Distinct completion dates. */
+  readonly completions: Int32Array;
+  /** Completions, and at least one when the status is "read". */
+  readonly readings: Int32Array;
+  readonly events: EventColumns;
+}
+
+/**
+ * Every reading event by index, ascending by finish date (books in list order among equal dates),
+ * and the distinct finish dates in that order, each with its year and month read once.
+ */
+export interface EventColumns {
+  readonly count: number;
+  /** The event's book, as an index into the book list and the book columns. */
+  readonly book: Int32Array;
+  /** The finish date, as an index into `dates`. */
+  readonly date: Int32Array;
+  /** Inclusive days from start to finish, 0 when not measurable. */
+  readonly durationDays: Int32Array;
+  /** 1 for every finished session of a book after its first. */
+  readonly isReread: Uint8Array;
+  /** The distinct finish dates, ascending as text. */
+  readonly dates: readonly string[];
+  /** The year of each date, -1 when it yields none. */
+  readonly dateYear: Int32Array;
+  /** The month of each date, 1 to 12, or 0 when it is not a readable date. */
+  readonly dateMonth: Uint8Array;
+  /** The events finished on `dates[d]` are those from `dateStart[d]` up to `dateStart[d + 1]`. */
+  readonly dateStart: Int32Array;
+}
+
+const notRead = -Infinity;
+
+/** The date texts of a pass, each read as a day number at most once: a library repeats its dates. */
+class DateTexts {
+  readonly ids = new TextIds();
+  /** By id: the day number, NaN when unreadable, `notRead` until asked. */
+  private readonly days: number[] = [];
+
+  idOf(text: string): number {
+    const id = this.ids.idOf(text);
+    if (id === this.days.length) this.days.push(notRead);
+    return id;
+  }
+
+  dayOf(id: number): number {
+    let day = this.days[id];
+    if (day === notRead) {
+      day = calendarDateFields(this.ids.texts[id])?.dayNumber ?? NaN;
+      this.days[id] = day;
+    }
+    return day;
+  }
+}
+
+/** Events as they are found, in list order: parallel lists of small numbers. */
+class FoundEvents {
+  readonly book: number[] = [];
+  /** Into the pass's date texts. */
+  readonly date: number[] = [];
+  readonly durationDays: number[] = [];
+  readonly isReread: number[] = [];
+
+  add(book: number, date: number, durationDays: number, isReread: boolean): void {
+    this.book.push(book);
+    this.date.push(date);
+    this.durationDays.push(durationDays);
+    this.isReread.push(isReread ? 1 : 0);
+  }
+}
+
+/** A session's duration in days, 0 when it has no readable start before its finish. */
+function durationOf(dates: DateTexts, startedAt: unknown, finish: number): number {
+  if (typeof startedAt !== "string" || startedAt === "") return 0;
+  const from = dates.dayOf(dates.idOf(startedAt));
+  const to = dates.dayOf(finish);
+  return daySpanOfDays(Number.isNaN(from) ? undefined : from, Number.isNaN(to) ? undefined : to) ?? 0;
+}
+
+/**
+ * The found events ordered by finish date as text: the distinct dates are sorted and the events
+ * placed by a counting sort, which keeps their list order among equal dates.
+ */
+function orderEvents(found: FoundEvents, dates: DateTexts): EventColumns {
+  const count = found.book.length;
+  const texts = dates.ids.texts;
+  const rankOf = new Int32Array(texts.length).fill(-1);
+  const finishIds: number[] = [];
+  for (const id of found.date) {
+    if (rankOf[id] !== -1) continue;
+    rankOf[id] = 0;
+    finishIds.push(id);
+  }
+  finishIds.sort((a, b) => plainTextOrder(texts[a], texts[b]));
+  const dateCount = finishIds.length;
+  const sorted: string[] = new Array<string>(dateCount);
+  const dateYear = new Int32Array(dateCount);
+  const dateMonth = new Uint8Array(dateCount);
+  for (let rank = 0; rank < dateCount; rank += 1) {
+    const text = texts[finishIds[rank]];
+    rankOf[finishIds[rank]] = rank;
+    sorted[rank] = text;
+    const fields = calendarDateFields(text);
+    dateYear[rank] = yearOf(text) ?? fields?.year ?? -1;
+    dateMonth[rank] = fields?.month ?? 0;
+  }
+  const dateStart = new Int32Array(dateCount + 1);
+  for (const id of found.date) dateStart[rankOf[id] + 1] += 1;
+  for (let rank = 0; rank < dateCount; rank += 1) dateStart[rank + 1] += dateStart[rank];
+  const next = dateStart.slice(0, dateCount);
+  const book = new Int32Array(count);
+  const date = new Int32Array(count);
+  const durationDays = new Int32Array(count);
+  const isReread = new Uint8Array(count);
+  for (let i = 0; i < count; i += 1) {
+    const rank = rankOf[found.date[i]];
+    const at = next[rank]++;
+    book[at] = found.book[i];
+    date[at] = rank;
+    durationDays[at] = found.durationDays[i];
+    isReread[at] = found.isReread[i];
+  }
+  return { count, book, date, durationDays, isReread, dates: sorted, dateYear, dateMonth, dateStart };
+}
+
+/**
+ * One pass over the books. A book's events come from its stored sessions read in place, or from its
+ * completion dates when it has none.
+ */
+function readColumns(books: readonly Book[]): BookColumns {
+  const count = books.length;
+  const statuses = new TextIds();
+  const authors = new TextIds();
+  const formats = new TrimmedTextIds();
+  const genres = new TrimmedTextIds();
+  const seriesNames = new TrimmedTextIds();
+  const columns = {
+    status: new Int32Array(count),
+    author: new Int32Array(count),
+    format: new Int32Array(count),
+    genre: new Int32Array(count),
+    series: new Int32Array(count),
+    pages: new Float64Array(count),
+    rating: new Float64Array(count),
+    publicationYear: new Float64Array(count),
+    addedYear: new Int32Array(count),
+    owned: new Uint8Array(count),
+    completions: new Int32Array(count),
+    readings: new Int32Array(count),
+  };
+  const dates = new DateTexts();
+  const found = new FoundEvents();
+  const completed: string[] = [];
+  for (let i = 0; i < count; i += 1) {
+    const book = books[i];
+    const status = storedText(book.status);
+    columns.status[i] = statuses.idOf(status);
+    columns.author[i] = authors.idOf(storedText(book.author));
+    columns.format[i] = formats.idOf(book.format);
+    columns.genre[i] = genres.idOf(book.genre);
+    columns.series[i] = seriesNames.idOf(book.series);
+    columns.pages[i] = finiteNumber(book.pages) ?? 0;
+    columns.rating[i] = finiteNumber(book.rating) ?? NaN;
+    columns.publicationYear[i] = finiteNumber(book.publicationYear) ?? NaN;
+    columns.addedYear[i] = yearOf(book.dateAdded) ?? 0;
+    columns.owned[i] = book.owned === true ? 1 : 0;
+    collectCompletionDates(book, completed);
+    columns.completions[i] = completed.length;
+    columns.readings[i] = Math.max(completed.length, status === "read" ? 1 : 0);
+    const sessions = storedSessionsInOrder(book);
+    if (!sessions) {
+      for (let j = 0; j < completed.length; j += 1) found.add(i, dates.idOf(completed[j]), 0, j > 0);
+      continue;
+    }
+    let finished = 0;
+    for (const { finishedAt, startedAt } of sessions) {
+      if (typeof finishedAt !== "string" || finishedAt === "") continue;
+      const finish = dates.idOf(finishedAt);
+      found.add(i, finish, durationOf(dates, startedAt, finish), finished > 0);
+      finished += 1;
+    }
+  }
+  completed.length = 0;
+  return {
+    books,
+    ...columns,
+    statuses: statuses.texts,
+    authors: authors.texts,
+    formats: formats.texts,
+    genres: genres.texts,
+    seriesNames: seriesNames.texts,
+    events: orderEvents(found, dates),
+  };
+}
+
+/**
+ * The columns of a book list, shared by all figures and goals called for the same list: read them,
+ * never change them.
+ */
+export const libraryColumns: (books: readonly Book[]) => BookColumns = perBookList(readColumns);
