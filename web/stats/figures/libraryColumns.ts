@@ -1,8 +1,8 @@
 // Every book's fields as the statistics count them, and every reading event, read in one pass over a
 // book list into parallel columns: a number per book or event in typed arrays and texts as small
 // numbers, so the figures count into arrays and a large library leaves no record per book behind.
-import { calendarDateFields, daySpanOfDays } from "../../data/records/calendarDates";
-import { collectCompletionDates, finiteNumber, plainTextOrder, storedSessionsInOrder, type Book } from "../../data/records/records";
+import { calendarDateFields, daySpanOfDays, isoDayNumber } from "../../data/records/calendarDates";
+import { finiteNumber, plainTextOrder, storedSessionsInOrder, writeCompletionDates, type Book } from "../../data/records/records";
 import { perBookList, storedText, yearOf } from "./statHelpers";
 import { TextIds, TrimmedTextIds } from "./textIds";
 
@@ -68,48 +68,103 @@ export interface EventColumns {
 
 const notRead = -Infinity;
 
-/** The date texts of a pass, each read as a day number at most once: a library repeats its dates. */
+/**
+ * The date texts of a pass, each read as a day number at most once. A date written "YYYY-MM-DD" is
+ * found by its day number, read from its digits, rather than by hashing its text; equal texts have
+ * equal numbers, and no other text has that form.
+ */
 class DateTexts {
-  readonly ids = new TextIds();
-  /** By id: the day number, NaN when unreadable, `notRead` until asked. */
+  private readonly byDay = new Map<number, number>();
+  private readonly others = new Map<string, number>();
+  readonly texts: string[] = [];
+  /** By number: the day number, NaN when unreadable, `notRead` until asked. */
   private readonly days: number[] = [];
 
   idOf(text: string): number {
-    const id = this.ids.idOf(text);
-    if (id === this.days.length) this.days.push(notRead);
+    const day = isoDayNumber(text);
+    if (Number.isNaN(day)) return this.otherId(text);
+    let id = this.byDay.get(day);
+    if (id === undefined) {
+      id = this.add(text, day);
+      this.byDay.set(day, id);
+    }
     return id;
+  }
+
+  /** The day number of a date text, NaN when it is unreadable. */
+  dayOfText(text: string): number {
+    const day = isoDayNumber(text);
+    return Number.isNaN(day) ? this.dayOf(this.otherId(text)) : day;
   }
 
   dayOf(id: number): number {
     let day = this.days[id];
     if (day === notRead) {
-      day = calendarDateFields(this.ids.texts[id])?.dayNumber ?? NaN;
+      day = calendarDateFields(this.texts[id])?.dayNumber ?? NaN;
       this.days[id] = day;
     }
     return day;
   }
+
+  private otherId(text: string): number {
+    let id = this.others.get(text);
+    if (id === undefined) {
+      id = this.add(text, notRead);
+      this.others.set(text, id);
+    }
+    return id;
+  }
+
+  private add(text: string, day: number): number {
+    this.texts.push(text);
+    this.days.push(day);
+    return this.texts.length - 1;
+  }
 }
 
-/** Events as they are found, in list order: parallel lists of small numbers. */
+/** Events as they are found, in list order: parallel lists of small numbers, grown as needed. */
 class FoundEvents {
-  readonly book: number[] = [];
+  count = 0;
+  book: Int32Array;
   /** Into the pass's date texts. */
-  readonly date: number[] = [];
-  readonly durationDays: number[] = [];
-  readonly isReread: number[] = [];
+  date: Int32Array;
+  durationDays: Int32Array;
+  isReread: Uint8Array;
+
+  constructor(expected: number) {
+    const capacity = Math.max(16, expected);
+    this.book = new Int32Array(capacity);
+    this.date = new Int32Array(capacity);
+    this.durationDays = new Int32Array(capacity);
+    this.isReread = new Uint8Array(capacity);
+  }
 
   add(book: number, date: number, durationDays: number, isReread: boolean): void {
-    this.book.push(book);
-    this.date.push(date);
-    this.durationDays.push(durationDays);
-    this.isReread.push(isReread ? 1 : 0);
+    if (this.count === this.book.length) this.grow();
+    const at = this.count++;
+    this.book[at] = book;
+    this.date[at] = date;
+    this.durationDays[at] = durationDays;
+    this.isReread[at] = isReread ? 1 : 0;
+  }
+
+  private grow(): void {
+    const larger = <T extends Int32Array | Uint8Array>(list: T, make: (length: number) => T) => {
+      const grown = make(list.length * 2);
+      grown.set(list);
+      return grown;
+    };
+    this.book = larger(this.book, (length) => new Int32Array(length));
+    this.date = larger(this.date, (length) => new Int32Array(length));
+    this.durationDays = larger(this.durationDays, (length) => new Int32Array(length));
+    this.isReread = larger(this.isReread, (length) => new Uint8Array(length));
   }
 }
 
 /** A session's duration in days, 0 when it has no readable start before its finish. */
 function durationOf(dates: DateTexts, startedAt: unknown, finish: number): number {
   if (typeof startedAt !== "string" || startedAt === "") return 0;
-  const from = dates.dayOf(dates.idOf(startedAt));
+  const from = dates.dayOfText(startedAt);
   const to = dates.dayOf(finish);
   return daySpanOfDays(Number.isNaN(from) ? undefined : from, Number.isNaN(to) ? undefined : to) ?? 0;
 }
@@ -119,11 +174,12 @@ function durationOf(dates: DateTexts, startedAt: unknown, finish: number): numbe
  * placed by a counting sort, which keeps their list order among equal dates.
  */
 function orderEvents(found: FoundEvents, dates: DateTexts): EventColumns {
-  const count = found.book.length;
-  const texts = dates.ids.texts;
+  const { count } = found;
+  const { texts } = dates;
   const rankOf = new Int32Array(texts.length).fill(-1);
   const finishIds: number[] = [];
-  for (const id of found.date) {
+  for (let i = 0; i < count; i += 1) {
+    const id = found.date[i];
     if (rankOf[id] !== -1) continue;
     rankOf[id] = 0;
     finishIds.push(id);
@@ -142,7 +198,7 @@ function orderEvents(found: FoundEvents, dates: DateTexts): EventColumns {
     dateMonth[rank] = fields?.month ?? 0;
   }
   const dateStart = new Int32Array(dateCount + 1);
-  for (const id of found.date) dateStart[rankOf[id] + 1] += 1;
+  for (let i = 0; i < count; i += 1) dateStart[rankOf[found.date[i]] + 1] += 1;
   for (let rank = 0; rank < dateCount; rank += 1) dateStart[rank + 1] += dateStart[rank];
   const next = dateStart.slice(0, dateCount);
   const book = new Int32Array(count);
@@ -186,7 +242,8 @@ function readColumns(books: readonly Book[]): BookColumns {
     readings: new Int32Array(count),
   };
   const dates = new DateTexts();
-  const found = new FoundEvents();
+  // About one event for every two books, as a guess to start from.
+  const found = new FoundEvents(count >> 1);
   const completed: string[] = [];
   for (let i = 0; i < count; i += 1) {
     const book = books[i];
@@ -201,12 +258,12 @@ function readColumns(books: readonly Book[]): BookColumns {
     columns.publicationYear[i] = finiteNumber(book.publicationYear) ?? NaN;
     columns.addedYear[i] = yearOf(book.dateAdded) ?? 0;
     columns.owned[i] = book.owned === true ? 1 : 0;
-    collectCompletionDates(book, completed);
-    columns.completions[i] = completed.length;
-    columns.readings[i] = Math.max(completed.length, status === "read" ? 1 : 0);
+    const completions = writeCompletionDates(book, completed);
+    columns.completions[i] = completions;
+    columns.readings[i] = Math.max(completions, status === "read" ? 1 : 0);
     const sessions = storedSessionsInOrder(book);
     if (!sessions) {
-      for (let j = 0; j < completed.length; j += 1) found.add(i, dates.idOf(completed[j]), 0, j > 0);
+      for (let j = 0; j < completions; j += 1) found.add(i, dates.idOf(completed[j]), 0, j > 0);
       continue;
     }
     let finished = 0;
@@ -217,7 +274,6 @@ function readColumns(books: readonly Book[]): BookColumns {
       finished += 1;
     }
   }
-  completed.length = 0;
   return {
     books,
     ...columns,
