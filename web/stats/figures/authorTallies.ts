@@ -52,6 +52,8 @@ function tally(books: readonly Book[]): AuthorTallies {
   const read: number[] = [];
   const rated: number[] = [];
   let uniqueAuthors = 0;
+  /** The next of the books with additional authors, which are the only ones read here. */
+  let coauthored = 0;
   for (let index = 0; index < books.length; index += 1) {
     const author = columns.author[index];
     let own = nameOfAuthor[author];
@@ -80,9 +82,9 @@ function tally(books: readonly Book[]): AuthorTallies {
         ratingCount[author] += 1;
       }
     }
-    const additional = books[index].additionalAuthors;
-    if (!Array.isArray(additional)) continue;
-    for (const name of additional as unknown[]) {
+    if (columns.withCoauthors[coauthored] !== index) continue;
+    coauthored += 1;
+    for (const name of books[index].additionalAuthors as unknown[]) {
       if (typeof name === "string") count(names.idOf(name), index);
     }
   }

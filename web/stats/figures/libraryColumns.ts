@@ -2,7 +2,7 @@
 // book list into parallel columns: a number per book or event in typed arrays and texts as small
 // numbers, so the figures count into arrays and a large library leaves no record per book behind.
 import { calendarDateFields, daySpanOfDays, isoDayNumber } from "../../data/records/calendarDates";
-import { finiteNumber, plainTextOrder, storedSessionsInOrder, writeCompletionDates, type Book } from "../../data/records/records";
+import { finiteNumber, isPlainObject, plainTextOrder, storedSessionsInOrder, writeCompletionDates, type Book } from "../../data/records/records";
 import { perBookList, storedText, yearOf } from "./statHelpers";
 import { TextIds, TrimmedTextIds } from "./textIds";
 
@@ -39,6 +39,14 @@ export interface BookColumns {
   readonly completions: Int32Array;
   /** Completions, and at least one when the status is "read". */
   readonly readings: Int32Array;
+  /** 1 when the review is not blank. */
+  readonly reviewed: Uint8Array;
+  /** The books, ascending, with additional authors listed. */
+  readonly withCoauthors: readonly number[];
+  /** The books, ascending, with a series catalogue snapshot. */
+  readonly withSnapshot: readonly number[];
+  /** The books, ascending, with a stored session not finished: only these can be being read. */
+  readonly withUnfinished: readonly number[];
   readonly events: EventColumns;
 }
 
@@ -240,7 +248,11 @@ function readColumns(books: readonly Book[]): BookColumns {
     owned: new Uint8Array(count),
     completions: new Int32Array(count),
     readings: new Int32Array(count),
+    reviewed: new Uint8Array(count),
   };
+  const withCoauthors: number[] = [];
+  const withSnapshot: number[] = [];
+  const withUnfinished: number[] = [];
   const dates = new DateTexts();
   // About one event for every two books, as a guess to start from.
   const found = new FoundEvents(count >> 1);
@@ -258,6 +270,10 @@ function readColumns(books: readonly Book[]): BookColumns {
     columns.publicationYear[i] = finiteNumber(book.publicationYear) ?? NaN;
     columns.addedYear[i] = yearOf(book.dateAdded) ?? 0;
     columns.owned[i] = book.owned === true ? 1 : 0;
+    const { additionalAuthors, review } = book;
+    if (Array.isArray(additionalAuthors) && additionalAuthors.length > 0) withCoauthors.push(i);
+    if (isPlainObject(book.seriesMetadata)) withSnapshot.push(i);
+    if (typeof review === "string" && review.trim() !== "") columns.reviewed[i] = 1;
     const completions = writeCompletionDates(book, completed);
     columns.completions[i] = completions;
     columns.readings[i] = Math.max(completions, status === "read" ? 1 : 0);
@@ -267,12 +283,17 @@ function readColumns(books: readonly Book[]): BookColumns {
       continue;
     }
     let finished = 0;
+    let unfinished = false;
     for (const { finishedAt, startedAt } of sessions) {
-      if (typeof finishedAt !== "string" || finishedAt === "") continue;
+      if (typeof finishedAt !== "string" || finishedAt === "") {
+        unfinished ||= !finishedAt;
+        continue;
+      }
       const finish = dates.idOf(finishedAt);
       found.add(i, finish, durationOf(dates, startedAt, finish), finished > 0);
       finished += 1;
     }
+    if (unfinished) withUnfinished.push(i);
   }
   return {
     books,
@@ -282,6 +303,9 @@ function readColumns(books: readonly Book[]): BookColumns {
     formats: formats.texts,
     genres: genres.texts,
     seriesNames: seriesNames.texts,
+    withCoauthors,
+    withSnapshot,
+    withUnfinished,
     events: orderEvents(found, dates),
   };
 }
