@@ -58,7 +58,8 @@ function tally(books: readonly Book[]): AuthorTallies {
     const author = columns.author[index];
     let own = nameOfAuthor[author];
     if (own === -1) {
-      own = names.idOf(columns.authors[author]);
+      // Each stored author text comes here once.
+      own = names.idOfOnce(columns.authors[author]);
       nameOfAuthor[author] = own;
     }
     count(own, index);

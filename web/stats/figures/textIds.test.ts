@@ -19,4 +19,5 @@ test.each([
   const ids = new TrimmedTextIds();
   expect(values.map((value) => ids.idOf(value))).toEqual(numbers);
   expect(ids.texts).toEqual(texts);
+  expect(ids.idOfOnce(` ${texts[texts.length - 1]} `)).toBe(texts.length - 1);
 });

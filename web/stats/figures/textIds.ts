@@ -50,6 +50,11 @@ export class TrimmedTextIds {
     return this.trimmedOf[spelling];
   }
 
+  /** The number of a text the caller reads only once, so its spelling is not remembered. */
+  idOfOnce(text: string): number {
+    return this.trimmed.idOf(text.trim());
+  }
+
   /** The trimmed texts by number. */
   get texts(): readonly string[] {
     return this.trimmed.texts;
