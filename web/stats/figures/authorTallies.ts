@@ -2,9 +2,9 @@
 // ratings), gathered in one pass over the book columns into arrays indexed by author number: each
 // distinct author text is trimmed once.
 import type { Book } from "../../data/records/records";
-import { libraryColumns } from "./libraryColumns";
+import { libraryColumns, type BookColumns } from "./libraryColumns";
 import { perBookList } from "./statHelpers";
-import { TrimmedTextIds } from "./textIds";
+import { TextIds } from "./textIds";
 
 export interface AuthorTallies {
   /** Distinct trimmed primary authors, blank left out. */
@@ -25,27 +25,50 @@ export interface AuthorTallies {
   rated: readonly number[];
 }
 
+/**
+ * Contributors are numbered by trimmed name: a name some book has as its stored author takes that
+ * author's number, which the book columns already hold, and only the others are numbered here, after
+ * the authors.
+ */
+class ContributorNumbers {
+  private readonly others = new TextIds();
+
+  constructor(private readonly columns: BookColumns) {}
+
+  ofTrimmed(name: string): number {
+    const author = this.columns.findAuthor(name);
+    return author >= 0 ? author : this.columns.authors.length + this.others.idOf(name);
+  }
+
+  get names(): string[] {
+    return [...this.columns.authors, ...this.others.texts];
+  }
+}
+
 function tally(books: readonly Book[]): AuthorTallies {
   const columns = libraryColumns(books);
-  const names = new TrimmedTextIds();
-  const contributorBooks: number[] = [];
-  /** By name number: the last book counted, so a name listed twice on one book counts once. */
-  const lastBook: number[] = [];
-  const isPrimary: boolean[] = [];
+  const authorCount = columns.authors.length;
+  const numbers = new ContributorNumbers(columns);
+  const contributorBooks: number[] = new Array<number>(authorCount).fill(0);
+  /** By contributor: the last book counted, so a name listed twice on one book counts once. */
+  const lastBook: number[] = new Array<number>(authorCount).fill(-1);
+  const isPrimary: boolean[] = new Array<boolean>(authorCount).fill(false);
   const contributors: number[] = [];
-  const count = (name: number, index: number) => {
+  const count = (name: number, blank: boolean, index: number) => {
     for (let id = contributorBooks.length; id <= name; id += 1) {
       contributorBooks.push(0);
       lastBook.push(-1);
       isPrimary.push(false);
     }
-    if (names.texts[name] === "" || lastBook[name] === index) return;
+    if (blank || lastBook[name] === index) return;
     if (contributorBooks[name] === 0) contributors.push(name);
     contributorBooks[name] += 1;
     lastBook[name] = index;
   };
-  const authorCount = columns.authors.length;
+  // By author number: its contributor, -1 until met.
   const nameOfAuthor = new Int32Array(authorCount).fill(-1);
+  /** By author number: 1 when the trimmed name is not blank. */
+  const namedAuthor = new Uint8Array(authorCount);
   const readings = new Int32Array(authorCount);
   const ratingTotal = new Float64Array(authorCount);
   const ratingCount = new Int32Array(authorCount);
@@ -58,12 +81,15 @@ function tally(books: readonly Book[]): AuthorTallies {
     const author = columns.author[index];
     let own = nameOfAuthor[author];
     if (own === -1) {
-      // Each stored author text comes here once.
-      own = names.idOfOnce(columns.authors[author]);
+      const text = columns.authors[author];
+      const trimmed = text.trim();
+      own = trimmed === text ? author : numbers.ofTrimmed(trimmed);
       nameOfAuthor[author] = own;
+      if (trimmed !== "") namedAuthor[author] = 1;
     }
-    count(own, index);
-    if (names.texts[own] !== "") {
+    const named = namedAuthor[author] === 1;
+    count(own, !named, index);
+    if (named) {
       if (!isPrimary[own]) {
         isPrimary[own] = true;
         uniqueAuthors += 1;
@@ -86,12 +112,14 @@ function tally(books: readonly Book[]): AuthorTallies {
     if (columns.withCoauthors[coauthored] !== index) continue;
     coauthored += 1;
     for (const name of books[index].additionalAuthors as unknown[]) {
-      if (typeof name === "string") count(names.idOf(name), index);
+      if (typeof name !== "string") continue;
+      const trimmed = name.trim();
+      count(numbers.ofTrimmed(trimmed), trimmed === "", index);
     }
   }
   const meanRating = new Float64Array(authorCount);
   for (const author of rated) meanRating[author] = ratingTotal[author] / ratingCount[author];
-  return { uniqueAuthors, contributorNames: names.texts, contributorBooks, contributors, readings, read, meanRating, ratingCount, rated };
+  return { uniqueAuthors, contributorNames: numbers.names, contributorBooks, contributors, readings, read, meanRating, ratingCount, rated };
 }
 
 /** The author counts of a list, shared by the author figures called for the same list: read them, never change them. */

@@ -18,6 +18,8 @@ export interface BookColumns {
   /** The primary author as stored, into `authors`. */
   readonly author: Int32Array;
   readonly authors: readonly string[];
+  /** The number of an author text some book has as stored, else -1. */
+  readonly findAuthor: (text: string) => number;
   /** Into `formats`, `genres` and `seriesNames`, which hold trimmed texts, the empty one for none. */
   readonly format: Int32Array;
   readonly formats: readonly string[];
@@ -300,6 +302,7 @@ function readColumns(books: readonly Book[]): BookColumns {
     ...columns,
     statuses: statuses.texts,
     authors: authors.texts,
+    findAuthor: (text) => authors.find(text),
     formats: formats.texts,
     genres: genres.texts,
     seriesNames: seriesNames.texts,

@@ -9,6 +9,7 @@ test("texts are numbered in the order first seen, past the few compared one by o
   expect(numbers).toEqual(texts.map((_, i) => i % 13));
   expect(ids.texts).toEqual(texts.slice(0, 13));
   expect(ids.size).toBe(13);
+  expect([ids.find("text 12"), ids.find("text 13"), new TextIds().find("")]).toEqual([12, -1, -1]);
 });
 
 test.each([
@@ -19,5 +20,4 @@ test.each([
   const ids = new TrimmedTextIds();
   expect(values.map((value) => ids.idOf(value))).toEqual(numbers);
   expect(ids.texts).toEqual(texts);
-  expect(ids.idOfOnce(` ${texts[texts.length - 1]} `)).toBe(texts.length - 1);
 });

@@ -21,6 +21,12 @@ export class TextIds {
     return this.ids.get(text) ?? this.add(text);
   }
 
+  /** The number of a text already seen, else -1. */
+  find(text: string): number {
+    if (this.ids !== undefined) return this.ids.get(text) ?? -1;
+    return this.texts.indexOf(text);
+  }
+
   private add(text: string): number {
     const id = this.texts.length;
     this.ids?.set(text, id);
@@ -48,11 +54,6 @@ export class TrimmedTextIds {
     const spelling = this.stored.idOf(value);
     if (spelling === this.trimmedOf.length) this.trimmedOf.push(this.trimmed.idOf(value.trim()));
     return this.trimmedOf[spelling];
-  }
-
-  /** The number of a text the caller reads only once, so its spelling is not remembered. */
-  idOfOnce(text: string): number {
-    return this.trimmed.idOf(text.trim());
   }
 
   /** The trimmed texts by number. */
