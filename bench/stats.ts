@@ -1,6 +1,8 @@
-// Times every statistics builder, and everything the statistics view computes (all tabs, and each
-// tab as it is first opened), over generated libraries of 10,000 and 50,000 books against one plain
-// pass over the same books that reads the same fields, and prints the ratios.
+// Times every statistics builder, the one shared pass over books and events, and everything the
+// statistics view computes (all tabs, and each tab as it is first opened), over generated libraries
+// of 10,000 and 50,000 books against one plain pass over the same books that reads the same fields,
+// and prints the ratios. The view is also timed on books made afresh before each run (copies with
+// new texts), against the plain pass on such copies: nothing kept per book or per string can help.
 import type { Book, ReadingSession } from "../web/data/records/records";
 import * as breakdowns from "../web/stats/figures/breakdowns";
 import { buildLibrarySummary, completedExtremes } from "../web/stats/figures/librarySummary";

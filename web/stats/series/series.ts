@@ -363,6 +363,7 @@ export function buildSeriesProgress(books: readonly Book[]): SeriesProgress[] {
       group = groupOfName[name] ??= groupOf(seriesNames[name]);
     }
     group.books.push(book);
+    // Readings count the read status or a completion date, exactly as `isBookRead` reads a book.
     if (readings[i] > 0) group.read += 1;
   }
   const collator = sharedCollator();
