@@ -86,7 +86,9 @@ const notRead = -Infinity;
 class DateTexts {
   private readonly byDay = new Map<number, number>();
   private readonly others = new Map<string, number>();
-  readonly texts: string[] = [];
+
+  /** `texts` receives the date texts by number. */
+  constructor(readonly texts: string[]) {}
   /** By number: the day number, NaN when unreadable, `notRead` until asked. */
   private readonly days: number[] = [];
 
@@ -183,13 +185,13 @@ function durationOf(dates: DateTexts, startedAt: unknown, finish: number): numbe
  * The found events ordered by finish date as text: the distinct dates are sorted and the events
  * placed by a counting sort, which keeps their list order among equal dates.
  */
-function orderEvents(found: FoundEvents, dates: DateTexts): EventColumns {
-  const { count } = found;
-  const { texts } = dates;
+function orderEvents(found: Readonly<FoundEvents>, texts: readonly string[]): EventColumns {
+  // Read once: the helper's shape dies with each pass, so reading it inside the loops would not stay optimised.
+  const { count, book: foundBook, date: foundDate, durationDays: foundDurations, isReread: foundRereads } = found;
   const rankOf = new Int32Array(texts.length).fill(-1);
   const finishIds: number[] = [];
   for (let i = 0; i < count; i += 1) {
-    const id = found.date[i];
+    const id = foundDate[i];
     if (rankOf[id] !== -1) continue;
     rankOf[id] = 0;
     finishIds.push(id);
@@ -208,7 +210,7 @@ function orderEvents(found: FoundEvents, dates: DateTexts): EventColumns {
     dateMonth[rank] = fields?.month ?? 0;
   }
   const dateStart = new Int32Array(dateCount + 1);
-  for (let i = 0; i < count; i += 1) dateStart[rankOf[found.date[i]] + 1] += 1;
+  for (let i = 0; i < count; i += 1) dateStart[rankOf[foundDate[i]] + 1] += 1;
   for (let rank = 0; rank < dateCount; rank += 1) dateStart[rank + 1] += dateStart[rank];
   const next = dateStart.slice(0, dateCount);
   const book = new Int32Array(count);
@@ -216,12 +218,12 @@ function orderEvents(found: FoundEvents, dates: DateTexts): EventColumns {
   const durationDays = new Int32Array(count);
   const isReread = new Uint8Array(count);
   for (let i = 0; i < count; i += 1) {
-    const rank = rankOf[found.date[i]];
+    const rank = rankOf[foundDate[i]];
     const at = next[rank]++;
-    book[at] = found.book[i];
+    book[at] = foundBook[i];
     date[at] = rank;
-    durationDays[at] = found.durationDays[i];
-    isReread[at] = found.isReread[i];
+    durationDays[at] = foundDurations[i];
+    isReread[at] = foundRereads[i];
   }
   return { count, book, date, durationDays, isReread, dates: sorted, dateYear, dateMonth, dateStart };
 }
@@ -237,12 +239,24 @@ function readColumns(books: readonly Book[]): BookColumns {
   const formats = new TrimmedTextIds();
   const genres = new TrimmedTextIds();
   const seriesNames = new TrimmedTextIds();
-  const columns = {
+  const withCoauthors: number[] = [];
+  const withSnapshot: number[] = [];
+  const withUnfinished: number[] = [];
+  // One literal with every field, the events filled in last: a record grown by spreading or by adding
+  // fields gets shapes that die with it, and the pass would run unoptimised on the next list.
+  const columns: Omit<BookColumns, "events"> & { events?: EventColumns } = {
+    books,
     status: new Int32Array(count),
+    statuses: statuses.texts,
     author: new Int32Array(count),
+    authors: authors.texts,
+    findAuthor: (text: string) => authors.find(text),
     format: new Int32Array(count),
+    formats: formats.texts,
     genre: new Int32Array(count),
+    genres: genres.texts,
     series: new Int32Array(count),
+    seriesNames: seriesNames.texts,
     pages: new Float64Array(count),
     rating: new Float64Array(count),
     publicationYear: new Float64Array(count),
@@ -251,11 +265,14 @@ function readColumns(books: readonly Book[]): BookColumns {
     completions: new Int32Array(count),
     readings: new Int32Array(count),
     reviewed: new Uint8Array(count),
+    withCoauthors,
+    withSnapshot,
+    withUnfinished,
+    events: undefined,
   };
-  const withCoauthors: number[] = [];
-  const withSnapshot: number[] = [];
-  const withUnfinished: number[] = [];
-  const dates = new DateTexts();
+  // Held here too: read off the helper after the loop, the list made the next pass start unoptimised.
+  const dateTexts: string[] = [];
+  const dates = new DateTexts(dateTexts);
   // About one event for every two books, as a guess to start from.
   const found = new FoundEvents(count >> 1);
   const completed: string[] = [];
@@ -297,20 +314,8 @@ function readColumns(books: readonly Book[]): BookColumns {
     }
     if (unfinished) withUnfinished.push(i);
   }
-  return {
-    books,
-    ...columns,
-    statuses: statuses.texts,
-    authors: authors.texts,
-    findAuthor: (text) => authors.find(text),
-    formats: formats.texts,
-    genres: genres.texts,
-    seriesNames: seriesNames.texts,
-    withCoauthors,
-    withSnapshot,
-    withUnfinished,
-    events: orderEvents(found, dates),
-  };
+  columns.events = orderEvents(found, dateTexts);
+  return columns as BookColumns;
 }
 
 /**
