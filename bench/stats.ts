@@ -1,18 +1,20 @@
-// Times every statistics builder, and everything the statistics view computes (all tabs, and each
-// tab as it is first opened), over generated libraries of 10,000 and 50,000 books against one plain
-// pass over the same books that reads the same fields, and prints the ratios.
+// Times every statistics builder, the one shared pass over books and events, and everything the
+// statistics view computes (all tabs, and each tab as it is first opened), over generated libraries
+// of 10,000 and 50,000 books against one plain pass over the same books that reads the same fields,
+// and prints the ratios. The view is also timed on books made afresh before each run (copies with
+// new texts), against the plain pass on such copies: nothing kept per book or per string can help.
 import type { Book, ReadingSession } from "../web/data/records/records";
 import * as breakdowns from "../web/stats/figures/breakdowns";
 import { buildLibrarySummary, completedExtremes } from "../web/stats/figures/librarySummary";
 import { libraryFlow } from "../web/stats/figures/addedAgainstRead";
 import * as readingBreakdowns from "../web/stats/figures/readingBreakdowns";
-import { libraryFacts } from "../web/stats/figures/libraryFacts";
-import { listReadingEvents, sharedEventColumns } from "../web/stats/figures/readingEvents";
+import { libraryColumns } from "../web/stats/figures/libraryColumns";
+import { listReadingEvents } from "../web/stats/figures/readingEvents";
 import { buildReadingPace } from "../web/stats/figures/readingPace";
 import { statisticsFigures, type StatisticsFigures } from "../web/stats/view/statisticsViewData";
 import { goalsWithProgress } from "../web/stats/goals/goals";
 import type { Goal, Shelf } from "../web/data/records/records";
-import { figures, timeRuns } from "./timing";
+import { collectGarbage, figures, timeRuns, type Timing } from "./timing";
 
 /** A small deterministic generator, so every run measures the same library. */
 function randomSource(seed: number) {
@@ -109,23 +111,32 @@ const builders: [string, (books: readonly Book[]) => unknown][] = [
 ];
 
 /**
- * The median of several timed runs, in milliseconds. Each run gets a new list holding the same books,
- * as the view does after every change, so nothing derived from an earlier run is reused.
+ * The list each timed run is given: the same list again; a new list holding the same books, as the
+ * view gets after every change; or a new list of books made afresh (texts included), so that nothing
+ * a run could keep per book or per text is there. Made outside the timed part.
  */
-function median(books: readonly Book[], run: (books: readonly Book[]) => unknown, repeats: number, sameList = false): number {
+type ListKind = "same" | "new" | "cold";
+
+const listOf = (books: readonly Book[], kind: ListKind): readonly Book[] =>
+  kind === "same" ? books : kind === "new" ? books.slice() : structuredClone(books as Book[]);
+
+/** Several timed runs, each on its own list of the given kind, in milliseconds. */
+function timeOn(books: readonly Book[], kind: ListKind, run: (books: readonly Book[]) => unknown, repeats: number): Timing {
   const times: number[] = [];
   for (let i = 0; i < repeats; i += 1) {
-    const list = sameList ? books : books.slice();
+    const list = listOf(books, kind);
     collectGarbage();
     const start = performance.now();
     run(list);
     times.push(performance.now() - start);
   }
-  return times.sort((a, b) => a - b)[Math.floor(repeats / 2)];
+  times.sort((a, b) => a - b);
+  return { median: times[Math.floor(repeats / 2)], min: times[0], max: times[repeats - 1] };
 }
 
-/** Clears what earlier runs left behind, when Node runs with --expose-gc, so no run pays for another. */
-const collectGarbage = (globalThis as { gc?: () => void }).gc ?? (() => {});
+const median = (books: readonly Book[], run: (books: readonly Book[]) => unknown, repeats: number, kind: ListKind = "new") =>
+  timeOn(books, kind, run, repeats).median;
+
 
 const runAll = (books: readonly Book[]) => builders.forEach(([, build]) => build(books));
 
@@ -159,27 +170,31 @@ function viewTab(books: readonly Book[], fields: readonly (keyof StatisticsFigur
 
 const everyField = [...new Set(Object.values(tabFields).flat())];
 
+const ratio = (timing: Timing, floor: Timing) => `${figures(timing)} = ${(timing.median / floor.median).toFixed(1)}× the plain pass`;
+
 for (const size of [10_000, 50_000]) {
   const books = generateLibrary(size);
   for (let i = 0; i < 3; i += 1) runAll(books.slice());
   const baseline = timeRuns(21, () => plainPass(books));
-  const perBuilder = builders.map(([name, build]) => [name, median(books, build, 7), median(books, build, 7, true)] as const);
+  const coldBaseline = timeOn(books, "cold", plainPass, 9);
+  const perBuilder = builders.map(([name, build]) => [name, median(books, build, 7), median(books, build, 7, "same")] as const);
   const total = median(books, runAll, 9);
-  const facts = median(books, libraryFacts, 9);
-  const shared = median(books, sharedEventColumns, 9);
-  const warm = median(books, runAll, 9, true);
-  console.log(`\n${size.toLocaleString("en-US")} books: plain pass ${figures(baseline)}`);
+  const columns = median(books, libraryColumns, 9);
+  const warm = median(books, runAll, 9, "same");
+  console.log(`\n${size.toLocaleString("en-US")} books: plain pass ${figures(baseline)}; on books made afresh ${figures(coldBaseline)}`);
   console.log("  each builder alone: on a new list, and again on a list already seen");
   for (const [name, fresh, seen] of perBuilder) {
     console.log(`    ${name.padEnd(22)} ${fresh.toFixed(2).padStart(8)} ms ${seen.toFixed(2).padStart(8)} ms`);
   }
-  console.log(`  shared per list: book facts ${facts.toFixed(1)} ms, facts and events ${shared.toFixed(1)} ms`);
+  console.log(`  shared per list: book facts and events in one pass ${columns.toFixed(1)} ms = ${(columns / baseline.median).toFixed(1)}× the plain pass`);
   console.log(`  all builders again on a list already seen: ${warm.toFixed(1)} ms`);
   console.log(`  all ${builders.length} builders on one new list: ${total.toFixed(1)} ms = ${(total / baseline.median).toFixed(1)}× the plain pass`);
-  const everything = timeRuns(9, () => viewTab(books.slice(), everyField));
-  console.log(`  the statistics view, every tab on one new list: ${figures(everything)} = ${(everything.median / baseline.median).toFixed(1)}× the plain pass (goal ≤ 5×)`);
+  const everything = timeOn(books, "new", (list) => viewTab(list, everyField), 9);
+  console.log(`  the statistics view, every tab on one new list: ${ratio(everything, baseline)}`);
+  const cold = timeOn(books, "cold", (list) => viewTab(list, everyField), 9);
+  console.log(`  the same on books made afresh: ${figures(cold)} = ${(cold.median / coldBaseline.median).toFixed(1)}× the plain pass on them (goal ≤ 5×)`);
   for (const [tab, fields] of Object.entries(tabFields)) {
-    const opened = timeRuns(9, () => viewTab(books.slice(), fields));
-    console.log(`    ${tab.padEnd(9)} tab first opened: ${figures(opened)} = ${(opened.median / baseline.median).toFixed(1)}×`);
+    const opened = timeOn(books, "new", (list) => viewTab(list, fields), 9);
+    console.log(`    ${tab.padEnd(9)} tab first opened: ${ratio(opened, baseline)}`);
   }
 }

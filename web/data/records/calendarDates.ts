@@ -28,12 +28,55 @@ export function parseCalendarDate(text: unknown): Date | undefined {
   return date;
 }
 
+const dayNumberOfParts = ([year, month, day]: [number, number, number]) => Math.floor(Date.UTC(year, month - 1, day) / MS_PER_DAY);
+
 /** Whole days since 1970-01-01, taken from the date's own fields so no time zone shifts it. */
 export function dayNumber(text: unknown): number | undefined {
   const parts = dateParts(text);
-  if (!parts) return undefined;
-  const [year, month, day] = parts;
-  return Math.floor(Date.UTC(year, month - 1, day) / MS_PER_DAY);
+  return parts && dayNumberOfParts(parts);
+}
+
+/** The characters of "YYYY-MM-DD" that must be digits. */
+const isoDigitPositions = [0, 1, 2, 3, 5, 6, 8, 9] as const;
+
+/**
+ * `dayNumber` of a text written exactly "YYYY-MM-DD" with a year from 1000 on, read from its digits
+ * with no pattern, Date or text lookup: the form nearly every stored date has. NaN for any other
+ * text, unreadable or not, which `dayNumber` reads.
+ */
+export function isoDayNumber(text: string): number {
+  if (text.length !== 10 || text.charCodeAt(4) !== 45 || text.charCodeAt(7) !== 45) return NaN;
+  let digits = 0;
+  for (const at of isoDigitPositions) {
+    const digit = text.charCodeAt(at) - 48;
+    if (digit < 0 || digit > 9) return NaN;
+    digits = digits * 10 + digit;
+  }
+  const year = Math.floor(digits / 10_000);
+  const month = Math.floor(digits / 100) % 100;
+  const day = digits % 100;
+  // Date.UTC reads years below 100 as 19xx, so only later years are left to plain arithmetic.
+  if (year < 1000 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return NaN;
+  return dayNumberOfParts([year, month, day]);
+}
+
+const daysInMonth = (year: number, month: number) =>
+  month === 2 ? (year % 4 === 0 && (year % 100 !== 0 || year % 400 === 0) ? 29 : 28) : month === 4 || month === 6 || month === 9 || month === 11 ? 30 : 31;
+
+/** A readable calendar date's year and month (1–12) as read at local noon, and its day number. */
+export interface CalendarDateFields {
+  year: number;
+  month: number;
+  dayNumber: number;
+}
+
+/**
+ * The fields `parseCalendarDate` and `dayNumber` give, read in one go without making a Date: local
+ * noon lies on the date's own calendar day, so its year and month are the date's own.
+ */
+export function calendarDateFields(text: unknown): CalendarDateFields | undefined {
+  const parts = dateParts(text);
+  return parts && { year: parts[0], month: parts[1], dayNumber: dayNumberOfParts(parts) };
 }
 
 /** Inclusive days from start to finish (same day = 1), or nothing when unreadable or reversed. */

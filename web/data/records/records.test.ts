@@ -53,6 +53,7 @@ describe("reading sessions", () => {
     [["b", "a", "a", "c", "b"], ["c"], "a", ["a", "b", "c"]],
     [["2020-01-01"], ["2020-01-01"], "2020-01-01", ["2020-01-01"]],
     [[], [], "2019-09-09", ["2019-09-09"]],
+    [["9", "3", "7", "1"], ["8", "2", "6", "4", "3", "0"], "5", ["0", "1", "2", "3", "4", "5", "6", "7", "8", "9"]],
   ])("completion dates of %j, sessions %j and %j are each date once, in order", (readDates, finished, dateRead, expected) => {
     // Frozen, so sorting the stored list in place would throw.
     const book = deepFreeze(

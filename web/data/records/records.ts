@@ -253,14 +253,33 @@ function nonEmptyTexts(list: unknown): string[] {
 
 /** The dates sorted and each kept once, in place: every caller passes a list it has just made. */
 function sortedUnique(dates: string[]): string[] {
-  if (dates.length < 2) return dates;
-  dates.sort(plainTextOrder);
+  dates.length = sortUnique(dates, dates.length);
+  return dates;
+}
+
+/** Sorts the first `count` dates of the list in place, each kept once, and returns how many are kept. */
+function sortUnique(dates: string[], count: number): number {
+  if (count < 2) return count;
+  if (count <= 8) insertionSort(dates, count);
+  else {
+    const sorted = dates.slice(0, count).sort(plainTextOrder);
+    for (let i = 0; i < count; i += 1) dates[i] = sorted[i];
+  }
   let kept = 1;
-  for (let i = 1; i < dates.length; i += 1) {
+  for (let i = 1; i < count; i += 1) {
     if (dates[i] !== dates[kept - 1]) dates[kept++] = dates[i];
   }
-  dates.length = kept;
-  return dates;
+  return kept;
+}
+
+/** A book holds a few dates: sorted in place without the work list a general sort makes. */
+function insertionSort(dates: string[], count: number): void {
+  for (let i = 1; i < count; i += 1) {
+    const date = dates[i];
+    let j = i - 1;
+    for (; j >= 0 && dates[j] > date; j -= 1) dates[j + 1] = dates[j];
+    dates[j + 1] = date;
+  }
 }
 
 const dateText = (value: unknown): string => (typeof value === "string" ? value : "");
@@ -306,14 +325,28 @@ export function readingSessionsOf(book: Book): ReadingSession[] {
 
 /** Every date on which the book was finished, from sessions, `readDates` and the legacy `dateRead`. */
 export function completionDates(book: Book): string[] {
-  const dates = nonEmptyTexts(book.readDates);
+  const dates: string[] = [];
+  dates.length = writeCompletionDates(book, dates);
+  return dates;
+}
+
+/**
+ * `completionDates` written over the start of the given list, whose length it leaves alone, and their
+ * number returned: a caller reading every book of a library passes one list for all of them and so
+ * makes none per book (nor resizes one).
+ */
+export function writeCompletionDates(book: Book, dates: string[]): number {
+  let count = 0;
+  if (Array.isArray(book.readDates)) {
+    for (const date of book.readDates as unknown[]) if (typeof date === "string" && date !== "") dates[count++] = date;
+  }
   if (Array.isArray(book.readingSessions)) {
     for (const session of book.readingSessions) {
-      if (session && typeof session.finishedAt === "string" && session.finishedAt) dates.push(session.finishedAt);
+      if (session && typeof session.finishedAt === "string" && session.finishedAt) dates[count++] = session.finishedAt;
     }
   }
-  if (typeof book.dateRead === "string" && book.dateRead) dates.push(book.dateRead);
-  return sortedUnique(dates);
+  if (typeof book.dateRead === "string" && book.dateRead) dates[count++] = book.dateRead;
+  return sortUnique(dates, count);
 }
 
 /** The reading still in progress: the last session without a finish date. */

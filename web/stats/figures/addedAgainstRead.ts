@@ -1,7 +1,6 @@
 // Books added against books read, year by year.
 import type { Book } from "../../data/records/records";
-import { sharedReadingEvents } from "./readingEvents";
-import { libraryFacts } from "./libraryFacts";
+import { libraryColumns } from "./libraryColumns";
 import { plainTextOrder } from "./statHelpers";
 
 export interface FlowRow {
@@ -22,11 +21,13 @@ export function libraryFlow(books: readonly Book[]): FlowRow[] {
     }
     return row;
   };
-  for (const { addedYear } of libraryFacts(books)) {
-    if (addedYear !== undefined) rowOf(addedYear).added += 1;
+  const { addedYear, events } = libraryColumns(books);
+  for (const year of addedYear) {
+    if (year !== 0) rowOf(year).added += 1;
   }
-  for (const { year } of sharedReadingEvents(books)) {
-    if (year !== undefined) rowOf(year).read += 1;
+  for (let date = 0; date < events.dates.length; date += 1) {
+    const year = events.dateYear[date];
+    if (year !== -1) rowOf(year).read += events.dateStart[date + 1] - events.dateStart[date];
   }
   return [...rows.values()].sort((a, b) => plainTextOrder(a.name, b.name));
 }

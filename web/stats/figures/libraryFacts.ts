@@ -1,7 +1,8 @@
-// Each book's fields as the statistics count them, read once per book list: numbers stored as text
+// Each book's fields as the statistics count them, as one record per book: numbers stored as text
 // read as numbers, non-finite values as missing, texts trimmed where the figures compare them.
 import { completionDates, type Book } from "../../data/records/records";
-import { finiteNumber, perBookList, storedText, trimmedText, yearOf } from "./statHelpers";
+import { libraryColumns } from "./libraryColumns";
+import { perBookList, storedText } from "./statHelpers";
 
 export interface BookFacts {
   book: Book;
@@ -34,32 +35,29 @@ const readingsFrom = (status: unknown, completions: number) => Math.max(completi
 /** A book's completed readings: one per completion date, and at least one when it is marked read. */
 export const readingsOf = (book: Book): number => readingsFrom(book.status, completionDates(book).length);
 
-function factsOf(book: Book): BookFacts {
-  const dates = completionDates(book);
-  const completions = dates.length;
-  return {
+/**
+ * The facts of every book of the list as one record per book, in list order, read from the shared
+ * columns (which the figures themselves read). Shared per list: read them, never change them.
+ */
+export const libraryFacts: (books: readonly Book[]) => readonly Readonly<BookFacts>[] = perBookList((books) => {
+  const columns = libraryColumns(books);
+  const text = (texts: readonly string[], id: number) => texts[id];
+  const present = (value: number) => (Number.isNaN(value) ? undefined : value);
+  return books.map((book, i) => ({
     book,
     title: storedText(book.title),
-    author: storedText(book.author),
-    pages: finiteNumber(book.pages) ?? 0,
-    rating: finiteNumber(book.rating),
-    status: storedText(book.status),
-    owned: book.owned === true,
-    format: trimmedText(book.format),
-    genre: trimmedText(book.genre),
-    series: trimmedText(book.series),
-    completionDates: dates,
-    completions,
-    readings: readingsFrom(book.status, completions),
-    addedYear: yearOf(book.dateAdded),
-    publicationYear: finiteNumber(book.publicationYear),
-  };
-}
-
-/**
- * The facts of every book of the list, in list order. Shared by all builders called for the same
- * list, so each field is read and converted once: read it, never change it.
- */
-export const libraryFacts: (books: readonly Book[]) => readonly Readonly<BookFacts>[] = perBookList((books) =>
-  books.map(factsOf),
-);
+    author: text(columns.authors, columns.author[i]),
+    pages: columns.pages[i],
+    rating: present(columns.rating[i]),
+    status: text(columns.statuses, columns.status[i]),
+    owned: columns.owned[i] === 1,
+    format: text(columns.formats, columns.format[i]),
+    genre: text(columns.genres, columns.genre[i]),
+    series: text(columns.seriesNames, columns.series[i]),
+    completionDates: completionDates(book),
+    completions: columns.completions[i],
+    readings: columns.readings[i],
+    addedYear: columns.addedYear[i] === 0 ? undefined : columns.addedYear[i],
+    publicationYear: present(columns.publicationYear[i]),
+  }));
+});

@@ -2,7 +2,8 @@
 import type { Book } from "../../data/records/records";
 import { sharedCollator } from "../../data/records/textKeys";
 import { authorTallies } from "./authorTallies";
-import { libraryFacts } from "./libraryFacts";
+import { libraryColumns } from "./libraryColumns";
+import { storedText } from "./statHelpers";
 
 export interface LibrarySummary {
   totalBooks: number;
@@ -20,9 +21,12 @@ export interface LibrarySummary {
   uniqueSeries: number;
 }
 
+/** The distinct texts of a column, the empty one left out. */
+const namedCount = (texts: readonly string[]) => texts.length - (texts.includes("") ? 1 : 0);
+
 export function buildLibrarySummary(books: readonly Book[]): LibrarySummary {
-  const genres = new Set<string>();
-  const series = new Set<string>();
+  const columns = libraryColumns(books);
+  const wantToReadStatus = columns.statuses.indexOf("want_to_read");
   let ownedBooks = 0;
   let readBooks = 0;
   let wantToRead = 0;
@@ -32,20 +36,21 @@ export function buildLibrarySummary(books: readonly Book[]): LibrarySummary {
   let rated = 0;
   let totalReadings = 0;
   let rereads = 0;
-  for (const facts of libraryFacts(books)) {
-    if (facts.owned) ownedBooks += 1;
-    if (facts.readings > 0) readBooks += 1;
-    if (facts.status === "want_to_read") wantToRead += 1;
-    pagesKnown += facts.pages;
-    pagesRead += facts.pages * facts.readings;
-    if (facts.rating !== undefined) {
-      ratingSum += facts.rating;
+  for (let i = 0; i < books.length; i += 1) {
+    const readings = columns.readings[i];
+    const pages = columns.pages[i];
+    const rating = columns.rating[i];
+    ownedBooks += columns.owned[i];
+    if (readings > 0) readBooks += 1;
+    if (columns.status[i] === wantToReadStatus) wantToRead += 1;
+    pagesKnown += pages;
+    pagesRead += pages * readings;
+    if (!Number.isNaN(rating)) {
+      ratingSum += rating;
       rated += 1;
     }
-    totalReadings += facts.readings;
-    rereads += Math.max(0, facts.completions - 1);
-    if (facts.genre !== "") genres.add(facts.genre);
-    if (facts.series !== "") series.add(facts.series);
+    totalReadings += readings;
+    rereads += Math.max(0, columns.completions[i] - 1);
   }
   return {
     totalBooks: books.length,
@@ -59,8 +64,8 @@ export function buildLibrarySummary(books: readonly Book[]): LibrarySummary {
     uniqueAuthors: authorTallies(books).uniqueAuthors,
     totalReadings,
     rereads,
-    uniqueGenres: genres.size,
-    uniqueSeries: series.size,
+    uniqueGenres: namedCount(columns.genres),
+    uniqueSeries: namedCount(columns.seriesNames),
   };
 }
 
@@ -80,8 +85,12 @@ export function completedExtremes(books: readonly Book[]): CompletedExtremes {
   const collator = sharedCollator();
   let longest: BookLength | undefined;
   let shortest: BookLength | undefined;
-  for (const { title, author, pages, completions } of libraryFacts(books)) {
-    if (pages <= 0 || completions === 0) continue;
+  const columns = libraryColumns(books);
+  for (let i = 0; i < books.length; i += 1) {
+    const pages = columns.pages[i];
+    if (pages <= 0 || columns.completions[i] === 0) continue;
+    const title = storedText(books[i].title);
+    const author = columns.authors[columns.author[i]];
     const titleFirst = (other: BookLength) => collator.compare(title, other.title) < 0;
     if (!longest || pages > longest.pages || (pages === longest.pages && titleFirst(longest))) {
       longest = { title, author, pages };

@@ -2,38 +2,51 @@
 // book's current rating, format, genre and ownership.
 import type { Book } from "../../data/records/records";
 import { formatLabel, genreLabel } from "./breakdowns";
-import type { BookFacts } from "./libraryFacts";
-import { sharedEventColumns, sharedFirstReadDates, sharedReadingEvents, type ReadingEvent } from "./readingEvents";
-import { addCount, Means, monthNames, rankCounts, yearOf, yearSeries, type ChartDatum } from "./statHelpers";
+import { libraryColumns, type EventColumns } from "./libraryColumns";
+import { sharedFirstReadDates } from "./readingEvents";
+import { addCount, countsByLabel, Means, monthNames, rankCounts, yearOf, yearSeries, type ChartDatum } from "./statHelpers";
 
-function sumByYear(books: readonly Book[], amountOf: (event: ReadingEvent) => number): ChartDatum[] {
+/** The events finished on the date with this index. */
+const eventsOn = (events: EventColumns, date: number) => events.dateStart[date + 1] - events.dateStart[date];
+
+/** Events per year, rereads included. */
+export function readsByYear(books: readonly Book[]): ChartDatum[] {
+  const { events } = libraryColumns(books);
+  const counts = new Map<number, number>();
+  for (let date = 0; date < events.dates.length; date += 1) {
+    if (events.dateYear[date] !== -1) addCount(counts, events.dateYear[date], eventsOn(events, date));
+  }
+  return yearSeries(counts);
+}
+
+/** Pages of the events per year; a reread counts its pages again. */
+export function pagesByYear(books: readonly Book[]): ChartDatum[] {
+  const { events, pages } = libraryColumns(books);
   const sums = new Map<number, number>();
-  for (const event of sharedReadingEvents(books)) {
-    if (event.year !== undefined) addCount(sums, event.year, amountOf(event));
+  for (let e = 0; e < events.count; e += 1) {
+    const year = events.dateYear[events.date[e]];
+    if (year !== -1) addCount(sums, year, pages[events.book[e]]);
   }
   return yearSeries(sums);
 }
 
-/** Events per year, rereads included. */
-export const readsByYear = (books: readonly Book[]) => sumByYear(books, () => 1);
-
-/** Pages of the events per year; a reread counts its pages again. */
-export const pagesByYear = (books: readonly Book[]) => sumByYear(books, (event) => event.pages);
-
 /** Events per month with all years folded together, January first, all twelve present. */
 export function readsByMonth(books: readonly Book[]): ChartDatum[] {
+  const { events } = libraryColumns(books);
   const months = monthNames.map((name) => ({ name, value: 0 }));
-  for (const { month } of sharedReadingEvents(books)) {
-    if (month >= 1 && month <= 12) months[month - 1].value += 1;
+  for (let date = 0; date < events.dates.length; date += 1) {
+    const month = events.dateMonth[date];
+    if (month >= 1 && month <= 12) months[month - 1].value += eventsOn(events, date);
   }
   return months;
 }
 
 /** Authors counted once, in the year of their first event. */
 export function newAuthorsByYear(books: readonly Book[]): ChartDatum[] {
+  const { dates } = libraryColumns(books).events;
   const counts = new Map<number, number>();
-  for (const date of sharedFirstReadDates(books).values()) {
-    const year = yearOf(date);
+  for (const date of sharedFirstReadDates(books)) {
+    const year = yearOf(dates[date]);
     if (year !== undefined) addCount(counts, year);
   }
   return yearSeries(counts);
@@ -41,39 +54,48 @@ export function newAuthorsByYear(books: readonly Book[]): ChartDatum[] {
 
 /** Mean current rating of the books read in each year; a book read twice in a year counts twice. */
 export function averageRatingByYear(books: readonly Book[]): ChartDatum[] {
+  const { events, rating } = libraryColumns(books);
   const means = new Means<number>();
-  const { events, facts } = sharedEventColumns(books);
-  for (let i = 0; i < events.length; i += 1) {
-    const { year } = events[i];
-    const { rating } = facts[i];
-    if (year !== undefined && rating !== undefined) means.add(year, rating);
+  for (let e = 0; e < events.count; e += 1) {
+    const year = events.dateYear[events.date[e]];
+    const bookRating = rating[events.book[e]];
+    if (year !== -1 && !Number.isNaN(bookRating)) means.add(year, bookRating);
   }
   return yearSeries(means.entries().map(({ key, value }) => [key, value]));
 }
 
-function rankEvents(books: readonly Book[], labelOf: (facts: BookFacts) => string): ChartDatum[] {
-  const counts = new Map<string, number>();
-  for (const facts of sharedEventColumns(books).facts) addCount(counts, labelOf(facts));
-  return rankCounts(counts);
+/** Events per text of a book column, by the label of the text, in the order the labels are first met. */
+function rankEvents(events: EventColumns, ids: Int32Array, texts: readonly string[], labelOf: (text: string) => string): ChartDatum[] {
+  const counts = new Int32Array(texts.length);
+  const met: number[] = [];
+  for (let e = 0; e < events.count; e += 1) {
+    const id = ids[events.book[e]];
+    if (counts[id] === 0) met.push(id);
+    counts[id] += 1;
+  }
+  return rankCounts(countsByLabel(met, counts, (id) => labelOf(texts[id])));
 }
 
 /** Events per current format of their book. */
-export const formatsRead = (books: readonly Book[]) => rankEvents(books, formatLabel);
+export function formatsRead(books: readonly Book[]): ChartDatum[] {
+  const { events, format, formats } = libraryColumns(books);
+  return rankEvents(events, format, formats, formatLabel);
+}
 
 /** Events per current genre of their book. */
-export const genresRead = (books: readonly Book[]) => rankEvents(books, genreLabel);
+export function genresRead(books: readonly Book[]): ChartDatum[] {
+  const { events, genre, genres } = libraryColumns(books);
+  return rankEvents(events, genre, genres, genreLabel);
+}
 
 /** Events of books owned now against the others; an empty side is dropped. */
 export function ownershipOfReads(books: readonly Book[]): ChartDatum[] {
+  const { events, owned: isOwned } = libraryColumns(books);
   let owned = 0;
-  let other = 0;
-  for (const { owned: isOwned } of sharedEventColumns(books).facts) {
-    if (isOwned) owned += 1;
-    else other += 1;
-  }
+  for (let e = 0; e < events.count; e += 1) owned += isOwned[events.book[e]];
   return [
     { name: "Currently owned", value: owned },
-    { name: "Not currently owned", value: other },
+    { name: "Not currently owned", value: events.count - owned },
   ].filter(({ value }) => value > 0);
 }
 
@@ -85,11 +107,16 @@ export interface MonthRow {
 
 /** Twelve months of the given year with their events and pages. */
 export function monthByMonth(books: readonly Book[], year: number): MonthRow[] {
+  const { events, pages } = libraryColumns(books);
   const rows = monthNames.map((name) => ({ name, books: 0, pages: 0 }));
-  for (const event of sharedReadingEvents(books)) {
-    if (event.year !== year || event.month < 1 || event.month > 12) continue;
-    rows[event.month - 1].books += 1;
-    rows[event.month - 1].pages += event.pages;
+  for (let date = 0; date < events.dates.length; date += 1) {
+    const month = events.dateMonth[date];
+    if (events.dateYear[date] !== year || month < 1 || month > 12) continue;
+    const row = rows[month - 1];
+    for (let e = events.dateStart[date]; e < events.dateStart[date + 1]; e += 1) {
+      row.books += 1;
+      row.pages += pages[events.book[e]];
+    }
   }
   return rows;
 }

@@ -1,9 +1,9 @@
 // Reading events: one per finished reading session, the unit of every dated reading figure and of
 // goal progress.
-import { dayNumber, daySpanOfDays, parseCalendarDate } from "../../data/records/calendarDates";
-import { storedSessionsInOrder, type Book } from "../../data/records/records";
-import { libraryFacts, type BookFacts } from "./libraryFacts";
-import { perBookList, plainTextOrder, yearOf } from "./statHelpers";
+import type { Book } from "../../data/records/records";
+import { libraryColumns } from "./libraryColumns";
+import { perBookList } from "./statHelpers";
+import { TextIds } from "./textIds";
 
 /** One finished reading of one book. */
 export interface ReadingEvent {
@@ -24,102 +24,27 @@ export interface ReadingEvent {
   durationDays?: number;
 }
 
-/**
- * Every event and, at the same index, its book's facts, for figures that read the book's current
- * fields; two parallel lists rather than a pair object per event.
- */
-export interface EventColumns {
-  readonly events: readonly Readonly<ReadingEvent>[];
-  readonly facts: readonly Readonly<BookFacts>[];
-}
-
-/** The events finished on one date, with that date's year and month, read once. */
-interface DateGroup {
-  year?: number;
-  month: number;
-  events: ReadingEvent[];
-  facts: Readonly<BookFacts>[];
-}
-
-function dateGroup(date: string): DateGroup {
-  const local = parseCalendarDate(date);
-  return { year: yearOf(date) ?? local?.getFullYear(), month: local ? local.getMonth() + 1 : 0, events: [], facts: [] };
-}
-
-/** Day numbers of the texts seen so far: a library repeats its dates, so each is read once. */
-function dayNumberReader(): (text: unknown) => number | undefined {
-  const days = new Map<unknown, number | undefined>();
-  return (text) => {
-    // One lookup for a known readable date; `has` only tells a known unreadable one from a new text.
-    const known = days.get(text);
-    if (known !== undefined || days.has(text)) return known;
-    const day = dayNumber(text);
-    days.set(text, day);
-    return day;
-  };
-}
-
-/** Adds one event to the group of its finish date. */
-function addEvent(groups: Map<string, DateGroup>, facts: Readonly<BookFacts>, date: string, durationDays: number | undefined, isReread: boolean): void {
-  let group = groups.get(date);
-  if (!group) {
-    group = dateGroup(date);
-    groups.set(date, group);
-  }
-  const event: ReadingEvent = { bookId: facts.book.id, author: facts.author, date, month: group.month, pages: facts.pages, isReread };
-  if (group.year !== undefined) event.year = group.year;
-  if (durationDays !== undefined) event.durationDays = durationDays;
-  group.events.push(event);
-  group.facts.push(facts);
-}
-
-/**
- * Events are gathered per finish date in list order and the dates sorted, which orders them by date
- * as text while books keep their list order among equal dates, at the cost of sorting the distinct
- * dates only. Stored sessions are read in place; a book without them reads as its completion dates.
- */
-function buildEventColumns(books: readonly Book[]): EventColumns {
-  const groups = new Map<string, DateGroup>();
-  const dayOf = dayNumberReader();
-  for (const facts of libraryFacts(books)) {
-    const sessions = storedSessionsInOrder(facts.book);
-    if (!sessions) {
-      const dates = facts.completionDates;
-      for (let i = 0; i < dates.length; i += 1) addEvent(groups, facts, dates[i], undefined, i > 0);
-      continue;
-    }
-    let finished = 0;
-    for (const { finishedAt, startedAt } of sessions) {
-      if (typeof finishedAt !== "string" || finishedAt === "") continue;
-      const durationDays = startedAt ? daySpanOfDays(dayOf(startedAt), dayOf(finishedAt)) : undefined;
-      addEvent(groups, facts, finishedAt, durationDays, finished > 0);
-      finished += 1;
-    }
-  }
-  const events: ReadingEvent[] = [];
-  const facts: Readonly<BookFacts>[] = [];
-  for (const date of [...groups.keys()].sort(plainTextOrder)) {
-    const group = groups.get(date)!;
-    for (let i = 0; i < group.events.length; i += 1) {
-      events.push(group.events[i]);
-      facts.push(group.facts[i]);
-    }
-  }
-  return { events, facts };
-}
-
-/**
- * Every event with its book's facts, ascending by date; books keep their list order among equal
- * dates. Shared by all builders called for the same list: read it, never change it.
- */
-export const sharedEventColumns: (books: readonly Book[]) => EventColumns = perBookList(buildEventColumns);
-
-/** The events of `sharedEventColumns` alone, shared the same way. */
-export const sharedReadingEvents = (books: readonly Book[]): readonly Readonly<ReadingEvent>[] => sharedEventColumns(books).events;
-
 /** One event per finished session of every book (synthesised sessions included), ascending by date. */
 export function listReadingEvents(books: readonly Book[]): ReadingEvent[] {
-  return sharedReadingEvents(books).map((event) => ({ ...event }));
+  const { books: list, author, authors, pages, events } = libraryColumns(books);
+  const { book, date, dates, dateYear, dateMonth, durationDays, isReread } = events;
+  const listed: ReadingEvent[] = new Array<ReadingEvent>(events.count);
+  for (let e = 0; e < events.count; e += 1) {
+    const index = book[e];
+    const day = date[e];
+    const event: ReadingEvent = {
+      bookId: list[index].id,
+      author: authors[author[index]],
+      date: dates[day],
+      month: dateMonth[day],
+      pages: pages[index],
+      isReread: isReread[e] === 1,
+    };
+    if (dateYear[day] !== -1) event.year = dateYear[day];
+    if (durationDays[e] > 0) event.durationDays = durationDays[e];
+    listed[e] = event;
+  }
+  return listed;
 }
 
 /** The key that makes one author of names differing only in case or surrounding blanks; empty for none. */
@@ -143,7 +68,26 @@ export function firstReadDateByAuthor(events: readonly Readonly<ReadingEvent>[])
   return first;
 }
 
-/** `firstReadDateByAuthor` of a list's events, shared by the figures and goals called for the same list. */
-export const sharedFirstReadDates: (books: readonly Book[]) => ReadonlyMap<string, string> = perBookList((books) =>
-  firstReadDateByAuthor(sharedReadingEvents(books)),
-);
+/**
+ * For every author key of a list's events, in the order the keys are first met, the date of that
+ * author's first event as an index into the event dates; the events run by date, so the first met is
+ * the earliest. Shared by the figures and goals called for the same list.
+ */
+export const sharedFirstReadDates: (books: readonly Book[]) => readonly number[] = perBookList((books) => {
+  const { author, authors, events } = libraryColumns(books);
+  // By author number: its key's number, -1 for a blank key, -2 until the author is met.
+  const keyOfAuthor = new Int32Array(authors.length).fill(-2);
+  const keys = new TextIds();
+  const first: number[] = [];
+  for (let e = 0; e < events.count; e += 1) {
+    const id = author[events.book[e]];
+    let key = keyOfAuthor[id];
+    if (key === -2) {
+      const text = newAuthorKey(authors[id]);
+      key = text === "" ? -1 : keys.idOf(text);
+      keyOfAuthor[id] = key;
+    }
+    if (key === first.length) first.push(events.date[e]);
+  }
+  return first;
+});

@@ -1,6 +1,6 @@
 // How long readings take and how many pages they cover, from the reading events.
 import type { Book } from "../../data/records/records";
-import { sharedReadingEvents } from "./readingEvents";
+import { libraryColumns } from "./libraryColumns";
 
 export interface ReadingPace {
   /** Events with a measured duration above 0 days. */
@@ -14,16 +14,19 @@ export interface ReadingPace {
 }
 
 export function buildReadingPace(books: readonly Book[]): ReadingPace {
-  const events = sharedReadingEvents(books);
+  const { events, pages: bookPages } = libraryColumns(books);
   let timedReads = 0;
   let daysSum = 0;
   let fastest = Infinity;
   let paceSum = 0;
   let pacedReads = 0;
   let pagesSum = 0;
-  for (const { durationDays, pages } of events) {
+  for (let e = 0; e < events.count; e += 1) {
+    const pages = bookPages[events.book[e]];
+    const durationDays = events.durationDays[e];
     pagesSum += pages;
-    if (durationDays === undefined || durationDays <= 0) continue;
+    // 0 when the duration is not measurable.
+    if (durationDays <= 0) continue;
     timedReads += 1;
     daysSum += durationDays;
     fastest = Math.min(fastest, durationDays);
@@ -37,6 +40,6 @@ export function buildReadingPace(books: readonly Book[]): ReadingPace {
     averageDaysToFinish: timedReads > 0 ? daysSum / timedReads : null,
     fastestDays: timedReads > 0 ? fastest : null,
     averagePagesPerDay: pacedReads > 0 ? paceSum / pacedReads : null,
-    averagePagesPerRead: events.length > 0 && pagesSum !== 0 ? pagesSum / events.length : null,
+    averagePagesPerRead: events.count > 0 && pagesSum !== 0 ? pagesSum / events.count : null,
   };
 }

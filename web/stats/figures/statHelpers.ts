@@ -73,6 +73,32 @@ export function rankCounts(counts: Iterable<readonly [string, number]>, limit = 
   ).map(([name, value]) => ({ name, value }));
 }
 
+/**
+ * `rankCounts` of counts kept by number: `ids` in the order their counts were first made, with the
+ * count and the name of each number; only the first `limit` entries are ever put in order.
+ */
+export function rankIds(ids: readonly number[], counts: ArrayLike<number>, names: readonly string[], limit = Infinity): ChartDatum[] {
+  const collator = sharedCollator();
+  return firstInOrder(ids, (a, b) => counts[b] - counts[a] || collator.compare(names[a], names[b]), limit).map((id) => ({
+    name: names[id],
+    value: counts[id],
+  }));
+}
+
+/**
+ * Counts by number turned into counts by label, in the order the numbers were first counted: several
+ * numbers may share a label ("Unknown" for none and for the text "Unknown"). A label of the empty
+ * text is left out.
+ */
+export function countsByLabel(ids: Iterable<number>, counts: ArrayLike<number>, labelOf: (id: number) => string): Map<string, number> {
+  const byLabel = new Map<string, number>();
+  for (const id of ids) {
+    const label = labelOf(id);
+    if (label !== "" && counts[id] > 0) addCount(byLabel, label, counts[id]);
+  }
+  return byLabel;
+}
+
 /** Code-unit order, the order in which dates and years are compared as text. */
 export { plainTextOrder };
 

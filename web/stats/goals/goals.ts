@@ -2,7 +2,8 @@
 // day, and the texts its card and the statistics view write it with.
 import { dayNumber, parseCalendarDate, todayUtc } from "../../data/records/calendarDates";
 import type { Book, Goal } from "../../data/records/records";
-import { sharedEventColumns, sharedFirstReadDates } from "../figures/readingEvents";
+import { libraryColumns } from "../figures/libraryColumns";
+import { sharedFirstReadDates } from "../figures/readingEvents";
 import { finiteNumber } from "../figures/statHelpers";
 
 export interface GoalProgress {
@@ -22,35 +23,45 @@ export interface GoalWithProgress {
   progress: GoalProgress;
 }
 
-const within = (date: string, start: string, end: string) => date >= start && date <= end;
+/** The first index of the sorted dates whose date is not before `bound` (with `orAfter`, not after it). */
+function firstDateFrom(dates: readonly string[], bound: string, orAfter = false): number {
+  let low = 0;
+  let high = dates.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (dates[middle] < bound || (orAfter && dates[middle] === bound)) low = middle + 1;
+    else high = middle;
+  }
+  return low;
+}
 
 function currentValue(goal: Goal, books: readonly Book[]): number {
-  const start = String(goal.startDate ?? "");
-  const end = String(goal.endDate ?? "");
+  const { events, pages, owned } = libraryColumns(books);
+  // The events run by date, so those of the period are one stretch: the dates from `first` up to `last`.
+  const first = firstDateFrom(events.dates, String(goal.startDate ?? ""));
+  const last = firstDateFrom(events.dates, String(goal.endDate ?? ""), true);
+  if (first >= last) return 0;
   if (goal.metric === "new_authors") {
     let count = 0;
-    for (const first of sharedFirstReadDates(books).values()) {
-      if (within(first, start, end)) count += 1;
+    for (const date of sharedFirstReadDates(books)) {
+      if (date >= first && date < last) count += 1;
     }
     return count;
   }
-  const { events, facts } = sharedEventColumns(books);
   let value = 0;
-  for (let i = 0; i < events.length; i += 1) {
-    const event = events[i];
-    if (!within(event.date, start, end)) continue;
+  for (let e = events.dateStart[first]; e < events.dateStart[last]; e += 1) {
     switch (goal.metric) {
       case "books":
         value += 1;
         break;
       case "pages":
-        value += event.pages;
+        value += pages[events.book[e]];
         break;
       case "rereads":
-        if (event.isReread) value += 1;
+        value += events.isReread[e];
         break;
       case "owned_books":
-        if (facts[i].owned) value += 1;
+        value += owned[events.book[e]];
         break;
       default:
         return 0;

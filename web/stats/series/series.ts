@@ -6,6 +6,7 @@ import { finiteNumber, trimmedText } from "../figures/statHelpers";
 import { parseSeriesPositions, singlePosition } from "./seriesPositions";
 import { sameIsbn } from "../../data/records/isbn";
 import { isPlainObject as isObject } from "../../data/records/records";
+import { libraryColumns } from "../figures/libraryColumns";
 
 export interface SeriesEntry extends SeriesCatalogBook {
   inLibrary: boolean;
@@ -286,8 +287,8 @@ function volumeFigures(books: readonly Book[]): { knownVolumes: number[]; missin
   return { knownVolumes, missingVolumeGaps };
 }
 
-function progressOf(name: string, books: Book[]): SeriesProgress {
-  const read = books.filter(isBookRead).length;
+/** A series' progress; `read` is the number of its books that are read. */
+function progressOf(name: string, books: Book[], read: number): SeriesProgress {
   const owned = books.filter((book) => book.owned === true).length;
   const snapshot = pickSeriesSnapshot(books);
   const override = latestSeriesOverride(books);
@@ -321,29 +322,54 @@ function progressOf(name: string, books: Book[]): SeriesProgress {
   return progress;
 }
 
+interface SeriesGroup {
+  name: string;
+  books: Book[];
+  read: number;
+}
+
 /** Every series of the library with its progress, largest expected main line first, then by name. */
 export function buildSeriesProgress(books: readonly Book[]): SeriesProgress[] {
-  const groups = new Map<string, { name: string; books: Book[] }>();
-  // Books of one series share its name, so each distinct name is keyed once.
-  const keys = new Map<string, string>();
-  for (const book of books) {
-    const own = seriesNameOf(book);
-    if (own === "") continue;
-    let key = keys.get(own);
-    if (key === undefined) {
-      key = seriesKey(own);
-      keys.set(own, key);
+  const { series, seriesNames, readings, withSnapshot } = libraryColumns(books);
+  const groups: SeriesGroup[] = [];
+  const groupOfKey = new Map<string, SeriesGroup>();
+  const groupOf = (name: string) => {
+    const key = seriesKey(name);
+    let group = groupOfKey.get(key);
+    if (!group) {
+      group = { name, books: [], read: 0 };
+      groupOfKey.set(key, group);
+      groups.push(group);
     }
-    const group = groups.get(key);
-    if (group) group.books.push(book);
-    else groups.set(key, { name: own, books: [book] });
-    const snapshotName = isObject(book.seriesMetadata) ? trimmedText(book.seriesMetadata.name) : "";
-    if (snapshotName) groups.get(key)!.name = snapshotName;
+    return group;
+  };
+  // Books of one series share its name, so each distinct name is keyed once.
+  const groupOfName: (SeriesGroup | undefined)[] = new Array<SeriesGroup | undefined>(seriesNames.length);
+  // A snapshot's name outranks the book's own series text: the few books with one are read as books.
+  let nextSnapshot = 0;
+  for (let i = 0; i < books.length; i += 1) {
+    const book = books[i];
+    let group: SeriesGroup;
+    if (withSnapshot[nextSnapshot] === i) {
+      nextSnapshot += 1;
+      const own = seriesNameOf(book);
+      if (own === "") continue;
+      group = groupOf(own);
+      const snapshotName = trimmedText((book.seriesMetadata as SeriesMetadata).name);
+      if (snapshotName) group.name = snapshotName;
+    } else {
+      const name = series[i];
+      if (seriesNames[name] === "") continue;
+      group = groupOfName[name] ??= groupOf(seriesNames[name]);
+    }
+    group.books.push(book);
+    // Readings count the read status or a completion date, exactly as `isBookRead` reads a book.
+    if (readings[i] > 0) group.read += 1;
   }
   const collator = sharedCollator();
-  const size = (series: SeriesProgress) => series.catalogTotal ?? series.total;
-  return [...groups.values()]
-    .map((group) => progressOf(group.name, group.books))
+  const size = (progress: SeriesProgress) => progress.catalogTotal ?? progress.total;
+  return groups
+    .map((group) => progressOf(group.name, group.books, group.read))
     .sort((a, b) => size(b) - size(a) || collator.compare(a.name, b.name));
 }
 

@@ -35,7 +35,7 @@ import { buildReadingPace } from "../figures/readingPace";
 import { libraryFlow } from "../figures/addedAgainstRead";
 import { buildSeriesProgress } from "../series/series";
 import { perBookList } from "../figures/statHelpers";
-import { libraryFacts } from "../figures/libraryFacts";
+import { libraryColumns } from "../figures/libraryColumns";
 import type { ChartDatum } from "../figures/statHelpers";
 
 export interface CurrentRead {
@@ -46,24 +46,24 @@ export interface CurrentRead {
 /** The author rankings are shown as their first 15 entries at most (charts and cards alike). */
 const shownRankingLength = 15;
 
-/** Only a book with an unfinished stored session can be open; completion dates are all finished. */
-const mayBeOpen = (book: Book) =>
-  Array.isArray(book.readingSessions) &&
-  book.readingSessions.some((session: unknown) => session !== null && typeof session === "object" && !(session as ReadingSession).finishedAt);
-
-/** The view's own counts of rated, highly rated and reviewed books, and the books being read, in one pass. */
+/** The view's own counts of rated, highly rated and reviewed books, and the books being read. */
 const viewCounts = perBookList((books: readonly Book[]) => {
+  const { rating: ratings, reviewed, withUnfinished } = libraryColumns(books);
   let ratedBooks = 0;
   let highlyRated = 0;
   let reviewedBooks = 0;
-  const currentlyReading: CurrentRead[] = [];
-  for (const { book, rating } of libraryFacts(books)) {
-    if (rating !== undefined) {
+  for (let i = 0; i < books.length; i += 1) {
+    const rating = ratings[i];
+    if (!Number.isNaN(rating)) {
       ratedBooks += 1;
       if (rating >= 4.5) highlyRated += 1;
     }
-    if (typeof book.review === "string" && book.review.trim() !== "") reviewedBooks += 1;
-    const session = mayBeOpen(book) ? openSession(book) : undefined;
+    reviewedBooks += reviewed[i];
+  }
+  const currentlyReading: CurrentRead[] = [];
+  for (const index of withUnfinished) {
+    const book = books[index];
+    const session = openSession(book);
     if (session) currentlyReading.push({ book, session });
   }
   return { ratedBooks, highlyRated, reviewedBooks, currentlyReading };
