@@ -67,5 +67,5 @@ for (const [label, query] of [["one letter", "e"], ["rare", "9780000049999"], ["
   const now = timeRuns(runs, () => keystroke(books, query));
   const plain = timeRuns(3, () => plainFilterAndSort(books, query, shelfNames));
   const hits = keystroke(books, query).length;
-  console.log(`  ${`${label} (${JSON.stringify(query)}, ${hits.toLocaleString("en-US")} hits)`.padEnd(34)} floor ${figures(floor)}  keystroke ${figures(now)} = ${(now.median / floor.median).toFixed(2)}× the floor (goal ≤ 2×); plain filter and sort ${figures(plain)} = ${(plain.median / floor.median).toFixed(1)}×`);
+  console.log(`  ${`${label} (${JSON.stringify(query)}, ${hits.toLocaleString("en-US")} ${hits === 1 ? "hit" : "hits"})`.padEnd(34)} floor ${figures(floor)}  keystroke ${figures(now)} = ${(now.median / floor.median).toFixed(2)}× the floor (goal ≤ 2×); plain filter and sort ${figures(plain)} = ${(plain.median / floor.median).toFixed(1)}×`);
 }
