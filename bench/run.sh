@@ -14,8 +14,8 @@ bash bench/desktop.sh
 # Search and statistics over generated libraries against one plain pass over the same fields, and the web
 # app's start in chromium against a blank page: the page's benchmark commands, one per line.
 page_figures=(
-  "bash bench/search.sh"
-  "bash bench/stats.sh"
+  "bash bench/page.sh search"
+  "bash bench/page.sh stats"
   "bash bench/webapp.sh"
 )
 for command in "${page_figures[@]}"; do
