@@ -2,6 +2,7 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import { serviceWorkerPlugin } from "./public/serviceWorkerPlugin";
+import { fontPreloadPlugin } from "./public/fontPreloadPlugin";
 import { fileURLToPath } from "node:url";
 
 const webRoot = fileURLToPath(new URL(".", import.meta.url));
@@ -10,7 +11,7 @@ export default defineConfig({
   root: `${webRoot}public`,
   publicDir: `${webRoot}public/static`,
   base: "/",
-  plugins: [react(), serviceWorkerPlugin()],
+  plugins: [react(), fontPreloadPlugin(), serviceWorkerPlugin()],
   define: {
     __LEAFMARK_API_BASE__: JSON.stringify(process.env.LEAFMARK_API_BASE ?? ""),
   },

@@ -28,8 +28,9 @@ export interface LibraryState extends LibrarySnapshot {
 }
 
 /**
- * How many books the first paint shows while the whole library is still being read: a screenful of
- * cards or rows on a large display; the rest of the first page follows a frame later.
+ * How many books the first paint shows while the whole library is still being read, unless the page
+ * says how many its window shows: a screenful of cards or rows on a large display. The rest follows a
+ * frame later.
  */
 export const FIRST_PAGE_BOOKS = 48;
 
@@ -50,7 +51,10 @@ export class LibraryStore {
   private writeCounter = 0;
   private firstLoad?: Promise<void>;
 
-  constructor(private readonly openRepository: () => Promise<LibraryRepository> = getLibraryRepository) {}
+  constructor(
+    private readonly openRepository: () => Promise<LibraryRepository> = getLibraryRepository,
+    private readonly firstPageBooks = FIRST_PAGE_BOOKS,
+  ) {}
 
   subscribe = (listener: () => void) => {
     this.listeners.add(listener);
@@ -93,7 +97,7 @@ export class LibraryStore {
   private showFirstPage(repository: LibraryRepository): Promise<void> {
     const noted = this.writeCounter;
     return repository
-      .listFirstBooks(FIRST_PAGE_BOOKS)
+      .listFirstBooks(this.firstPageBooks)
       .then((books) => {
         if (books.length === 0 || !this.snapshot.loading || this.snapshot.books.length > 0 || noted !== this.writeCounter) return;
         this.update(() => ({ books }));
@@ -164,17 +168,18 @@ export class LibraryStore {
 
 let pageStore: LibraryStore | undefined;
 
-/** The library state over the page's own repository, one for the page. */
-function pageLibraryStore(): LibraryStore {
-  pageStore ??= new LibraryStore();
+/** The library state over the page's own repository, one for the page; the first call sets its first page. */
+function pageLibraryStore(firstPageBooks?: number): LibraryStore {
+  pageStore ??= new LibraryStore(getLibraryRepository, firstPageBooks);
   return pageStore;
 }
 
 /**
  * Starts reading the page's library before the first screen is drawn, so opening the store and the
- * first page's round trips run while the page's script is still busy drawing.
+ * first page's round trips run while the page's script is still busy drawing. `firstPageBooks` is
+ * how many books the window shows at once.
  */
-export const startPageLibraryLoad = (): void => pageLibraryStore().loadOnce();
+export const startPageLibraryLoad = (firstPageBooks?: number): void => pageLibraryStore(firstPageBooks).loadOnce();
 
 /**
  * Settles once the page has drawn a frame, so a change just shown is painted before the next long

@@ -2,6 +2,7 @@
 // bottom bar, centred dialogs and bottom sheets, and a table that scrolls inside its own frame.
 import assert from "node:assert/strict";
 import { addBook } from "../browser.mjs";
+import { openReaderPage, readerBooks } from "../readerLibrary.mjs";
 
 async function openAt(browser, baseUrl, width, height = 820) {
   const context = await browser.newContext({ viewport: { width, height } });
@@ -79,6 +80,55 @@ export async function tableScrollsInsideItsFrame({ browser, baseUrl, artifactsDi
       await shown.screenshot({ path: `${artifactsDir}/${name}` });
     } finally {
       await shot.close();
+    }
+  }
+}
+
+/**
+ * Runs before the page's scripts: counts the books drawn by the first commit that draws any (the first
+ * page, read before the whole library).
+ */
+function countFirstBooksDrawn(selector) {
+  const observer = new MutationObserver(() => {
+    const drawn = document.querySelectorAll(selector).length;
+    if (drawn === 0) return;
+    observer.disconnect();
+    window.__firstBooksDrawn = drawn;
+  });
+  observer.observe(document, { childList: true, subtree: true });
+}
+
+export async function firstPaintFillsTheWindow({ browser, baseUrl }) {
+  const bookCount = 200;
+  for (const [layout, width, height] of [
+    ["grid", 1280, 820],
+    ["grid", 2560, 1440],
+    ["grid", 390, 844],
+    ["table", 1280, 820],
+    ["table", 2560, 1440],
+  ]) {
+    const selector = layout === "grid" ? ".book-card" : ".library-table tbody tr";
+    const { context, page } = await openReaderPage(browser, baseUrl, { width, height, books: readerBooks(bookCount) });
+    try {
+      await page.evaluate((chosen) => localStorage.setItem("leafmark.libraryLayout", chosen), layout);
+      await page.addInitScript(countFirstBooksDrawn, selector);
+      await page.reload();
+      await page.getByText(`${bookCount} books in your collection`).waitFor();
+      const { first, inWindow } = await page.evaluate(
+        (shown) => ({
+          first: window.__firstBooksDrawn,
+          inWindow: [...document.querySelectorAll(shown)].filter((element) => {
+            const { top, bottom } = element.getBoundingClientRect();
+            return top < window.innerHeight && bottom > 0;
+          }).length,
+        }),
+        selector,
+      );
+      const where = `${layout} at ${width}×${height}`;
+      assert.ok(first < bookCount, `${where}: the first page came before the whole library (${first} books drawn first)`);
+      assert.ok(inWindow > 0 && first >= inWindow, `${where}: the first paint drew ${first} books, the window shows ${inWindow}`);
+    } finally {
+      await context.close();
     }
   }
 }

@@ -48,6 +48,15 @@ export async function startFetchesNothingFromOutsideAndShowsTheBundledFaces({ br
       [...document.fonts].filter((face) => face.status === "loaded").map((face) => `${face.family.replaceAll('"', "")} ${face.weight}`),
     );
     for (const face of ["DM Sans 400", "DM Sans 700", "Newsreader Variable 200 800"]) assert.ok(faces.includes(face), `${face} is loaded (${faces.join(", ")})`);
+    // The first screen's faces are asked for from the document's head, each once: a preload the stylesheet
+    // could not use would fetch the file a second time.
+    const fontFetches = await page.evaluate(() =>
+      performance.getEntriesByType("resource").filter((entry) => entry.name.endsWith(".woff2")).map((entry) => [entry.name.split("/").pop(), entry.initiatorType]),
+    );
+    const latin = fontFetches.filter(([name]) => /-latin-(?!ext)/.test(name));
+    assert.ok(latin.length >= 5, `the Latin faces are fetched (${JSON.stringify(fontFetches)})`);
+    assert.ok(latin.every(([, initiator]) => initiator === "link"), `the Latin faces come from the head's preloads (${JSON.stringify(latin)})`);
+    assert.equal(new Set(fontFetches.map(([name]) => name)).size, fontFetches.length, `no face is fetched twice (${JSON.stringify(fontFetches)})`);
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
