@@ -1,7 +1,7 @@
 // The figures the statistics view shows, each computed when a tab first reads it and kept per book
 // list (or per book and shelf lists), and the number texts the view writes them with.
 import { useMemo } from "react";
-import { openSession, type Book, type ReadingSession, type Shelf } from "../../data/records/records";
+import { type Book, type ReadingSession, type Shelf } from "../../data/records/records";
 import { shelfBookCount } from "../../data/shelves/shelfRules";
 import { sharedCollator } from "../../data/records/textKeys";
 import { localYear } from "../../data/records/calendarDates";
@@ -48,7 +48,7 @@ const shownRankingLength = 15;
 
 /** The view's own counts of rated, highly rated and reviewed books, and the books being read. */
 const viewCounts = perBookList((books: readonly Book[]) => {
-  const { rating: ratings, reviewed, withUnfinished } = libraryColumns(books);
+  const { rating: ratings, reviewed, withUnfinished, openSessionAt } = libraryColumns(books);
   let ratedBooks = 0;
   let highlyRated = 0;
   let reviewedBooks = 0;
@@ -61,11 +61,12 @@ const viewCounts = perBookList((books: readonly Book[]) => {
     reviewedBooks += reviewed[i];
   }
   const currentlyReading: CurrentRead[] = [];
-  for (const index of withUnfinished) {
+  withUnfinished.forEach((index, i) => {
     const book = books[index];
-    const session = openSession(book);
-    if (session) currentlyReading.push({ book, session });
-  }
+    // A copy, as the book's sessions in reading order are given.
+    const session = { ...(book.readingSessions as ReadingSession[])[openSessionAt[i]] };
+    currentlyReading.push({ book, session });
+  });
   return { ratedBooks, highlyRated, reviewedBooks, currentlyReading };
 });
 
