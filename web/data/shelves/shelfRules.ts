@@ -302,14 +302,6 @@ export function bookOnShelf(shelf: Shelf, book: Book): boolean {
   return shelfMatcher(shelf)(book);
 }
 
-/** The number of books on the shelf. */
-export function shelfBookCount(shelf: Shelf, books: readonly Book[]): number {
-  const test = shelfMatcher(shelf);
-  let count = 0;
-  for (const book of books) if (test(book)) count += 1;
-  return count;
-}
-
 export interface ShelfMembership {
   /** Book id to the names of its shelves, in the order the shelves were given; every book has an entry. */
   shelfNames: Map<string, string[]>;

@@ -29,24 +29,24 @@ function tally(books: readonly Book[]): AuthorTallies {
   const columns = libraryColumns(books);
   const authorCount = columns.authors.length;
   // By author number: the page-wide number of its trimmed name, -1 when blank.
-  const nameOfAuthor = Int32Array.from(columns.authorIds, (id) => pageRows.authorName(id));
+  const nameOfAuthor = new Int32Array(authorCount);
+  for (let author = 0; author < authorCount; author += 1) nameOfAuthor[author] = pageRows.authorName(columns.authorIds[author]);
   // Contributors are numbered in the order they are first counted, from page-wide name numbers.
   const contributorOf = new Int32Array(pageRows.names.size).fill(-1);
   const contributorNames: string[] = [];
-  const contributorBooks: number[] = [];
+  const counted = new Int32Array(pageRows.names.size);
   const countName = (name: number) => {
     let id = contributorOf[name];
     if (id < 0) {
       id = contributorNames.length;
       contributorOf[name] = id;
       contributorNames.push(pageRows.names.texts[name]);
-      contributorBooks.push(0);
     }
-    contributorBooks[id] += 1;
+    counted[id] += 1;
     return id;
   };
   /** By contributor: 1 once some book has the name as its trimmed primary author. */
-  const isPrimary: number[] = [];
+  const isPrimary = new Uint8Array(pageRows.names.size);
   const readings = new Int32Array(authorCount);
   const ratingTotal = new Float64Array(authorCount);
   const ratingCount = new Int32Array(authorCount);
@@ -86,7 +86,12 @@ function tally(books: readonly Book[]): AuthorTallies {
   }
   const meanRating = new Float64Array(authorCount);
   for (const author of rated) meanRating[author] = ratingTotal[author] / ratingCount[author];
-  const contributors = Array.from({ length: contributorNames.length }, (_, id) => id);
+  const contributors: number[] = new Array<number>(contributorNames.length);
+  const contributorBooks: number[] = new Array<number>(contributorNames.length);
+  for (let id = 0; id < contributorNames.length; id += 1) {
+    contributors[id] = id;
+    contributorBooks[id] = counted[id];
+  }
   return { uniqueAuthors, contributorNames, contributorBooks, contributors, readings, read, meanRating, ratingCount, rated };
 }
 

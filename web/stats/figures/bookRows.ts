@@ -27,9 +27,7 @@ export const eventCountField = 10;
 /** The row's co-authors are `coauthorCount` name numbers from `firstCoauthor` in the co-author list. */
 export const firstCoauthorField = 11;
 export const coauthorCountField = 12;
-/** The place in `readingSessions` of the session being read, -1 when none is. */
-export const openSessionField = 13;
-const wholeFields = 14;
+const wholeFields = 13;
 
 // The flags of a row.
 export const ownedFlag = 1;
@@ -37,6 +35,8 @@ export const ownedFlag = 1;
 export const reviewedFlag = 2;
 /** It has a series catalogue snapshot. */
 export const snapshotFlag = 4;
+/** A stored session is not finished: the book is being read. */
+export const unfinishedFlag = 8;
 
 // The fractional fields of a row: the page count (0 for none), the rating and the publication year (NaN for none).
 export const pagesField = 0;
@@ -131,6 +131,8 @@ export class BookRows {
   /** Book to row number; the row is in the current slab when the number is at least `base`. */
   private rowOf = new WeakMap<Book, number>();
   private base = 0;
+  /** Counts the slabs begun: a slot names one book's row only within its slab. */
+  generation = 0;
   slab = new RowSlab(1024);
   private previous: { base: number; slab: RowSlab } | undefined;
   /** Reused for every book's completion dates. */
@@ -148,7 +150,8 @@ export class BookRows {
       this.previous = { base: this.base, slab: this.slab };
       this.base = next;
     }
-    this.slab = new RowSlab(Math.max(1024, length));
+    this.slab = new RowSlab(2 * length + 1024);
+    this.generation += 1;
   }
 
   /** Called once the slots of a list are all known: the old slab is needed no longer. */
@@ -209,24 +212,20 @@ export class BookRows {
     wholes[at + completionsField] = completions;
     wholes[at + readingsField] = Math.max(completions, status === "read" ? 1 : 0);
     wholes[at + firstEventField] = slab.eventLength;
-    wholes[at + openSessionField] = -1;
     const sessions = storedSessionsInOrder(book);
     let events = 0;
     if (!sessions) {
       for (; events < completions; events += 1) slab.addEvent(dates.idOf(completed[events]), 0);
     } else {
-      let open: object | undefined;
-      for (const session of sessions) {
-        const { finishedAt, startedAt } = session;
+      for (const { finishedAt, startedAt } of sessions) {
         if (typeof finishedAt !== "string" || finishedAt === "") {
-          if (!finishedAt) open = session;
+          if (!finishedAt) wholes[at + flagsField] |= unfinishedFlag;
           continue;
         }
         const finish = dates.idOf(finishedAt);
         slab.addEvent(finish, this.durationOf(startedAt, finish));
         events += 1;
       }
-      if (open) wholes[at + openSessionField] = (book.readingSessions as unknown[]).indexOf(open);
     }
     wholes[at + eventCountField] = events;
     wholes[at + firstCoauthorField] = slab.coauthorLength;

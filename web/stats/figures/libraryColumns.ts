@@ -15,7 +15,6 @@ import {
   formatField,
   fractionalFields,
   genreField,
-  openSessionField,
   ownedFlag,
   pageRows,
   pagesField,
@@ -26,6 +25,7 @@ import {
   seriesField,
   snapshotFlag,
   statusField,
+  unfinishedFlag,
   wholeFields,
 } from "./bookRows";
 import { perBookList } from "./statHelpers";
@@ -36,6 +36,9 @@ import { perBookList } from "./statHelpers";
  */
 export interface BookColumns {
   readonly books: readonly Book[];
+  /** Each book's slot among the page-wide rows of `rowGeneration`. */
+  readonly slots: Int32Array;
+  readonly rowGeneration: number;
   /** The status as stored, into `statuses`. */
   readonly status: Int32Array;
   readonly statuses: readonly string[];
@@ -80,8 +83,6 @@ export interface BookColumns {
   readonly withSnapshot: readonly number[];
   /** The books, ascending, with a stored session not finished: the books being read. */
   readonly withUnfinished: readonly number[];
-  /** For each of those, the place in its `readingSessions` of the session being read. */
-  readonly openSessionAt: readonly number[];
   readonly events: EventColumns;
 }
 
@@ -195,23 +196,6 @@ function coauthorsOf(slots: Int32Array, wholes: Int32Array, names: Int32Array): 
   return { withCoauthors, coauthorNames, coauthorEnds };
 }
 
-interface OpenSessions {
-  withUnfinished: number[];
-  openSessionAt: number[];
-}
-
-function openSessionsOf(slots: Int32Array, wholes: Int32Array): OpenSessions {
-  const withUnfinished: number[] = [];
-  const openSessionAt: number[] = [];
-  for (let i = 0; i < slots.length; i += 1) {
-    const open = wholes[slots[i] * wholeFields + openSessionField];
-    if (open < 0) continue;
-    withUnfinished.push(i);
-    openSessionAt.push(open);
-  }
-  return { withUnfinished, openSessionAt };
-}
-
 /**
  * The events of the rows ordered by finish date as text: the distinct dates are taken in the
  * page-wide text order and the events placed by a counting sort, which keeps list order among
@@ -278,9 +262,10 @@ function readColumns(books: readonly Book[]): BookColumns {
   const genre = textColumn(slots, wholes, genreField, pageRows.genres.texts);
   const series = textColumn(slots, wholes, seriesField, pageRows.seriesNames.texts);
   const { withCoauthors, coauthorNames, coauthorEnds } = coauthorsOf(slots, wholes, coauthors);
-  const { withUnfinished, openSessionAt } = openSessionsOf(slots, wholes);
   return {
     books,
+    slots,
+    rowGeneration: pageRows.generation,
     status: status.ids,
     statuses: status.texts,
     author: author.ids,
@@ -305,8 +290,7 @@ function readColumns(books: readonly Book[]): BookColumns {
     coauthorNames,
     coauthorEnds,
     withSnapshot: booksFlagged(slots, wholes, snapshotFlag),
-    withUnfinished,
-    openSessionAt,
+    withUnfinished: booksFlagged(slots, wholes, unfinishedFlag),
     events: orderEvents(slots, wholes, events),
   };
 }

@@ -92,7 +92,8 @@ function authorKeyOf(author: number): number {
 export const sharedFirstReadDates: (books: readonly Book[]) => readonly number[] = perBookList((books) => {
   const { author, authorIds, events } = libraryColumns(books);
   // By author number: its key's page-wide number, -1 for a blank key.
-  const keyOf = Int32Array.from(authorIds, authorKeyOf);
+  const keyOf = new Int32Array(authorIds.length);
+  for (let id = 0; id < authorIds.length; id += 1) keyOf[id] = authorKeyOf(authorIds[id]);
   const met = new Uint8Array(authorKeys.size);
   const first: number[] = [];
   for (let e = 0; e < events.count; e += 1) {

@@ -1,8 +1,8 @@
 // The figures the statistics view shows, each computed when a tab first reads it and kept per book
 // list (or per book and shelf lists), and the number texts the view writes them with.
 import { useMemo } from "react";
-import { type Book, type ReadingSession, type Shelf } from "../../data/records/records";
-import { shelfBookCount } from "../../data/shelves/shelfRules";
+import { openSession, type Book, type ReadingSession, type Shelf } from "../../data/records/records";
+import { shelfMatcher } from "../../data/shelves/shelfRules";
 import { sharedCollator } from "../../data/records/textKeys";
 import { localYear } from "../../data/records/calendarDates";
 import type { Clock } from "../../data/records/clock";
@@ -36,6 +36,7 @@ import { libraryFlow } from "../figures/addedAgainstRead";
 import { buildSeriesProgress } from "../series/series";
 import { perBookList } from "../figures/statHelpers";
 import { libraryColumns } from "../figures/libraryColumns";
+import { RowMemo } from "../figures/rowMemo";
 import type { ChartDatum } from "../figures/statHelpers";
 
 export interface CurrentRead {
@@ -46,9 +47,13 @@ export interface CurrentRead {
 /** The author rankings are shown as their first 15 entries at most (charts and cards alike). */
 const shownRankingLength = 15;
 
+/** Each book's session being read, as a copy, kept with the book's row: only changed books are read again. */
+const openSessions = new RowMemo(openSession);
+
 /** The view's own counts of rated, highly rated and reviewed books, and the books being read. */
 const viewCounts = perBookList((books: readonly Book[]) => {
-  const { rating: ratings, reviewed, withUnfinished, openSessionAt } = libraryColumns(books);
+  const columns = libraryColumns(books);
+  const { rating: ratings, reviewed, withUnfinished } = columns;
   let ratedBooks = 0;
   let highlyRated = 0;
   let reviewedBooks = 0;
@@ -60,13 +65,12 @@ const viewCounts = perBookList((books: readonly Book[]) => {
     }
     reviewedBooks += reviewed[i];
   }
+  const sessionOf = openSessions.reader(columns);
   const currentlyReading: CurrentRead[] = [];
-  withUnfinished.forEach((index, i) => {
-    const book = books[index];
-    // A copy, as the book's sessions in reading order are given.
-    const session = { ...(book.readingSessions as ReadingSession[])[openSessionAt[i]] };
-    currentlyReading.push({ book, session });
-  });
+  for (const index of withUnfinished) {
+    const session = sessionOf(index);
+    if (session) currentlyReading.push({ book: books[index], session });
+  }
   return { ratedBooks, highlyRated, reviewedBooks, currentlyReading };
 });
 
@@ -134,11 +138,26 @@ const bookFigures = perBookList(
     ),
 );
 
+/** Per shelf record: which books are on it, asked once per book (shelves, like books, are values). */
+const shelfAnswers = new WeakMap<Shelf, RowMemo<boolean>>();
+
+function booksOnShelf(shelf: Shelf, books: readonly Book[]): number {
+  let answers = shelfAnswers.get(shelf);
+  if (!answers) {
+    answers = new RowMemo(shelfMatcher(shelf));
+    shelfAnswers.set(shelf, answers);
+  }
+  const onShelf = answers.reader(libraryColumns(books));
+  let count = 0;
+  for (let i = 0; i < books.length; i += 1) if (onShelf(i)) count += 1;
+  return count;
+}
+
 /** Shelves with their book counts, empty ones dropped, largest first, then by name. */
 function shelfCounts(books: readonly Book[], shelves: readonly Shelf[]): ChartDatum[] {
   const collator = sharedCollator();
   return shelves
-    .map((shelf) => ({ name: String(shelf.name ?? ""), value: shelfBookCount(shelf, books) }))
+    .map((shelf) => ({ name: String(shelf.name ?? ""), value: booksOnShelf(shelf, books) }))
     .filter((entry) => entry.value > 0)
     .sort((a, b) => b.value - a.value || collator.compare(a.name, b.name));
 }
