@@ -44,11 +44,13 @@ export const ratingField = 1;
 export const publicationYearField = 2;
 const fractionalFields = 3;
 
-/** Rows in parallel typed arrays, a slot each, grown as needed; a row is never changed once written. */
+/** Rows as one typed array per field, a slot each, grown as needed; a row is never changed once written. */
 export class RowSlab {
   count = 0;
-  wholes: Int32Array;
-  fractions: Float64Array;
+  /** By whole-number field: the column of its values. */
+  wholes: Int32Array[];
+  /** By fractional field: the column of its values. */
+  fractions: Float64Array[];
   /** Pairs: a finish date's number and the inclusive days from start to finish, 0 when not measurable. */
   events: Int32Array;
   eventLength = 0;
@@ -57,17 +59,17 @@ export class RowSlab {
   coauthorLength = 0;
 
   constructor(capacity: number) {
-    this.wholes = new Int32Array(capacity * wholeFields);
-    this.fractions = new Float64Array(capacity * fractionalFields);
+    this.wholes = Array.from({ length: wholeFields }, () => new Int32Array(capacity));
+    this.fractions = Array.from({ length: fractionalFields }, () => new Float64Array(capacity));
     this.events = new Int32Array(capacity);
     this.coauthors = new Int32Array(Math.max(16, capacity >> 3));
   }
 
   /** A new slot, its events and co-authors appended after it. */
   nextSlot(): number {
-    if (this.count * wholeFields === this.wholes.length) {
-      this.wholes = grown(this.wholes, this.wholes.length * 2);
-      this.fractions = grown(this.fractions, this.fractions.length * 2);
+    if (this.count === this.wholes[0].length) {
+      this.wholes = this.wholes.map((column) => grown(column, column.length * 2));
+      this.fractions = this.fractions.map((column) => grown(column, column.length * 2));
     }
     return this.count++;
   }
@@ -86,18 +88,16 @@ export class RowSlab {
   /** Copies a row of another slab into a new slot of this one. */
   copyRow(from: RowSlab, slot: number): number {
     const to = this.nextSlot();
-    this.wholes.set(from.wholes.subarray(slot * wholeFields, (slot + 1) * wholeFields), to * wholeFields);
-    this.fractions.set(from.fractions.subarray(slot * fractionalFields, (slot + 1) * fractionalFields), to * fractionalFields);
-    const wholes = this.wholes;
-    const at = to * wholeFields;
-    const firstEvent = wholes[at + firstEventField];
-    wholes[at + firstEventField] = this.eventLength;
-    for (let e = 0; e < wholes[at + eventCountField] * 2; e += 2) {
+    for (let field = 0; field < wholeFields; field += 1) this.wholes[field][to] = from.wholes[field][slot];
+    for (let field = 0; field < fractionalFields; field += 1) this.fractions[field][to] = from.fractions[field][slot];
+    const firstEvent = from.wholes[firstEventField][slot];
+    this.wholes[firstEventField][to] = this.eventLength;
+    for (let e = 0; e < from.wholes[eventCountField][slot] * 2; e += 2) {
       this.addEvent(from.events[firstEvent + e], from.events[firstEvent + e + 1]);
     }
-    const firstCoauthor = wholes[at + firstCoauthorField];
-    wholes[at + firstCoauthorField] = this.coauthorLength;
-    for (let c = 0; c < wholes[at + coauthorCountField]; c += 1) this.addCoauthor(from.coauthors[firstCoauthor + c]);
+    const firstCoauthor = from.wholes[firstCoauthorField][slot];
+    this.wholes[firstCoauthorField][to] = this.coauthorLength;
+    for (let c = 0; c < from.wholes[coauthorCountField][slot]; c += 1) this.addCoauthor(from.coauthors[firstCoauthor + c]);
     return to;
   }
 }
@@ -108,13 +108,20 @@ function grown<T extends Int32Array | Float64Array>(list: T, length: number): T 
   return larger;
 }
 
-/** Row numbers stay below this, so they are small integers; past it the rows start again. */
-const rowNumberLimit = 2 ** 30;
+/** `finiteNumber` of the value, else `missing`; a stored number is taken without a call. */
+const numberOr = (value: unknown, missing: number): number =>
+  typeof value === "number" && Number.isFinite(value) ? value : (finiteNumber(value) ?? missing);
+
+/** How far past its old place a book is looked for in the last list: past books taken out. */
+const lookAhead = 8;
 
 /**
- * The rows of every book the statistics have read, with the page-wide text numbers. Rows live in the
- * current slab; when it holds many more rows than the lists need, a new one is begun, and the rows
- * the next list still needs are copied over from the old one, which is then dropped.
+ * The rows of the books of the last list the statistics read, with the page-wide text numbers. A new
+ * list is matched against the last one in order: the library keeps its books in place when one
+ * changes (a changed book is a new object, given a new row), adds new ones at the end and closes up
+ * behind a deleted one, so its unchanged books are found where they were and keep their rows. Rows
+ * live in the current slab; when it holds many more rows than the lists need, a new one is begun
+ * and the rows still needed are copied over.
  */
 export class BookRows {
   readonly statuses = new TextIds();
@@ -128,48 +135,48 @@ export class BookRows {
   /** By author number: the number of its trimmed name, -1 when blank, -2 until asked. */
   private readonly nameOfAuthor: number[] = [];
 
-  /** Book to row number; the row is in the current slab when the number is at least `base`. */
-  private rowOf = new WeakMap<Book, number>();
-  private base = 0;
   /** Counts the slabs begun: a slot names one book's row only within its slab. */
   generation = 0;
   slab = new RowSlab(1024);
-  private previous: { base: number; slab: RowSlab } | undefined;
+  /** The books of the last list and their slots; two lists are kept, so neither is made anew per list. */
+  private lastBooks: (Book | undefined)[] = [];
+  private spareBooks: (Book | undefined)[] = [];
+  private lastSlots = new Int32Array(0);
   /** Reused for every book's completion dates. */
   private readonly completed: string[] = [];
 
-  /** Called before the slots of a list are asked for. */
-  beginList(length: number): void {
-    if (this.slab.count <= 2 * length + 1024) return;
-    const next = this.base + this.slab.count;
-    if (next + 2 * length + 1024 >= rowNumberLimit) {
-      this.rowOf = new WeakMap();
-      this.base = 0;
-      this.previous = undefined;
-    } else {
-      this.previous = { base: this.base, slab: this.slab };
-      this.base = next;
+  /** The slot of every book of the list, by list index; a book not in the last list is read now. */
+  slotsOf(books: readonly Book[]): Int32Array {
+    const { lastBooks, lastSlots } = this;
+    const lastSlab = this.slab;
+    if (lastSlab.count > 2 * books.length + 1024) {
+      this.slab = new RowSlab(2 * books.length + 1024);
+      this.generation += 1;
     }
-    this.slab = new RowSlab(2 * length + 1024);
-    this.generation += 1;
-  }
-
-  /** Called once the slots of a list are all known: the old slab is needed no longer. */
-  endList(): void {
-    this.previous = undefined;
-  }
-
-  /** The book's slot in the current slab, its row read now when the book has none. */
-  slotOf(book: Book): number {
-    const number = this.rowOf.get(book);
-    if (number !== undefined && number >= this.base) return number - this.base;
-    const { previous } = this;
-    const slot =
-      number !== undefined && previous !== undefined && number >= previous.base
-        ? this.slab.copyRow(previous.slab, number - previous.base)
-        : this.readRow(book);
-    this.rowOf.set(book, this.base + slot);
-    return slot;
+    const copiedFrom = this.slab === lastSlab ? undefined : lastSlab;
+    const slots = new Int32Array(books.length);
+    const listed = this.spareBooks;
+    listed.length = books.length;
+    let place = 0;
+    for (let i = 0; i < books.length; i += 1) {
+      const book = books[i];
+      listed[i] = book;
+      let found = place;
+      const end = Math.min(place + lookAhead, lastBooks.length);
+      while (found < end && lastBooks[found] !== book) found += 1;
+      if (found === end) {
+        slots[i] = this.readRow(book);
+        continue;
+      }
+      place = found + 1;
+      slots[i] = copiedFrom ? this.slab.copyRow(copiedFrom, lastSlots[found]) : lastSlots[found];
+    }
+    // The list before last is let go, so only the last list's books are held here.
+    lastBooks.fill(undefined);
+    this.spareBooks = lastBooks;
+    this.lastBooks = listed;
+    this.lastSlots = slots;
+    return slots;
   }
 
   /** The number of the trimmed name of the author with this number, -1 when it is blank. */
@@ -188,30 +195,26 @@ export class BookRows {
   private readRow(book: Book): number {
     const { slab, completed, dates } = this;
     const slot = slab.nextSlot();
-    const at = slot * wholeFields;
-    const wholes = slab.wholes;
+    const { wholes, fractions } = slab;
     const status = storedText(book.status);
     const author = this.authors.idOf(storedText(book.author));
-    wholes[at + statusField] = this.statuses.idOf(status);
-    wholes[at + authorField] = author;
-    wholes[at + formatField] = this.formats.idOf(book.format);
-    wholes[at + genreField] = this.genres.idOf(book.genre);
-    wholes[at + seriesField] = this.seriesNames.idOf(book.series);
-    wholes[at + addedYearField] = yearOf(book.dateAdded) ?? 0;
-    const fractions = slab.fractions;
-    const numbersAt = slot * fractionalFields;
-    fractions[numbersAt + pagesField] = finiteNumber(book.pages) ?? 0;
-    fractions[numbersAt + ratingField] = finiteNumber(book.rating) ?? NaN;
-    fractions[numbersAt + publicationYearField] = finiteNumber(book.publicationYear) ?? NaN;
+    wholes[statusField][slot] = this.statuses.idOf(status);
+    wholes[authorField][slot] = author;
+    wholes[formatField][slot] = this.formats.idOf(book.format);
+    wholes[genreField][slot] = this.genres.idOf(book.genre);
+    wholes[seriesField][slot] = this.seriesNames.idOf(book.series);
+    wholes[addedYearField][slot] = yearOf(book.dateAdded) ?? 0;
+    fractions[pagesField][slot] = numberOr(book.pages, 0);
+    fractions[ratingField][slot] = numberOr(book.rating, NaN);
+    fractions[publicationYearField][slot] = numberOr(book.publicationYear, NaN);
     const { review } = book;
     let flags = book.owned === true ? ownedFlag : 0;
     if (typeof review === "string" && review.trim() !== "") flags |= reviewedFlag;
     if (isPlainObject(book.seriesMetadata)) flags |= snapshotFlag;
-    wholes[at + flagsField] = flags;
     const completions = writeCompletionDates(book, completed);
-    wholes[at + completionsField] = completions;
-    wholes[at + readingsField] = Math.max(completions, status === "read" ? 1 : 0);
-    wholes[at + firstEventField] = slab.eventLength;
+    wholes[completionsField][slot] = completions;
+    wholes[readingsField][slot] = Math.max(completions, status === "read" ? 1 : 0);
+    wholes[firstEventField][slot] = slab.eventLength;
     const sessions = storedSessionsInOrder(book);
     let events = 0;
     if (!sessions) {
@@ -219,7 +222,7 @@ export class BookRows {
     } else {
       for (const { finishedAt, startedAt } of sessions) {
         if (typeof finishedAt !== "string" || finishedAt === "") {
-          if (!finishedAt) wholes[at + flagsField] |= unfinishedFlag;
+          if (!finishedAt) flags |= unfinishedFlag;
           continue;
         }
         const finish = dates.idOf(finishedAt);
@@ -227,9 +230,10 @@ export class BookRows {
         events += 1;
       }
     }
-    wholes[at + eventCountField] = events;
-    wholes[at + firstCoauthorField] = slab.coauthorLength;
-    wholes[at + coauthorCountField] = this.readCoauthors(book.additionalAuthors, this.authorName(author));
+    wholes[flagsField][slot] = flags;
+    wholes[eventCountField][slot] = events;
+    wholes[firstCoauthorField][slot] = slab.coauthorLength;
+    wholes[coauthorCountField][slot] = this.readCoauthors(book.additionalAuthors, this.authorName(author));
     return slot;
   }
 
@@ -265,4 +269,3 @@ export class BookRows {
 /** The rows of the page: one store for every list the statistics are asked about. */
 export const pageRows = new BookRows();
 
-export { wholeFields, fractionalFields };

@@ -7,6 +7,10 @@ import { yearOf } from "./statHelpers";
 
 const notRead = -Infinity;
 
+/** The days of 1900 to 2099, where nearly every reading falls, are found by index. */
+const firstWindowDay = -25_567;
+const windowDays = 73_049;
+
 /**
  * Date texts by number. A date written "YYYY-MM-DD" is found by its day number, read from its
  * digits, rather than by hashing its text; equal texts have equal numbers, and no other text has
@@ -14,6 +18,8 @@ const notRead = -Infinity;
  */
 export class DateTexts {
   readonly texts: string[] = [];
+  /** By day from `firstWindowDay`: the number of that day's date, -1 until met. Other days are in `byDay`. */
+  private readonly inWindow = new Int32Array(windowDays).fill(-1);
   private readonly byDay = new Map<number, number>();
   private readonly others = new Map<string, number>();
   /** By number: the day number, NaN when unreadable, `notRead` until asked. */
@@ -29,6 +35,15 @@ export class DateTexts {
   idOf(text: string): number {
     const day = isoDayNumber(text);
     if (Number.isNaN(day)) return this.otherId(text);
+    const inWindow = day - firstWindowDay;
+    if (inWindow >= 0 && inWindow < windowDays) {
+      let id = this.inWindow[inWindow];
+      if (id < 0) {
+        id = this.add(text, day);
+        this.inWindow[inWindow] = id;
+      }
+      return id;
+    }
     let id = this.byDay.get(day);
     if (id === undefined) {
       id = this.add(text, day);

@@ -13,7 +13,6 @@ import {
   firstEventField,
   flagsField,
   formatField,
-  fractionalFields,
   genreField,
   ownedFlag,
   pageRows,
@@ -26,7 +25,6 @@ import {
   snapshotFlag,
   statusField,
   unfinishedFlag,
-  wholeFields,
 } from "./bookRows";
 import { perBookList } from "./statHelpers";
 
@@ -118,25 +116,16 @@ interface TextColumn {
   pageIds: number[];
 }
 
-/** The rows of the list's books, by list index; books without a row are read now. */
-function slotsOf(books: readonly Book[]): Int32Array {
-  const slots = new Int32Array(books.length);
-  pageRows.beginList(books.length);
-  for (let i = 0; i < books.length; i += 1) slots[i] = pageRows.slotOf(books[i]);
-  pageRows.endList();
-  return slots;
-}
-
 // Each column is gathered by a loop of its own: small loops over typed arrays stay optimised from
 // one list to the next, where one loop doing everything did not.
 
-function textColumn(slots: Int32Array, wholes: Int32Array, field: number, pageTexts: readonly string[]): TextColumn {
+function textColumn(slots: Int32Array, pageIdOf: Int32Array, pageTexts: readonly string[]): TextColumn {
   const ids = new Int32Array(slots.length);
   const local = new Int32Array(pageTexts.length).fill(-1);
   const texts: string[] = [];
   const pageIds: number[] = [];
   for (let i = 0; i < slots.length; i += 1) {
-    const pageId = wholes[slots[i] * wholeFields + field];
+    const pageId = pageIdOf[slots[i]];
     let id = local[pageId];
     if (id < 0) {
       id = texts.length;
@@ -149,28 +138,28 @@ function textColumn(slots: Int32Array, wholes: Int32Array, field: number, pageTe
   return { ids, texts, pageIds };
 }
 
-function wholeColumn(slots: Int32Array, wholes: Int32Array, field: number): Int32Array {
+function wholeColumn(slots: Int32Array, values: Int32Array): Int32Array {
   const column = new Int32Array(slots.length);
-  for (let i = 0; i < slots.length; i += 1) column[i] = wholes[slots[i] * wholeFields + field];
+  for (let i = 0; i < slots.length; i += 1) column[i] = values[slots[i]];
   return column;
 }
 
-function fractionalColumn(slots: Int32Array, fractions: Float64Array, field: number): Float64Array {
+function fractionalColumn(slots: Int32Array, values: Float64Array): Float64Array {
   const column = new Float64Array(slots.length);
-  for (let i = 0; i < slots.length; i += 1) column[i] = fractions[slots[i] * fractionalFields + field];
+  for (let i = 0; i < slots.length; i += 1) column[i] = values[slots[i]];
   return column;
 }
 
-function flagColumn(slots: Int32Array, wholes: Int32Array, flag: number): Uint8Array {
+function flagColumn(slots: Int32Array, flags: Int32Array, flag: number): Uint8Array {
   const column = new Uint8Array(slots.length);
-  for (let i = 0; i < slots.length; i += 1) column[i] = wholes[slots[i] * wholeFields + flagsField] & flag ? 1 : 0;
+  for (let i = 0; i < slots.length; i += 1) column[i] = flags[slots[i]] & flag ? 1 : 0;
   return column;
 }
 
 /** The books, ascending, whose row has the flag. */
-function booksFlagged(slots: Int32Array, wholes: Int32Array, flag: number): number[] {
+function booksFlagged(slots: Int32Array, flags: Int32Array, flag: number): number[] {
   const flagged: number[] = [];
-  for (let i = 0; i < slots.length; i += 1) if (wholes[slots[i] * wholeFields + flagsField] & flag) flagged.push(i);
+  for (let i = 0; i < slots.length; i += 1) if (flags[slots[i]] & flag) flagged.push(i);
   return flagged;
 }
 
@@ -180,15 +169,14 @@ interface Coauthors {
   coauthorEnds: number[];
 }
 
-function coauthorsOf(slots: Int32Array, wholes: Int32Array, names: Int32Array): Coauthors {
+function coauthorsOf(slots: Int32Array, firsts: Int32Array, counts: Int32Array, names: Int32Array): Coauthors {
   const withCoauthors: number[] = [];
   const coauthorNames: number[] = [];
   const coauthorEnds: number[] = [];
   for (let i = 0; i < slots.length; i += 1) {
-    const at = slots[i] * wholeFields;
-    const count = wholes[at + coauthorCountField];
+    const count = counts[slots[i]];
     if (count === 0) continue;
-    const first = wholes[at + firstCoauthorField];
+    const first = firsts[slots[i]];
     withCoauthors.push(i);
     for (let c = first; c < first + count; c += 1) coauthorNames.push(names[c]);
     coauthorEnds.push(coauthorNames.length);
@@ -201,15 +189,14 @@ function coauthorsOf(slots: Int32Array, wholes: Int32Array, names: Int32Array): 
  * page-wide text order and the events placed by a counting sort, which keeps list order among
  * equal dates.
  */
-function orderEvents(slots: Int32Array, wholes: Int32Array, rowEvents: Int32Array): EventColumns {
+function orderEvents(slots: Int32Array, firsts: Int32Array, counts: Int32Array, rowEvents: Int32Array): EventColumns {
   const pageDates = pageRows.dates;
   const eventsOnDate = new Int32Array(pageDates.size);
   let count = 0;
   let dateCount = 0;
   for (let i = 0; i < slots.length; i += 1) {
-    const at = slots[i] * wholeFields;
-    const first = wholes[at + firstEventField];
-    const end = first + 2 * wholes[at + eventCountField];
+    const first = firsts[slots[i]];
+    const end = first + 2 * counts[slots[i]];
     for (let e = first; e < end; e += 2) {
       if (eventsOnDate[rowEvents[e]]++ === 0) dateCount += 1;
       count += 1;
@@ -237,9 +224,8 @@ function orderEvents(slots: Int32Array, wholes: Int32Array, rowEvents: Int32Arra
   const durationDays = new Int32Array(count);
   const isReread = new Uint8Array(count);
   for (let i = 0; i < slots.length; i += 1) {
-    const at = slots[i] * wholeFields;
-    const first = wholes[at + firstEventField];
-    const end = first + 2 * wholes[at + eventCountField];
+    const first = firsts[slots[i]];
+    const end = first + 2 * counts[slots[i]];
     for (let e = first; e < end; e += 2) {
       const dateRank = rankOf[rowEvents[e]];
       const to = next[dateRank]++;
@@ -254,14 +240,15 @@ function orderEvents(slots: Int32Array, wholes: Int32Array, rowEvents: Int32Arra
 
 /** The rows of the list's books gathered column by column. */
 function readColumns(books: readonly Book[]): BookColumns {
-  const slots = slotsOf(books);
+  const slots = pageRows.slotsOf(books);
   const { wholes, fractions, events, coauthors } = pageRows.slab;
-  const status = textColumn(slots, wholes, statusField, pageRows.statuses.texts);
-  const author = textColumn(slots, wholes, authorField, pageRows.authors.texts);
-  const format = textColumn(slots, wholes, formatField, pageRows.formats.texts);
-  const genre = textColumn(slots, wholes, genreField, pageRows.genres.texts);
-  const series = textColumn(slots, wholes, seriesField, pageRows.seriesNames.texts);
-  const { withCoauthors, coauthorNames, coauthorEnds } = coauthorsOf(slots, wholes, coauthors);
+  const flags = wholes[flagsField];
+  const status = textColumn(slots, wholes[statusField], pageRows.statuses.texts);
+  const author = textColumn(slots, wholes[authorField], pageRows.authors.texts);
+  const format = textColumn(slots, wholes[formatField], pageRows.formats.texts);
+  const genre = textColumn(slots, wholes[genreField], pageRows.genres.texts);
+  const series = textColumn(slots, wholes[seriesField], pageRows.seriesNames.texts);
+  const { withCoauthors, coauthorNames, coauthorEnds } = coauthorsOf(slots, wholes[firstCoauthorField], wholes[coauthorCountField], coauthors);
   return {
     books,
     slots,
@@ -278,20 +265,20 @@ function readColumns(books: readonly Book[]): BookColumns {
     series: series.ids,
     seriesNames: series.texts,
     seriesIds: series.pageIds,
-    pages: fractionalColumn(slots, fractions, pagesField),
-    rating: fractionalColumn(slots, fractions, ratingField),
-    publicationYear: fractionalColumn(slots, fractions, publicationYearField),
-    addedYear: wholeColumn(slots, wholes, addedYearField),
-    owned: flagColumn(slots, wholes, ownedFlag),
-    completions: wholeColumn(slots, wholes, completionsField),
-    readings: wholeColumn(slots, wholes, readingsField),
-    reviewed: flagColumn(slots, wholes, reviewedFlag),
+    pages: fractionalColumn(slots, fractions[pagesField]),
+    rating: fractionalColumn(slots, fractions[ratingField]),
+    publicationYear: fractionalColumn(slots, fractions[publicationYearField]),
+    addedYear: wholeColumn(slots, wholes[addedYearField]),
+    owned: flagColumn(slots, flags, ownedFlag),
+    completions: wholeColumn(slots, wholes[completionsField]),
+    readings: wholeColumn(slots, wholes[readingsField]),
+    reviewed: flagColumn(slots, flags, reviewedFlag),
     withCoauthors,
     coauthorNames,
     coauthorEnds,
-    withSnapshot: booksFlagged(slots, wholes, snapshotFlag),
-    withUnfinished: booksFlagged(slots, wholes, unfinishedFlag),
-    events: orderEvents(slots, wholes, events),
+    withSnapshot: booksFlagged(slots, flags, snapshotFlag),
+    withUnfinished: booksFlagged(slots, flags, unfinishedFlag),
+    events: orderEvents(slots, wholes[firstEventField], wholes[eventCountField], events),
   };
 }
 
