@@ -2,7 +2,7 @@
 // records are values (a changed book is a new object, a changed library a new list of mostly the same
 // objects), so a new list costs one lookup per unchanged book. Texts are numbered for the whole page,
 // so a row holds numbers only, in typed arrays shared by all rows.
-import { finiteNumber, isPlainObject, storedSessionsInOrder, writeCompletionDates, type Book } from "../../data/records/records";
+import { finiteNumber, isPlainObject, storedSessionsInOrder, writeCompletionDates, type Book, type ReadingSession } from "../../data/records/records";
 import { daySpanOfDays } from "../../data/records/calendarDates";
 import { DateTexts } from "./dateTexts";
 import { storedText, yearOf } from "./statHelpers";
@@ -57,6 +57,8 @@ export class RowSlab {
   /** Numbers of trimmed contributor names. */
   coauthors: Int32Array;
   coauthorLength = 0;
+  /** By slot of a book being read: a copy of the session being read, as `openSession` gives it. */
+  readonly openSessions = new Map<number, ReadingSession>();
 
   constructor(capacity: number) {
     this.wholes = Array.from({ length: wholeFields }, () => new Int32Array(capacity));
@@ -88,6 +90,8 @@ export class RowSlab {
   /** Copies a row of another slab into a new slot of this one. */
   copyRow(from: RowSlab, slot: number): number {
     const to = this.nextSlot();
+    const open = from.openSessions.get(slot);
+    if (open) this.openSessions.set(to, open);
     for (let field = 0; field < wholeFields; field += 1) this.wholes[field][to] = from.wholes[field][slot];
     for (let field = 0; field < fractionalFields; field += 1) this.fractions[field][to] = from.fractions[field][slot];
     const firstEvent = from.wholes[firstEventField][slot];
@@ -220,14 +224,21 @@ export class BookRows {
     if (!sessions) {
       for (; events < completions; events += 1) slab.addEvent(dates.idOf(completed[events]), 0);
     } else {
-      for (const { finishedAt, startedAt } of sessions) {
+      let open: Readonly<ReadingSession> | undefined;
+      for (const session of sessions) {
+        const { finishedAt, startedAt } = session;
         if (typeof finishedAt !== "string" || finishedAt === "") {
-          if (!finishedAt) flags |= unfinishedFlag;
+          if (!finishedAt) open = session;
           continue;
         }
         const finish = dates.idOf(finishedAt);
         slab.addEvent(finish, this.durationOf(startedAt, finish));
         events += 1;
+      }
+      // The last one not finished, copied as the book's sessions in reading order are given.
+      if (open) {
+        flags |= unfinishedFlag;
+        slab.openSessions.set(slot, { ...open });
       }
     }
     wholes[flagsField][slot] = flags;

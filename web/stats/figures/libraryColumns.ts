@@ -2,7 +2,7 @@
 // list into parallel columns: a number per book or event in typed arrays and texts as small numbers,
 // so the figures count into arrays. Each book is read once into its page-wide row; a list only
 // gathers the rows of its books and numbers their texts in the order this list first shows them.
-import type { Book } from "../../data/records/records";
+import type { Book, ReadingSession } from "../../data/records/records";
 import {
   addedYearField,
   authorField,
@@ -81,6 +81,8 @@ export interface BookColumns {
   readonly withSnapshot: readonly number[];
   /** The books, ascending, with a stored session not finished: the books being read. */
   readonly withUnfinished: readonly number[];
+  /** For each of those, a copy of its session being read (`openSession`): kept with the book's row. */
+  readonly openSessions: readonly ReadingSession[];
   readonly events: EventColumns;
 }
 
@@ -248,6 +250,7 @@ function readColumns(books: readonly Book[]): BookColumns {
   const format = textColumn(slots, wholes[formatField], pageRows.formats.texts);
   const genre = textColumn(slots, wholes[genreField], pageRows.genres.texts);
   const series = textColumn(slots, wholes[seriesField], pageRows.seriesNames.texts);
+  const withUnfinished = booksFlagged(slots, flags, unfinishedFlag);
   const { withCoauthors, coauthorNames, coauthorEnds } = coauthorsOf(slots, wholes[firstCoauthorField], wholes[coauthorCountField], coauthors);
   return {
     books,
@@ -277,7 +280,8 @@ function readColumns(books: readonly Book[]): BookColumns {
     coauthorNames,
     coauthorEnds,
     withSnapshot: booksFlagged(slots, flags, snapshotFlag),
-    withUnfinished: booksFlagged(slots, flags, unfinishedFlag),
+    withUnfinished,
+    openSessions: withUnfinished.map((index) => pageRows.slab.openSessions.get(slots[index]) as ReadingSession),
     events: orderEvents(slots, wholes[firstEventField], wholes[eventCountField], events),
   };
 }
