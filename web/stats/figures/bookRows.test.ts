@@ -61,6 +61,7 @@ test("each list counts its books as they are now, whatever lists came before it"
     ["a book added at the front", [books(1, 501)[0], ...library]],
     ["one book deleted", library.filter((_, i) => i !== 3)],
     ["several books deleted together", library.filter((_, i) => i < 10 || i > 14)],
+    ["a long run deleted", library.filter((_, i) => i < 2 || i > 30)],
     ["the books in reverse", library.slice().reverse()],
     ["one book twice", [library[1], ...library]],
     ["a session finished", library.map((book, i) => (i === 4 ? changed(book, { readingSessions: [session("o4", "2024-05-01", "2024-05-20")] }) : book))],

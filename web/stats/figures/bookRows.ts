@@ -1,6 +1,6 @@
-// Each book's fields as the statistics count them, read once per book object and kept while it lives:
-// records are values (a changed book is a new object, a changed library a new list of mostly the same
-// objects), so a new list costs one lookup per unchanged book. Texts are numbered for the whole page,
+// Each book's fields as the statistics count them, read once per book object and kept from one list to
+// the next: records are values (a changed book is a new object, a changed library a new list of mostly
+// the same objects), so a new list reads only its new objects. Texts are numbered for the whole page,
 // so a row holds numbers only, in typed arrays shared by all rows.
 import { finiteNumber, isPlainObject, storedSessionsInOrder, writeCompletionDates, type Book, type ReadingSession } from "../../data/records/records";
 import { daySpanOfDays } from "../../data/records/calendarDates";
@@ -116,8 +116,12 @@ function grown<T extends Int32Array | Float64Array>(list: T, length: number): T 
 const numberOr = (value: unknown, missing: number): number =>
   typeof value === "number" && Number.isFinite(value) ? value : (finiteNumber(value) ?? missing);
 
-/** How far past its old place a book is looked for in the last list: past books taken out. */
-const lookAhead = 8;
+/**
+ * How far past its old place a book is looked for in the last list, past books taken out: far for the
+ * first book after one found (a run of books deleted together), near while none are found (a new list).
+ */
+const farAhead = 1024;
+const nearAhead = 8;
 
 /**
  * The rows of the books of the last list the statistics read, with the page-wide text numbers. A new
@@ -154,7 +158,7 @@ export class BookRows {
     const { lastBooks, lastSlots } = this;
     const lastSlab = this.slab;
     if (lastSlab.count > 2 * books.length + 1024) {
-      this.slab = new RowSlab(2 * books.length + 1024);
+      this.slab = new RowSlab(books.length + 1024);
       this.generation += 1;
     }
     const copiedFrom = this.slab === lastSlab ? undefined : lastSlab;
@@ -162,17 +166,20 @@ export class BookRows {
     const listed = this.spareBooks;
     listed.length = books.length;
     let place = 0;
+    let ahead = farAhead;
     for (let i = 0; i < books.length; i += 1) {
       const book = books[i];
       listed[i] = book;
       let found = place;
-      const end = Math.min(place + lookAhead, lastBooks.length);
+      const end = Math.min(place + ahead, lastBooks.length);
       while (found < end && lastBooks[found] !== book) found += 1;
       if (found === end) {
         slots[i] = this.readRow(book);
+        ahead = nearAhead;
         continue;
       }
       place = found + 1;
+      ahead = farAhead;
       slots[i] = copiedFrom ? this.slab.copyRow(copiedFrom, lastSlots[found]) : lastSlots[found];
     }
     // The list before last is let go, so only the last list's books are held here.
