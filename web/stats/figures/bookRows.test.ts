@@ -3,7 +3,22 @@ import type { Book, ReadingSession } from "../../data/records/records";
 import { makeBook, makeGoal, makeShelf } from "../../test/fixtures";
 import { goalsWithProgress } from "../goals/goals";
 import { statisticsFigures } from "../view/statisticsViewData";
-import { pageRows } from "./bookRows";
+import {
+  addedYearField,
+  authorField,
+  BookRows,
+  coauthorCountField,
+  completionsField,
+  eventCountField,
+  firstCoauthorField,
+  firstEventField,
+  flagsField,
+  formatField,
+  genreField,
+  readingsField,
+  seriesField,
+  statusField,
+} from "./bookRows";
 import { listReadingEvents } from "./readingEvents";
 
 const session = (id: string, startedAt?: string, finishedAt?: string): ReadingSession => ({
@@ -76,7 +91,34 @@ test("each list counts its books as they are now, whatever lists came before it"
     everything([]);
     return everything(structuredClone(list));
   });
-  const generation = pageRows.generation;
   edits.forEach(([name, list], i) => expect([name, everything(list)]).toEqual([name, expected[i]]));
-  expect(pageRows.generation).toBeGreaterThan(generation);
+});
+
+/** Everything the rows hold for a slot, texts and dates as the texts themselves. */
+function rowAt(rows: BookRows, slot: number) {
+  const { wholes, fractions, events, coauthors, openSessions } = rows.slab;
+  const whole = (field: number) => wholes[field][slot];
+  const firstEvent = whole(firstEventField);
+  const firstCoauthor = whole(firstCoauthorField);
+  return {
+    texts: [rows.statuses.texts[whole(statusField)], rows.authors.texts[whole(authorField)], rows.formats.texts[whole(formatField)], rows.genres.texts[whole(genreField)], rows.seriesNames.texts[whole(seriesField)]],
+    numbers: [addedYearField, completionsField, readingsField, flagsField].map(whole),
+    fractions: fractions.map((column) => column[slot]),
+    events: Array.from(events.subarray(firstEvent, firstEvent + 2 * whole(eventCountField)), (value, at) => (at % 2 === 0 ? rows.dates.texts[value] : value)),
+    coauthors: Array.from(coauthors.subarray(firstCoauthor, firstCoauthor + whole(coauthorCountField)), (name) => rows.names.texts[name]),
+    openSession: openSessions.get(slot),
+  };
+}
+
+test("rows moved to a new slab, when the old one fills up, are the rows the books read as", () => {
+  const rows = new BookRows();
+  const library = books(50);
+  rows.slotsOf(library);
+  const generation = rows.generation;
+  const grown = [...library.slice(0, 20), ...library.slice(23), ...books(rows.slab.capacity, 1000)];
+  const slots = rows.slotsOf(grown);
+  expect(rows.generation).toBe(generation + 1);
+  const fresh = new BookRows();
+  const freshSlots = fresh.slotsOf(grown);
+  expect(grown.map((_, i) => rowAt(rows, slots[i]))).toEqual(grown.map((_, i) => rowAt(fresh, freshSlots[i])));
 });

@@ -60,11 +60,20 @@ export class RowSlab {
   /** By slot of a book being read: a copy of the session being read, as `openSession` gives it. */
   readonly openSessions = new Map<number, ReadingSession>();
 
-  constructor(capacity: number) {
+  constructor(readonly capacity: number) {
     this.wholes = Array.from({ length: wholeFields }, () => new Int32Array(capacity));
     this.fractions = Array.from({ length: fractionalFields }, () => new Float64Array(capacity));
     this.events = new Int32Array(capacity);
     this.coauthors = new Int32Array(Math.max(16, capacity >> 3));
+  }
+
+  /** Empties the slab for new rows, keeping its arrays: fresh memory is slow to touch the first time. */
+  reset(): this {
+    this.count = 0;
+    this.eventLength = 0;
+    this.coauthorLength = 0;
+    this.openSessions.clear();
+    return this;
   }
 
   /** A new slot, its events and co-authors appended after it. */
@@ -146,6 +155,8 @@ export class BookRows {
   /** Counts the slabs begun: a slot names one book's row only within its slab. */
   generation = 0;
   slab = new RowSlab(1024);
+  /** The slab before the current one, emptied and filled again when a new slab is begun. */
+  private spareSlab: RowSlab | undefined;
   /** The books of the last list and their slots; two lists are kept, so neither is made anew per list. */
   private lastBooks: (Book | undefined)[] = [];
   private spareBooks: (Book | undefined)[] = [];
@@ -156,38 +167,60 @@ export class BookRows {
   /** The slot of every book of the list, by list index; a book not in the last list is read now. */
   slotsOf(books: readonly Book[]): Int32Array {
     const { lastBooks, lastSlots } = this;
+    const found = this.placesInLastList(books);
+    let missing = 0;
+    for (let i = 0; i < books.length; i += 1) if (found[i] < 0) missing += 1;
     const lastSlab = this.slab;
-    if (lastSlab.count > 2 * books.length + 1024) {
-      this.slab = new RowSlab(books.length + 1024);
-      this.generation += 1;
-    }
+    // A slab that cannot take the new rows gives way to one holding only this list's, so it never grows.
+    if (lastSlab.count + missing > lastSlab.capacity) this.beginSlab(books.length);
     const copiedFrom = this.slab === lastSlab ? undefined : lastSlab;
     const slots = new Int32Array(books.length);
-    const listed = this.spareBooks;
-    listed.length = books.length;
-    let place = 0;
-    let ahead = farAhead;
     for (let i = 0; i < books.length; i += 1) {
-      const book = books[i];
-      listed[i] = book;
-      let found = place;
-      const end = Math.min(place + ahead, lastBooks.length);
-      while (found < end && lastBooks[found] !== book) found += 1;
-      if (found === end) {
-        slots[i] = this.readRow(book);
-        ahead = nearAhead;
-        continue;
-      }
-      place = found + 1;
-      ahead = farAhead;
-      slots[i] = copiedFrom ? this.slab.copyRow(copiedFrom, lastSlots[found]) : lastSlots[found];
+      const place = found[i];
+      if (place < 0) slots[i] = this.readRow(books[i]);
+      else slots[i] = copiedFrom ? this.slab.copyRow(copiedFrom, lastSlots[place]) : lastSlots[place];
     }
     // The list before last is let go, so only the last list's books are held here.
+    const listed = this.spareBooks;
+    listed.length = books.length;
+    for (let i = 0; i < books.length; i += 1) listed[i] = books[i];
     lastBooks.fill(undefined);
     this.spareBooks = lastBooks;
     this.lastBooks = listed;
     this.lastSlots = slots;
     return slots;
+  }
+
+  /** For each book of the list, its place in the last list, or -1 when it is not found there. */
+  private placesInLastList(books: readonly Book[]): Int32Array {
+    const { lastBooks } = this;
+    const found = new Int32Array(books.length);
+    let place = 0;
+    let ahead = farAhead;
+    for (let i = 0; i < books.length; i += 1) {
+      const book = books[i];
+      let at = place;
+      const end = Math.min(place + ahead, lastBooks.length);
+      while (at < end && lastBooks[at] !== book) at += 1;
+      if (at === end) {
+        found[i] = -1;
+        ahead = nearAhead;
+        continue;
+      }
+      found[i] = at;
+      place = at + 1;
+      ahead = farAhead;
+    }
+    return found;
+  }
+
+  /** Begins a slab with room for a list of this length and as many more rows again, reusing the spare one. */
+  private beginSlab(length: number): void {
+    const capacity = 2 * length + 1024;
+    const spare = this.spareSlab;
+    this.spareSlab = this.slab;
+    this.slab = spare !== undefined && spare.capacity >= capacity && spare.capacity <= 2 * capacity ? spare.reset() : new RowSlab(capacity);
+    this.generation += 1;
   }
 
   /** The number of the trimmed name of the author with this number, -1 when it is blank. */
