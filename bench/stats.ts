@@ -172,8 +172,22 @@ const everyField = [...new Set(Object.values(tabFields).flat())];
 
 const ratio = (timing: Timing, floor: Timing) => `${figures(timing)} = ${(timing.median / floor.median).toFixed(1)}× the plain pass`;
 
+const mebibytes = (bytes: number) => `${(bytes / 2 ** 20).toFixed(1)} MiB`;
+
+/** What the view keeps once it has shown a library it had not seen: its rows, the list's columns and figures. */
+function memoryKept(books: readonly Book[]): string {
+  const list = books.slice();
+  collectGarbage();
+  const before = process.memoryUsage();
+  viewTab(list, everyField);
+  collectGarbage();
+  const after = process.memoryUsage();
+  return `heap ${mebibytes(after.heapUsed - before.heapUsed)}, typed arrays ${mebibytes(after.arrayBuffers - before.arrayBuffers)} (${list.length.toLocaleString("en-US")} books)`;
+}
+
 for (const size of [10_000, 50_000]) {
   const books = generateLibrary(size);
+  const kept = memoryKept(books);
   for (let i = 0; i < 3; i += 1) runAll(books.slice());
   const baseline = timeRuns(21, () => plainPass(books));
   const coldBaseline = timeOn(books, "cold", plainPass, 9);
@@ -182,6 +196,7 @@ for (const size of [10_000, 50_000]) {
   const columns = median(books, libraryColumns, 9);
   const warm = median(books, runAll, 9, "same");
   console.log(`\n${size.toLocaleString("en-US")} books: plain pass ${figures(baseline)}; on books made afresh ${figures(coldBaseline)}`);
+  console.log(`  kept once the view has shown the library: ${kept}`);
   console.log("  each builder alone: on a new list, and again on a list already seen");
   for (const [name, fresh, seen] of perBuilder) {
     console.log(`    ${name.padEnd(22)} ${fresh.toFixed(2).padStart(8)} ms ${seen.toFixed(2).padStart(8)} ms`);

@@ -55,9 +55,22 @@ export function isoDayNumber(text: string): number {
   const year = Math.floor(digits / 10_000);
   const month = Math.floor(digits / 100) % 100;
   const day = digits % 100;
-  // Date.UTC reads years below 100 as 19xx, so only later years are left to plain arithmetic.
   if (year < 1000 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return NaN;
-  return dayNumberOfParts([year, month, day]);
+  return civilDayNumber(year, month, day);
+}
+
+/**
+ * Days since 1970-01-01 of a date of the Gregorian calendar, by arithmetic alone (as Date.UTC counts
+ * them), so reading a stored date makes neither a Date nor a list: counted from March, leap days fall
+ * at the end of each 400-year cycle's years.
+ */
+function civilDayNumber(year: number, month: number, day: number): number {
+  const marchYear = month <= 2 ? year - 1 : year;
+  const era = Math.floor(marchYear / 400);
+  const yearOfEra = marchYear - era * 400;
+  const dayOfYear = Math.floor((153 * (month + (month > 2 ? -3 : 9)) + 2) / 5) + day - 1;
+  const dayOfEra = yearOfEra * 365 + Math.floor(yearOfEra / 4) - Math.floor(yearOfEra / 100) + dayOfYear;
+  return era * 146_097 + dayOfEra - 719_468;
 }
 
 const daysInMonth = (year: number, month: number) =>

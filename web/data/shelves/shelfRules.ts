@@ -279,6 +279,8 @@ export function effectiveRuleGroups(shelf: Pick<Shelf, "match" | "ruleGroups" | 
 function groupMatcher(group: Pick<ShelfRuleGroup, "match" | "rules">): BookTest {
   if (!nonEmptyList<ShelfRule>(group.rules)) return never;
   const tests = group.rules.map(ruleMatcher);
+  // Most groups hold one rule: a shelf is tested against every book, so that rule is the test itself.
+  if (tests.length === 1) return tests[0];
   return group.match === "any" ? (book) => tests.some((test) => test(book)) : (book) => tests.every((test) => test(book));
 }
 
@@ -294,20 +296,13 @@ export function shelfMatcher(shelf: Shelf): BookTest {
   }
   const groups = effectiveRuleGroups(shelf).map(groupMatcher);
   if (groups.length === 0) return never;
+  if (groups.length === 1) return groups[0];
   if (hasRuleGroups(shelf) && shelf.match === "all") return (book) => groups.every((test) => test(book));
   return (book) => groups.some((test) => test(book));
 }
 
 export function bookOnShelf(shelf: Shelf, book: Book): boolean {
   return shelfMatcher(shelf)(book);
-}
-
-/** The number of books on the shelf. */
-export function shelfBookCount(shelf: Shelf, books: readonly Book[]): number {
-  const test = shelfMatcher(shelf);
-  let count = 0;
-  for (const book of books) if (test(book)) count += 1;
-  return count;
 }
 
 export interface ShelfMembership {

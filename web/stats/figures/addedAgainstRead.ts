@@ -1,7 +1,7 @@
 // Books added against books read, year by year.
 import type { Book } from "../../data/records/records";
 import { libraryColumns } from "./libraryColumns";
-import { plainTextOrder } from "./statHelpers";
+import { countsByAddedYear, plainTextOrder } from "./statHelpers";
 
 export interface FlowRow {
   /** The year as text. */
@@ -22,9 +22,8 @@ export function libraryFlow(books: readonly Book[]): FlowRow[] {
     return row;
   };
   const { addedYear, events } = libraryColumns(books);
-  for (const year of addedYear) {
-    if (year !== 0) rowOf(year).added += 1;
-  }
+  const added = countsByAddedYear(addedYear);
+  for (let year = 1; year < added.length; year += 1) if (added[year] > 0) rowOf(year).added = added[year];
   for (let date = 0; date < events.dates.length; date += 1) {
     const year = events.dateYear[date];
     if (year !== -1) rowOf(year).read += events.dateStart[date + 1] - events.dateStart[date];

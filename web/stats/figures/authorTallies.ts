@@ -1,10 +1,10 @@
 // The per-author counts behind the author figures (distinct authors, contributors, readings and mean
 // ratings), gathered in one pass over the book columns into arrays indexed by author number: each
-// distinct author text is trimmed once.
+// distinct author text is trimmed once for the whole page.
 import type { Book } from "../../data/records/records";
-import { libraryColumns, type BookColumns } from "./libraryColumns";
+import { pageRows } from "./bookRows";
+import { libraryColumns } from "./libraryColumns";
 import { perBookList } from "./statHelpers";
-import { TextIds } from "./textIds";
 
 export interface AuthorTallies {
   /** Distinct trimmed primary authors, blank left out. */
@@ -25,73 +25,43 @@ export interface AuthorTallies {
   rated: readonly number[];
 }
 
-/**
- * Contributors are numbered by trimmed name: a name some book has as its stored author takes that
- * author's number, which the book columns already hold, and only the others are numbered here, after
- * the authors.
- */
-class ContributorNumbers {
-  private readonly others = new TextIds();
-
-  constructor(private readonly columns: BookColumns) {}
-
-  ofTrimmed(name: string): number {
-    const author = this.columns.findAuthor(name);
-    return author >= 0 ? author : this.columns.authors.length + this.others.idOf(name);
-  }
-
-  get names(): string[] {
-    return [...this.columns.authors, ...this.others.texts];
-  }
-}
-
 function tally(books: readonly Book[]): AuthorTallies {
   const columns = libraryColumns(books);
   const authorCount = columns.authors.length;
-  const numbers = new ContributorNumbers(columns);
-  const contributorBooks: number[] = new Array<number>(authorCount).fill(0);
-  /** By contributor: the last book counted, so a name listed twice on one book counts once. */
-  const lastBook: number[] = new Array<number>(authorCount).fill(-1);
-  const isPrimary: boolean[] = new Array<boolean>(authorCount).fill(false);
-  const contributors: number[] = [];
-  const count = (name: number, blank: boolean, index: number) => {
-    for (let id = contributorBooks.length; id <= name; id += 1) {
-      contributorBooks.push(0);
-      lastBook.push(-1);
-      isPrimary.push(false);
+  // By author number: the page-wide number of its trimmed name, -1 when blank.
+  const nameOfAuthor = new Int32Array(authorCount);
+  for (let author = 0; author < authorCount; author += 1) nameOfAuthor[author] = pageRows.authorName(columns.authorIds[author]);
+  // Contributors are numbered in the order they are first counted, from page-wide name numbers.
+  const contributorOf = new Int32Array(pageRows.names.size).fill(-1);
+  const contributorNames: string[] = [];
+  const counted = new Int32Array(pageRows.names.size);
+  const countName = (name: number) => {
+    let id = contributorOf[name];
+    if (id < 0) {
+      id = contributorNames.length;
+      contributorOf[name] = id;
+      contributorNames.push(pageRows.names.texts[name]);
     }
-    if (blank || lastBook[name] === index) return;
-    if (contributorBooks[name] === 0) contributors.push(name);
-    contributorBooks[name] += 1;
-    lastBook[name] = index;
+    counted[id] += 1;
+    return id;
   };
-  // By author number: its contributor, -1 until met.
-  const nameOfAuthor = new Int32Array(authorCount).fill(-1);
-  /** By author number: 1 when the trimmed name is not blank. */
-  const namedAuthor = new Uint8Array(authorCount);
+  /** By contributor: 1 once some book has the name as its trimmed primary author. */
+  const isPrimary = new Uint8Array(pageRows.names.size);
   const readings = new Int32Array(authorCount);
   const ratingTotal = new Float64Array(authorCount);
   const ratingCount = new Int32Array(authorCount);
   const read: number[] = [];
   const rated: number[] = [];
   let uniqueAuthors = 0;
-  /** The next of the books with additional authors, which are the only ones read here. */
+  /** The next of the books with co-authors, whose names follow the book's own. */
   let coauthored = 0;
   for (let index = 0; index < books.length; index += 1) {
     const author = columns.author[index];
-    let own = nameOfAuthor[author];
-    if (own === -1) {
-      const text = columns.authors[author];
-      const trimmed = text.trim();
-      own = trimmed === text ? author : numbers.ofTrimmed(trimmed);
-      nameOfAuthor[author] = own;
-      if (trimmed !== "") namedAuthor[author] = 1;
-    }
-    const named = namedAuthor[author] === 1;
-    count(own, !named, index);
-    if (named) {
-      if (!isPrimary[own]) {
-        isPrimary[own] = true;
+    const name = nameOfAuthor[author];
+    if (name >= 0) {
+      const own = countName(name);
+      if (isPrimary[own] !== 1) {
+        isPrimary[own] = 1;
         uniqueAuthors += 1;
       }
       const bookReadings = columns.readings[index];
@@ -110,16 +80,19 @@ function tally(books: readonly Book[]): AuthorTallies {
       }
     }
     if (columns.withCoauthors[coauthored] !== index) continue;
+    const from = coauthored === 0 ? 0 : columns.coauthorEnds[coauthored - 1];
+    for (let c = from; c < columns.coauthorEnds[coauthored]; c += 1) countName(columns.coauthorNames[c]);
     coauthored += 1;
-    for (const name of books[index].additionalAuthors as unknown[]) {
-      if (typeof name !== "string") continue;
-      const trimmed = name.trim();
-      count(numbers.ofTrimmed(trimmed), trimmed === "", index);
-    }
   }
   const meanRating = new Float64Array(authorCount);
   for (const author of rated) meanRating[author] = ratingTotal[author] / ratingCount[author];
-  return { uniqueAuthors, contributorNames: numbers.names, contributorBooks, contributors, readings, read, meanRating, ratingCount, rated };
+  const contributors: number[] = new Array<number>(contributorNames.length);
+  const contributorBooks: number[] = new Array<number>(contributorNames.length);
+  for (let id = 0; id < contributorNames.length; id += 1) {
+    contributors[id] = id;
+    contributorBooks[id] = counted[id];
+  }
+  return { uniqueAuthors, contributorNames, contributorBooks, contributors, readings, read, meanRating, ratingCount, rated };
 }
 
 /** The author counts of a list, shared by the author figures called for the same list: read them, never change them. */

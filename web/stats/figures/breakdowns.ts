@@ -1,10 +1,9 @@
 // Chart breakdowns of the library's books themselves: status, ratings, formats, genres, series,
 // authors, additions, publication decades and lengths. Reading counts here come from completion dates.
 import { statusLabels, type Book } from "../../data/records/records";
-import { sharedCollator } from "../../data/records/textKeys";
 import { libraryColumns } from "./libraryColumns";
 import { authorTallies } from "./authorTallies";
-import { addCount, countsByLabel, firstInOrder, rankCounts, rankIds, yearSeries, type ChartDatum } from "./statHelpers";
+import { addCount, countsByAddedYear, countsByLabel, firstInOrder, nameOrder, rankCounts, rankIds, yearSeries, type ChartDatum } from "./statHelpers";
 
 /** The format a book is counted under, from its trimmed format. */
 export const formatLabel = (format: string): string => format || "Unknown";
@@ -38,13 +37,14 @@ const ratingBinLabels = Array.from({ length: 10 }, (_, index) => `${(index + 1) 
 
 /** Rated books (above 0) in ten half-star bins, 0.5★ to 5★, empty bins included. */
 export function ratingDistribution(books: readonly Book[]): ChartDatum[] {
-  const bins = ratingBinLabels.map((name) => ({ name, value: 0 }));
-  for (const rating of libraryColumns(books).rating) {
+  const { rating: ratings } = libraryColumns(books);
+  const counts = new Int32Array(ratingBinLabels.length);
+  for (let i = 0; i < ratings.length; i += 1) {
+    const rating = ratings[i];
     // Also false for a missing rating (NaN).
-    if (!(rating > 0)) continue;
-    bins[Math.min(9, Math.max(0, Math.round(rating * 2) - 1))].value += 1;
+    if (rating > 0) counts[Math.min(9, Math.max(0, Math.round(rating * 2) - 1))] += 1;
   }
-  return bins;
+  return ratingBinLabels.map((name, bin) => ({ name, value: counts[bin] }));
 }
 
 function rankBooks(ids: Int32Array, texts: readonly string[], labelOf: (text: string) => string): ChartDatum[] {
@@ -59,9 +59,12 @@ export const genreBreakdown = (books: readonly Book[]) => {
   const { genre, genres } = libraryColumns(books);
   return rankBooks(genre, genres, genreLabel);
 };
+/** Books per series: a library holds many series, each named once, so they are ranked by number. */
 export const seriesBreakdown = (books: readonly Book[]) => {
   const { series, seriesNames } = libraryColumns(books);
-  return rankBooks(series, seriesNames, (name) => name);
+  const counts = countIds(series, seriesNames.length);
+  const named = inListOrder(seriesNames.length).filter((id) => seriesNames[id] !== "" && counts[id] > 0);
+  return rankIds(named, counts, seriesNames);
 };
 
 /** Books per contributor: each distinct trimmed name among the author and the additional authors; the first `limit` when given. */
@@ -78,22 +81,31 @@ export function mostReadAuthors(books: readonly Book[], limit = Infinity): Chart
 
 /** Books per year of `dateAdded`; books without one are left out. */
 export function booksAddedByYear(books: readonly Book[]): ChartDatum[] {
-  const counts = new Map<number, number>();
-  for (const year of libraryColumns(books).addedYear) {
-    if (year !== 0) addCount(counts, year);
-  }
-  return yearSeries(counts);
+  const counts = countsByAddedYear(libraryColumns(books).addedYear);
+  const entries: [number, number][] = [];
+  for (let year = 1; year < counts.length; year += 1) if (counts[year] > 0) entries.push([year, counts[year]]);
+  return yearSeries(entries);
 }
+
 
 /** Books per publication decade ("1980s"), oldest first. */
 export function publicationDecades(books: readonly Book[]): ChartDatum[] {
-  const counts = new Map<number, number>();
-  for (const year of libraryColumns(books).publicationYear) {
+  const { publicationYear } = libraryColumns(books);
+  // Decades of years 0 to 9999 are counted by index, any other in a map.
+  const counts = new Int32Array(1000);
+  const others = new Map<number, number>();
+  for (let i = 0; i < publicationYear.length; i += 1) {
+    const year = publicationYear[i];
     // A missing year (NaN) is no decade.
     if (Number.isNaN(year) || year === 0) continue;
-    addCount(counts, Math.floor(year / 10) * 10);
+    const decade = Math.floor(year / 10);
+    if (decade >= 0 && decade < counts.length) counts[decade] += 1;
+    else addCount(others, decade * 10);
   }
-  return [...counts].sort(([a], [b]) => a - b).map(([decade, value]) => ({ name: `${decade}s`, value }));
+  counts.forEach((count, decade) => {
+    if (count > 0) others.set(decade * 10, count);
+  });
+  return [...others].sort(([a], [b]) => a - b).map(([decade, value]) => ({ name: `${decade}s`, value }));
 }
 
 const lengthBins: readonly { name: string; low: number; high: number }[] = [
@@ -107,23 +119,29 @@ const lengthBins: readonly { name: string; low: number; high: number }[] = [
 
 /** Books with a page count in six length bins, all six always present. */
 export function bookLengthBins(books: readonly Book[]): ChartDatum[] {
-  const bins = lengthBins.map(({ name }) => ({ name, value: 0 }));
-  for (const pages of libraryColumns(books).pages) {
+  const counts = new Int32Array(lengthBins.length);
+  const { pages: pageCounts } = libraryColumns(books);
+  for (let i = 0; i < pageCounts.length; i += 1) {
+    const pages = pageCounts[i];
     if (pages === 0) continue;
-    const index = lengthBins.findIndex(({ low, high }) => pages >= low && pages <= high);
-    if (index >= 0) bins[index].value += 1;
+    for (let bin = 0; bin < lengthBins.length; bin += 1) {
+      if (pages >= lengthBins[bin].low && pages <= lengthBins[bin].high) {
+        counts[bin] += 1;
+        break;
+      }
+    }
   }
-  return bins;
+  return lengthBins.map(({ name }, bin) => ({ name, value: counts[bin] }));
 }
 
 /** Mean rating per primary author as stored, best first, then more rated books, then by name; the first `limit` when given. */
 export function averageRatingByAuthor(books: readonly Book[], limit = Infinity): ChartDatum[] {
-  const collator = sharedCollator();
   const { rated, meanRating, ratingCount } = authorTallies(books);
   const { authors } = libraryColumns(books);
+  const byName = nameOrder(authors, limit);
   return firstInOrder(
     rated,
-    (a, b) => meanRating[b] - meanRating[a] || ratingCount[b] - ratingCount[a] || collator.compare(authors[a], authors[b]),
+    (a, b) => meanRating[b] - meanRating[a] || ratingCount[b] - ratingCount[a] || byName(a, b),
     limit,
   ).map((author) => ({ name: authors[author], value: meanRating[author], count: ratingCount[author] }));
 }

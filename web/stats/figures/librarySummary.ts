@@ -83,21 +83,20 @@ export interface CompletedExtremes {
 
 export function completedExtremes(books: readonly Book[]): CompletedExtremes {
   const collator = sharedCollator();
-  let longest: BookLength | undefined;
-  let shortest: BookLength | undefined;
   const columns = libraryColumns(books);
+  const { pages, completions } = columns;
+  const titleOf = (index: number) => storedText(books[index].title);
+  /** On equal pages the title earlier in the collation wins; the one met first when they collate alike. */
+  const titleFirst = (index: number, than: number) => collator.compare(titleOf(index), titleOf(than)) < 0;
+  let longest = -1;
+  let shortest = -1;
   for (let i = 0; i < books.length; i += 1) {
-    const pages = columns.pages[i];
-    if (pages <= 0 || columns.completions[i] === 0) continue;
-    const title = storedText(books[i].title);
-    const author = columns.authors[columns.author[i]];
-    const titleFirst = (other: BookLength) => collator.compare(title, other.title) < 0;
-    if (!longest || pages > longest.pages || (pages === longest.pages && titleFirst(longest))) {
-      longest = { title, author, pages };
-    }
-    if (!shortest || pages < shortest.pages || (pages === shortest.pages && titleFirst(shortest))) {
-      shortest = { title, author, pages };
-    }
+    const bookPages = pages[i];
+    if (bookPages <= 0 || completions[i] === 0) continue;
+    if (longest === -1 || bookPages > pages[longest] || (bookPages === pages[longest] && titleFirst(i, longest))) longest = i;
+    if (shortest === -1 || bookPages < pages[shortest] || (bookPages === pages[shortest] && titleFirst(i, shortest))) shortest = i;
   }
-  return longest && shortest ? { longest, shortest } : {};
+  if (longest === -1) return {};
+  const lengthOf = (index: number): BookLength => ({ title: titleOf(index), author: columns.authors[columns.author[index]], pages: pages[index] });
+  return { longest: lengthOf(longest), shortest: lengthOf(shortest) };
 }

@@ -4,30 +4,64 @@ import type { Book } from "../../data/records/records";
 import { formatLabel, genreLabel } from "./breakdowns";
 import { libraryColumns, type EventColumns } from "./libraryColumns";
 import { sharedFirstReadDates } from "./readingEvents";
-import { addCount, countsByLabel, Means, monthNames, rankCounts, yearOf, yearSeries, type ChartDatum } from "./statHelpers";
+import { addCount, countsByLabel, monthNames, perBookList, rankCounts, yearOf, yearSeries, type ChartDatum } from "./statHelpers";
 
 /** The events finished on the date with this index. */
 const eventsOn = (events: EventColumns, date: number) => events.dateStart[date + 1] - events.dateStart[date];
 
+/**
+ * The distinct years of a list's events, in the order the dates first show them, and each date's
+ * place among them (-1 for a date without a year): the per-year figures add into arrays by place.
+ */
+const eventYears = perBookList((books: readonly Book[]) => {
+  const { dateYear } = libraryColumns(books).events;
+  const placeOfYear = new Map<number, number>();
+  const years: number[] = [];
+  const placeOfDate = new Int32Array(dateYear.length);
+  for (let date = 0; date < dateYear.length; date += 1) {
+    const year = dateYear[date];
+    let place = -1;
+    if (year !== -1) {
+      place = placeOfYear.get(year) ?? years.length;
+      if (place === years.length) {
+        placeOfYear.set(year, place);
+        years.push(year);
+      }
+    }
+    placeOfDate[date] = place;
+  }
+  return { years, placeOfDate };
+});
+
+/** Per-year values as chart data, for the years whose place `present` accepts. */
+function byYear(years: readonly number[], values: ArrayLike<number>, present: (place: number) => boolean = () => true): ChartDatum[] {
+  const entries: [number, number][] = [];
+  for (let place = 0; place < years.length; place += 1) if (present(place)) entries.push([years[place], values[place]]);
+  return yearSeries(entries);
+}
+
 /** Events per year, rereads included. */
 export function readsByYear(books: readonly Book[]): ChartDatum[] {
   const { events } = libraryColumns(books);
-  const counts = new Map<number, number>();
+  const { years, placeOfDate } = eventYears(books);
+  const counts = new Int32Array(years.length);
   for (let date = 0; date < events.dates.length; date += 1) {
-    if (events.dateYear[date] !== -1) addCount(counts, events.dateYear[date], eventsOn(events, date));
+    if (placeOfDate[date] !== -1) counts[placeOfDate[date]] += eventsOn(events, date);
   }
-  return yearSeries(counts);
+  return byYear(years, counts);
 }
 
 /** Pages of the events per year; a reread counts its pages again. */
 export function pagesByYear(books: readonly Book[]): ChartDatum[] {
   const { events, pages } = libraryColumns(books);
-  const sums = new Map<number, number>();
+  const { years, placeOfDate } = eventYears(books);
+  // Added event by event in date order, so fractional page counts sum exactly as they always have.
+  const sums = new Float64Array(years.length);
   for (let e = 0; e < events.count; e += 1) {
-    const year = events.dateYear[events.date[e]];
-    if (year !== -1) addCount(sums, year, pages[events.book[e]]);
+    const place = placeOfDate[events.date[e]];
+    if (place !== -1) sums[place] += pages[events.book[e]];
   }
-  return yearSeries(sums);
+  return byYear(years, sums);
 }
 
 /** Events per month with all years folded together, January first, all twelve present. */
@@ -44,10 +78,13 @@ export function readsByMonth(books: readonly Book[]): ChartDatum[] {
 /** Authors counted once, in the year of their first event. */
 export function newAuthorsByYear(books: readonly Book[]): ChartDatum[] {
   const { dates } = libraryColumns(books).events;
+  const firstOnDate = new Int32Array(dates.length);
+  for (const date of sharedFirstReadDates(books)) firstOnDate[date] += 1;
   const counts = new Map<number, number>();
-  for (const date of sharedFirstReadDates(books)) {
+  for (let date = 0; date < dates.length; date += 1) {
+    if (firstOnDate[date] === 0) continue;
     const year = yearOf(dates[date]);
-    if (year !== undefined) addCount(counts, year);
+    if (year !== undefined) addCount(counts, year, firstOnDate[date]);
   }
   return yearSeries(counts);
 }
@@ -55,13 +92,19 @@ export function newAuthorsByYear(books: readonly Book[]): ChartDatum[] {
 /** Mean current rating of the books read in each year; a book read twice in a year counts twice. */
 export function averageRatingByYear(books: readonly Book[]): ChartDatum[] {
   const { events, rating } = libraryColumns(books);
-  const means = new Means<number>();
+  const { years, placeOfDate } = eventYears(books);
+  const totals = new Float64Array(years.length);
+  const counts = new Int32Array(years.length);
   for (let e = 0; e < events.count; e += 1) {
-    const year = events.dateYear[events.date[e]];
+    const place = placeOfDate[events.date[e]];
     const bookRating = rating[events.book[e]];
-    if (year !== -1 && !Number.isNaN(bookRating)) means.add(year, bookRating);
+    if (place === -1 || Number.isNaN(bookRating)) continue;
+    // The first rating is kept as it is, so a mean of one reads exactly as that rating.
+    totals[place] = counts[place] === 0 ? bookRating : totals[place] + bookRating;
+    counts[place] += 1;
   }
-  return yearSeries(means.entries().map(({ key, value }) => [key, value]));
+  const means = totals.map((total, place) => total / counts[place]);
+  return byYear(years, means, (place) => counts[place] > 0);
 }
 
 /** Events per text of a book column, by the label of the text, in the order the labels are first met. */

@@ -1,6 +1,7 @@
 // Reading events: one per finished reading session, the unit of every dated reading figure and of
 // goal progress.
 import type { Book } from "../../data/records/records";
+import { pageRows } from "./bookRows";
 import { libraryColumns } from "./libraryColumns";
 import { perBookList } from "./statHelpers";
 import { TextIds } from "./textIds";
@@ -68,26 +69,38 @@ export function firstReadDateByAuthor(events: readonly Readonly<ReadingEvent>[])
   return first;
 }
 
+/** Author keys numbered for the whole page, and by page-wide author number its key's number: -1 for a blank key. */
+const authorKeys = new TextIds();
+const keyOfAuthor: number[] = [];
+
+function authorKeyOf(author: number): number {
+  while (keyOfAuthor.length <= author) keyOfAuthor.push(-2);
+  let key = keyOfAuthor[author];
+  if (key === -2) {
+    const text = newAuthorKey(pageRows.authors.texts[author]);
+    key = text === "" ? -1 : authorKeys.idOf(text);
+    keyOfAuthor[author] = key;
+  }
+  return key;
+}
+
 /**
  * For every author key of a list's events, in the order the keys are first met, the date of that
  * author's first event as an index into the event dates; the events run by date, so the first met is
  * the earliest. Shared by the figures and goals called for the same list.
  */
 export const sharedFirstReadDates: (books: readonly Book[]) => readonly number[] = perBookList((books) => {
-  const { author, authors, events } = libraryColumns(books);
-  // By author number: its key's number, -1 for a blank key, -2 until the author is met.
-  const keyOfAuthor = new Int32Array(authors.length).fill(-2);
-  const keys = new TextIds();
+  const { author, authorIds, events } = libraryColumns(books);
+  // By author number: its key's page-wide number, -1 for a blank key.
+  const keyOf = new Int32Array(authorIds.length);
+  for (let id = 0; id < authorIds.length; id += 1) keyOf[id] = authorKeyOf(authorIds[id]);
+  const met = new Uint8Array(authorKeys.size);
   const first: number[] = [];
   for (let e = 0; e < events.count; e += 1) {
-    const id = author[events.book[e]];
-    let key = keyOfAuthor[id];
-    if (key === -2) {
-      const text = newAuthorKey(authors[id]);
-      key = text === "" ? -1 : keys.idOf(text);
-      keyOfAuthor[id] = key;
-    }
-    if (key === first.length) first.push(events.date[e]);
+    const key = keyOf[author[events.book[e]]];
+    if (key < 0 || met[key] === 1) continue;
+    met[key] = 1;
+    first.push(events.date[e]);
   }
   return first;
 });

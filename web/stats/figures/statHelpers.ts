@@ -2,6 +2,7 @@
 // and the tolerant reading of book fields as the library holds them (numbers may arrive as text).
 import { plainTextOrder } from "../../data/records/records";
 import { sharedCollator } from "../../data/records/textKeys";
+import { collationRanks } from "./collationRanks";
 
 /** One bar, slice or point of a chart. */
 export interface ChartDatum {
@@ -33,6 +34,14 @@ export function yearOf(text: unknown): number | undefined {
     year = year * 10 + digit;
   }
   return year > 0 ? year : undefined;
+}
+
+/** Books by the year they were added (0 for none), indexed by the year itself: it has four digits. */
+export function countsByAddedYear(addedYear: Int32Array): Int32Array {
+  const counts = new Int32Array(10_000);
+  for (let i = 0; i < addedYear.length; i += 1) counts[addedYear[i]] += 1;
+  counts[0] = 0;
+  return counts;
 }
 
 /** Adds `by` to the count of `key`. */
@@ -78,11 +87,26 @@ export function rankCounts(counts: Iterable<readonly [string, number]>, limit = 
  * count and the name of each number; only the first `limit` entries are ever put in order.
  */
 export function rankIds(ids: readonly number[], counts: ArrayLike<number>, names: readonly string[], limit = Infinity): ChartDatum[] {
-  const collator = sharedCollator();
-  return firstInOrder(ids, (a, b) => counts[b] - counts[a] || collator.compare(names[a], names[b]), limit).map((id) => ({
-    name: names[id],
-    value: counts[id],
-  }));
+  return firstInOrder(ids, byCountThenName(counts, names, limit), limit).map((id) => ({ name: names[id], value: counts[id] }));
+}
+
+/**
+ * Larger count first, ties by name in the user's collation. A full ranking compares the names'
+ * collation ranks; a short one asks the collator only about the few entries that reach it.
+ */
+function byCountThenName(counts: ArrayLike<number>, names: readonly string[], limit: number): (a: number, b: number) => number {
+  const byName = nameOrder(names, limit);
+  return (a, b) => counts[b] - counts[a] || byName(a, b);
+}
+
+/** Compares two numbers by their names in the user's collation (see `byCountThenName`). */
+export function nameOrder(names: readonly string[], limit: number): (a: number, b: number) => number {
+  if (limit < Infinity) {
+    const collator = sharedCollator();
+    return (a, b) => collator.compare(names[a], names[b]);
+  }
+  const ranks = collationRanks(names);
+  return (a, b) => ranks[a] - ranks[b];
 }
 
 /**

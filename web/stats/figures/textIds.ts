@@ -48,9 +48,14 @@ export class TrimmedTextIds {
   /** By number of the stored spelling: the number of its trimmed text. */
   private readonly trimmedOf: number[] = [];
   private readonly trimmed = new TextIds();
+  /** The number of the empty text, once some value has read as it. */
+  private blank = -1;
 
   idOf(value: unknown): number {
-    if (typeof value !== "string") return this.trimmed.idOf("");
+    if (typeof value !== "string") {
+      if (this.blank < 0) this.blank = this.trimmed.idOf("");
+      return this.blank;
+    }
     const spelling = this.stored.idOf(value);
     if (spelling === this.trimmedOf.length) this.trimmedOf.push(this.trimmed.idOf(value.trim()));
     return this.trimmedOf[spelling];

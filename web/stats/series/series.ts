@@ -2,7 +2,7 @@
 // reconciled checklist of the main line that measures how much of it the reader owns.
 import { completionDates, type Book, type SeriesCatalogBook, type SeriesCompletionOverride, type SeriesMetadata } from "../../data/records/records";
 import { matchKey, sharedCollator } from "../../data/records/textKeys";
-import { finiteNumber, trimmedText } from "../figures/statHelpers";
+import { finiteNumber, nameOrder, trimmedText } from "../figures/statHelpers";
 import { parseSeriesPositions, singlePosition } from "./seriesPositions";
 import { sameIsbn } from "../../data/records/isbn";
 import { isPlainObject as isObject } from "../../data/records/records";
@@ -330,11 +330,10 @@ interface SeriesGroup {
 
 /** Every series of the library with its progress, largest expected main line first, then by name. */
 export function buildSeriesProgress(books: readonly Book[]): SeriesProgress[] {
-  const { series, seriesNames, readings, withSnapshot } = libraryColumns(books);
+  const { series, seriesNames, seriesIds, readings, withSnapshot } = libraryColumns(books);
   const groups: SeriesGroup[] = [];
   const groupOfKey = new Map<string, SeriesGroup>();
-  const groupOf = (name: string) => {
-    const key = seriesKey(name);
+  const groupOf = (name: string, key = seriesKey(name)) => {
     let group = groupOfKey.get(key);
     if (!group) {
       group = { name, books: [], read: 0 };
@@ -360,17 +359,29 @@ export function buildSeriesProgress(books: readonly Book[]): SeriesProgress[] {
     } else {
       const name = series[i];
       if (seriesNames[name] === "") continue;
-      group = groupOfName[name] ??= groupOf(seriesNames[name]);
+      group = groupOfName[name] ??= groupOf(seriesNames[name], pageSeriesKey(seriesIds[name], seriesNames[name]));
     }
     group.books.push(book);
     // Readings count the read status or a completion date, exactly as `isBookRead` reads a book.
     if (readings[i] > 0) group.read += 1;
   }
-  const collator = sharedCollator();
-  const size = (progress: SeriesProgress) => progress.catalogTotal ?? progress.total;
-  return groups
-    .map((group) => progressOf(group.name, group.books, group.read))
-    .sort((a, b) => size(b) - size(a) || collator.compare(a.name, b.name));
+  const progress = groups.map((group) => progressOf(group.name, group.books, group.read));
+  const size = progress.map((entry) => entry.catalogTotal ?? entry.total);
+  const byName = nameOrder(
+    progress.map((entry) => entry.name),
+    Infinity,
+  );
+  return progress
+    .map((_, index) => index)
+    .sort((a, b) => size[b] - size[a] || byName(a, b))
+    .map((index) => progress[index]);
+}
+
+/** The grouping key of each page-wide series text, worked out once: a library repeats its series. */
+const pageSeriesKeys: string[] = [];
+
+function pageSeriesKey(pageId: number, name: string): string {
+  return (pageSeriesKeys[pageId] ??= seriesKey(name));
 }
 
 /** Series of exactly this display name in the list, if any. */

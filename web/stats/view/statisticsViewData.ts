@@ -1,8 +1,8 @@
 // The figures the statistics view shows, each computed when a tab first reads it and kept per book
 // list (or per book and shelf lists), and the number texts the view writes them with.
 import { useMemo } from "react";
-import { openSession, type Book, type ReadingSession, type Shelf } from "../../data/records/records";
-import { shelfBookCount } from "../../data/shelves/shelfRules";
+import { type Book, type ReadingSession, type Shelf } from "../../data/records/records";
+import { shelfMatcher } from "../../data/shelves/shelfRules";
 import { sharedCollator } from "../../data/records/textKeys";
 import { localYear } from "../../data/records/calendarDates";
 import type { Clock } from "../../data/records/clock";
@@ -36,6 +36,7 @@ import { libraryFlow } from "../figures/addedAgainstRead";
 import { buildSeriesProgress } from "../series/series";
 import { perBookList } from "../figures/statHelpers";
 import { libraryColumns } from "../figures/libraryColumns";
+import { RowAnswers } from "../figures/rowAnswers";
 import type { ChartDatum } from "../figures/statHelpers";
 
 export interface CurrentRead {
@@ -48,7 +49,8 @@ const shownRankingLength = 15;
 
 /** The view's own counts of rated, highly rated and reviewed books, and the books being read. */
 const viewCounts = perBookList((books: readonly Book[]) => {
-  const { rating: ratings, reviewed, withUnfinished } = libraryColumns(books);
+  const columns = libraryColumns(books);
+  const { rating: ratings, reviewed, withUnfinished, openSessions } = columns;
   let ratedBooks = 0;
   let highlyRated = 0;
   let reviewedBooks = 0;
@@ -60,12 +62,7 @@ const viewCounts = perBookList((books: readonly Book[]) => {
     }
     reviewedBooks += reviewed[i];
   }
-  const currentlyReading: CurrentRead[] = [];
-  for (const index of withUnfinished) {
-    const book = books[index];
-    const session = openSession(book);
-    if (session) currentlyReading.push({ book, session });
-  }
+  const currentlyReading = withUnfinished.map((index, i): CurrentRead => ({ book: books[index], session: openSessions[i] }));
   return { ratedBooks, highlyRated, reviewedBooks, currentlyReading };
 });
 
@@ -133,11 +130,36 @@ const bookFigures = perBookList(
     ),
 );
 
+/** Per shelf record: which books are on it, asked once per book (shelves, like books, are values). */
+const shelfAnswers = new WeakMap<Shelf, RowAnswers>();
+
+function answersOf(shelf: Shelf): RowAnswers {
+  let answers = shelfAnswers.get(shelf);
+  if (!answers) {
+    answers = new RowAnswers(shelfMatcher(shelf));
+    shelfAnswers.set(shelf, answers);
+  }
+  return answers;
+}
+
+/** The books on each shelf, in one pass over the books for all shelves. */
+function booksOnShelves(books: readonly Book[], shelves: readonly Shelf[]): Int32Array {
+  const columns = libraryColumns(books);
+  const memos = shelves.map(answersOf);
+  const known = memos.map((memo) => memo.prepare(columns));
+  const counts = new Int32Array(shelves.length);
+  for (let i = 0; i < books.length; i += 1) {
+    for (let shelf = 0; shelf < memos.length; shelf += 1) if (memos[shelf].answerAt(columns, known[shelf], i)) counts[shelf] += 1;
+  }
+  return counts;
+}
+
 /** Shelves with their book counts, empty ones dropped, largest first, then by name. */
 function shelfCounts(books: readonly Book[], shelves: readonly Shelf[]): ChartDatum[] {
   const collator = sharedCollator();
+  const counts = booksOnShelves(books, shelves);
   return shelves
-    .map((shelf) => ({ name: String(shelf.name ?? ""), value: shelfBookCount(shelf, books) }))
+    .map((shelf, index) => ({ name: String(shelf.name ?? ""), value: counts[index] }))
     .filter((entry) => entry.value > 0)
     .sort((a, b) => b.value - a.value || collator.compare(a.name, b.name));
 }

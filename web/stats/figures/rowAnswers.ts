@@ -1,0 +1,44 @@
+// A yes-or-no question about a book alone (such as whether it is on a shelf), answered once per book
+// object for as long as its page-wide row lives: a new list of mostly the same books is asked again
+// only about the books that changed.
+import type { Book } from "../../data/records/records";
+import type { BookColumns } from "./libraryColumns";
+
+const notAsked = 0;
+const no = 1;
+const yes = 2;
+
+export class RowAnswers {
+  private generation = -1;
+  /** By slot of the slab of `generation`. */
+  private answers = new Uint8Array(0);
+
+  constructor(private readonly question: (book: Book) => boolean) {}
+
+  /** The answers by slot, grown to hold every slot of the columns' list; `answerAt` fills them in. */
+  prepare(columns: BookColumns): Uint8Array {
+    if (columns.rowGeneration !== this.generation) {
+      this.generation = columns.rowGeneration;
+      this.answers = new Uint8Array(0);
+    }
+    let largest = -1;
+    for (const slot of columns.slots) largest = Math.max(largest, slot);
+    if (largest >= this.answers.length) {
+      const answers = new Uint8Array(Math.max(largest + 1, this.answers.length * 2));
+      answers.set(this.answers);
+      this.answers = answers;
+    }
+    return this.answers;
+  }
+
+  /** The answer for the book at this index of the columns' list, kept in `answers` (from `prepare`). */
+  answerAt(columns: BookColumns, answers: Uint8Array, index: number): boolean {
+    const slot = columns.slots[index];
+    let answer = answers[slot];
+    if (answer === notAsked) {
+      answer = this.question(columns.books[index]) ? yes : no;
+      answers[slot] = answer;
+    }
+    return answer === yes;
+  }
+}
