@@ -1,3 +1,5 @@
+import { setFlagsFromString } from "node:v8";
+import { runInNewContext } from "node:vm";
 import { expect, test } from "vitest";
 import type { Book, ReadingSession } from "../../data/records/records";
 import { makeBook, makeGoal, makeShelf } from "../../test/fixtures";
@@ -121,4 +123,25 @@ test("rows moved to a new slab, when the old one fills up, are the rows the book
   const fresh = new BookRows();
   const freshSlots = fresh.slotsOf(grown);
   expect(grown.map((_, i) => rowAt(rows, slots[i]))).toEqual(grown.map((_, i) => rowAt(fresh, freshSlots[i])));
+});
+
+test("the books of a list nothing holds any more are let go", async () => {
+  setFlagsFromString("--expose-gc");
+  const collectGarbage = runInNewContext("gc") as () => void;
+  const rows = new BookRows();
+  let list: Book[] | undefined = books(20);
+  const book = new WeakRef(list[0]);
+  rows.slotsOf(list);
+  list = undefined;
+  const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+  // The list goes at one collection, its books (then no longer held by the rows) at a later one. Each
+  // collection runs in a task of its own: a task that asks the weak reference keeps its book alive.
+  let gone = false;
+  for (let round = 0; round < 20 && !gone; round += 1) {
+    await nextTask();
+    collectGarbage();
+    await nextTask();
+    gone = book.deref() === undefined;
+  }
+  expect(gone).toBe(true);
 });

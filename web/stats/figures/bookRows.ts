@@ -163,6 +163,15 @@ export class BookRows {
   private lastSlots = new Int32Array(0);
   /** Reused for every book's completion dates. */
   private readonly completed: string[] = [];
+  /** Counts the lists read, so that only the last one's going lets its books go. */
+  private listsRead = 0;
+  /**
+   * Once nothing holds the last list any more, its books are let go: after the library is read again
+   * they are all new objects, and the statistics may not be asked for again for a long while.
+   */
+  private readonly lastListGone = new FinalizationRegistry<number>((list) => {
+    if (list === this.listsRead) this.lastBooks.length = 0;
+  });
 
   /** The slot of every book of the list, by list index; a book not in the last list is read now. */
   slotsOf(books: readonly Book[]): Int32Array {
@@ -188,6 +197,8 @@ export class BookRows {
     this.spareBooks = lastBooks;
     this.lastBooks = listed;
     this.lastSlots = slots;
+    this.listsRead += 1;
+    this.lastListGone.register(books, this.listsRead);
     return slots;
   }
 
