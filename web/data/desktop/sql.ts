@@ -13,9 +13,7 @@ export interface SqlDatabase {
   close(): Promise<void>;
 }
 
-/** Opens (or reopens) a connection string such as "sqlite:leafmark.db" in the host. */
-export async function load(db: string): Promise<SqlDatabase> {
-  const path = await invoke<string>("plugin:sql|load", { db });
+function databaseAt(path: string): SqlDatabase {
   return {
     path,
     async execute(query, values = []) {
@@ -27,4 +25,22 @@ export async function load(db: string): Promise<SqlDatabase> {
       await invoke("plugin:sql|close", { db: path });
     },
   };
+}
+
+/** Opens (or reopens) a connection string such as "sqlite:leafmark.db" in the host. */
+export async function load(db: string): Promise<SqlDatabase> {
+  return databaseAt(await invoke<string>("plugin:sql|load", { db }));
+}
+
+/**
+ * Opens a connection string and hands back its database at once, without waiting for the host: the
+ * host runs one string's commands in the order they arrive, so commands sent meanwhile run after
+ * the opening. `opened` settles with the opening's answer; until it has, a command's answer may be
+ * the host's "not loaded" error.
+ */
+export function loadInFlight(db: string): { database: SqlDatabase; opened: Promise<void> } {
+  const opened = invoke<string>("plugin:sql|load", { db }).then((path) => {
+    if (path !== db) throw `The host opened ${db} as ${path}.`;
+  });
+  return { database: databaseAt(db), opened };
 }

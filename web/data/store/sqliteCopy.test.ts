@@ -1,9 +1,11 @@
-// The one-time copy of the browser store into a new desktop database, against the real host service.
+// The one-time copy of the browser store into a new desktop database, and the statements of the store's
+// opening, against the real host service.
 import { afterAll, beforeAll, expect, test, vi } from "vitest";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { IndexedDbRepository } from "./indexedDbRepository";
-import { BROWSER_COPY_SKIPPED_MESSAGE, openSqliteRepository } from "./sqliteRepository";
+import { BROWSER_COPY_SKIPPED_MESSAGE, openSqliteRepository, TABLE_STATEMENTS } from "./sqliteRepository";
 import { markStoreInitialized, openLibraryRepository } from "./storeChoice";
+import { LibraryStore } from "./libraryState";
 import { startHarness, useHarnessInSuite } from "../../test/hostHarness";
 import { makeBook, makeGoal, makeShelf } from "../../test/fixtures";
 
@@ -51,6 +53,48 @@ test("an unreadable browser store is nothing to copy: SQLite opens with a warnin
   } finally {
     warnings.mockRestore();
     errors.mockRestore();
+    await fresh.stop();
+    suiteHarness()?.install();
+  }
+});
+
+test("opening the desktop store and its first read send the same statements in the same order, first opening or later", async () => {
+  const fresh = startHarness();
+  fresh.install();
+  const sent: string[] = [];
+  const invoke = fresh.marker.invoke;
+  fresh.marker.invoke = (command, argumentsJson) => {
+    const { query } = JSON.parse(argumentsJson) as { query?: string };
+    sent.push(query ? `${command} ${query}` : command);
+    return invoke(command, argumentsJson);
+  };
+  const openAndRead = async () => {
+    sent.length = 0;
+    const browser = () => new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange });
+    await new LibraryStore(() => openLibraryRepository({ desktop: true, createBrowserStore: browser }), 5).refresh();
+    return [...sent];
+  };
+  const opening = [
+    "plugin:sql|load",
+    ...TABLE_STATEMENTS.map((statement) => `plugin:sql|execute ${statement}`),
+    "plugin:sql|select SELECT value FROM metadata WHERE key = $1",
+  ];
+  const firstRead = [
+    "plugin:sql|select SELECT data FROM books ORDER BY updated_at DESC LIMIT 5",
+    "plugin:sql|select SELECT data FROM books ORDER BY updated_at DESC",
+    "plugin:sql|select SELECT data FROM shelves",
+    "plugin:sql|select SELECT data FROM goals ORDER BY updated_at DESC",
+  ];
+  try {
+    expect(await openAndRead()).toEqual([
+      ...opening,
+      "plugin:sql|select SELECT COUNT(*) AS count FROM books",
+      "plugin:sql|select SELECT value FROM metadata WHERE key = $1",
+      "plugin:sql|execute INSERT OR REPLACE INTO metadata (key, value) VALUES ($1, $2)",
+      ...firstRead,
+    ]);
+    expect(await openAndRead()).toEqual([...opening, "plugin:sql|select SELECT value FROM metadata WHERE key = $1", ...firstRead]);
+  } finally {
     await fresh.stop();
     suiteHarness()?.install();
   }

@@ -5,7 +5,7 @@ import { executeInOrder, StatementPipeline } from "./statementPipeline";
 import { normalizeBook, normalizeGoal, sortShelves, type Book, type Goal, type Shelf, type Tombstone } from "../records/records";
 import { sharedCollator } from "../records/textKeys";
 import { nowIso, type Clock, systemClock } from "../records/clock";
-import { load, type SqlDatabase } from "../desktop/sql";
+import { loadInFlight, type SqlDatabase } from "../desktop/sql";
 
 export const DATABASE_URL = "sqlite:leafmark.db";
 
@@ -238,10 +238,17 @@ async function readBrowserStore(browser: () => BrowserStoreSnapshot): Promise<{ 
 /**
  * Copies the browser store's books, shelves and goals into a new desktop database, keeping their
  * `updatedAt`. Only on the store's first opening: a reader who later deletes every book must not get
- * them back, nor have stale browser shelves and goals overwrite newer desktop ones.
+ * them back, nor have stale browser shelves and goals overwrite newer desktop ones. `statementsBefore`
+ * are the opening's statements still in flight: nothing is decided until they have succeeded.
  */
-export async function copyBrowserStoreIntoSqlite(db: SqlDatabase, browser: () => BrowserStoreSnapshot): Promise<void> {
-  const marker = await db.select<{ value: string }>("SELECT value FROM metadata WHERE key = $1", ["initialized"]);
+export async function copyBrowserStoreIntoSqlite(
+  db: SqlDatabase,
+  browser: () => BrowserStoreSnapshot,
+  statementsBefore: Promise<unknown> = Promise.resolve(),
+): Promise<void> {
+  // Sent at once, behind the statements before it; their outcome decides whether its answer counts.
+  const markerRead = db.select<{ value: string }>("SELECT value FROM metadata WHERE key = $1", ["initialized"]);
+  const [, marker] = await Promise.all([statementsBefore, markerRead]);
   if (marker.length > 0 && marker[0].value) return;
   const counted = await db.select<{ count: number }>("SELECT COUNT(*) AS count FROM books");
   if (Number(counted[0]?.count ?? 0) !== 0) return;
@@ -263,10 +270,15 @@ export async function copyBrowserStoreIntoSqlite(db: SqlDatabase, browser: () =>
   await pipeline.settle();
 }
 
-/** Opens "sqlite:leafmark.db", creates the tables and runs the copy. */
+/**
+ * Opens "sqlite:leafmark.db", creates the tables and runs the copy. The opening, the tables and the
+ * copy's first question go out together, in that order: one round trip before the library can be
+ * read instead of three.
+ */
 export async function openSqliteRepository(browser: () => BrowserStoreSnapshot, clock: Clock = systemClock): Promise<SqliteRepository> {
-  const db = await load(DATABASE_URL);
-  await executeInOrder(db, TABLE_STATEMENTS.map((statement) => [statement, []] as const));
-  await copyBrowserStoreIntoSqlite(db, browser);
+  const { database: db, opened } = loadInFlight(DATABASE_URL);
+  const tables = new StatementPipeline(db);
+  for (const statement of TABLE_STATEMENTS) await tables.send(statement);
+  await copyBrowserStoreIntoSqlite(db, browser, Promise.all([opened, tables.settle()]));
   return new SqliteRepository(db, clock);
 }

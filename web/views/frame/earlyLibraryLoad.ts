@@ -1,0 +1,8 @@
+// Starts reading the page's library before anything else of the page's script runs: the entry imports
+// this first, so the store's opening round trip is under way while React and the views are evaluated.
+import { startPageLibraryLoad } from "../../data/store/libraryState";
+import { loadLibraryLayout } from "../../data/store/viewPreferences";
+import { screenfulOfBooks } from "../library/screenfulOfBooks";
+
+// The first paint shows only the books the window has room for: each card more is drawn for nothing.
+startPageLibraryLoad(screenfulOfBooks(loadLibraryLayout(), window.innerWidth, window.innerHeight));
