@@ -1,10 +1,11 @@
 // The views and dialogs the first screen does not show, each in its own chunk: loaded when first
 // drawn, or earlier once the page is idle, so the entry script holds the frame and the library alone.
-// The code of the flows that run later (backups, imports, merges) is preloaded with them.
+// The code of the flows that run later (backups, imports, merges, sync) is preloaded with them.
 import { Component, lazy, Suspense, useState, type ComponentType, type ReactNode } from "react";
 import type { ToolsViewProps } from "../tools/toolsView";
 import type { ImportHistoryEntry } from "../../transfer/import/importHistory";
 import { loadLibraryFlowSteps } from "../tools/libraryFlows";
+import { loadSyncPass } from "../../data/server/syncController";
 import { partLoadFailureText } from "./onDemand";
 
 /** Shown in place of a part whose chunk could not be loaded (an update replaced the files, say). */
@@ -73,7 +74,7 @@ const deferredParts = [
   BulkEditDialog,
   AdvancedFilterDialog,
 ];
-const deferredCode = [loadLibraryFlowSteps];
+const deferredCode = [loadLibraryFlowSteps, loadSyncPass];
 
 /** Loads every deferred part in the background; a part that fails is tried again when it is drawn or run. */
 export function preloadDeferredParts(): void {
