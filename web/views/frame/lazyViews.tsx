@@ -60,6 +60,9 @@ export const BarcodeScanner = lazyView(() => import("../../catalog/barcode/barco
 export const ShelfManager = lazyView(() => import("../shelves/shelfManager").then((module) => module.ShelfManager));
 export const BulkEditDialog = lazyView(() => import("../library/bulkEditDialog").then((module) => module.BulkEditDialog));
 export const AdvancedFilterDialog = lazyView(() => import("../library/advancedFilterDialog").then((module) => module.AdvancedFilterDialog));
+export const BookDetail = lazyView(() => import("../library/bookDetail").then((module) => module.BookDetail));
+export const AccountView = lazyView(() => import("../account/accountView").then((module) => module.AccountView));
+export const InstallPrompt = lazyView(() => import("./installPrompt").then((module) => module.InstallPrompt));
 
 const deferredParts = [
   StatisticsView,
@@ -73,6 +76,9 @@ const deferredParts = [
   ShelfManager,
   BulkEditDialog,
   AdvancedFilterDialog,
+  BookDetail,
+  AccountView,
+  InstallPrompt,
 ];
 const deferredCode = [loadLibraryFlowSteps, loadSyncPass];
 
