@@ -7,9 +7,12 @@ import { failureText } from "../records/failureText";
 import { nowIso, systemClock, type Clock } from "../records/clock";
 import { destructiveFlowsSettled, isDestructiveFlowRunning, registerBackgroundWriter } from "../store/destructiveFlow";
 import { getAuthToken } from "./apiClient";
-import { lastSyncKey, syncLibrary, SyncStoppedError } from "./syncPass";
+import { lastSyncKey, SyncStoppedError } from "./syncMarks";
 
 export const syncFailedMessage = "Synchronization failed.";
+
+/** The pass's own code, which the first screen does not need: loaded when the first pass runs, or once the page is idle. */
+export const loadSyncPass = () => import("./syncPass");
 
 /** How many pulled changes the last run could not store, with the first few reasons. */
 export interface SkippedChanges {
@@ -109,6 +112,7 @@ export class SyncController {
           const now = this.target();
           return !stopRequested && now.repository === repository && now.account?.id === account.id && getAuthToken() === token;
         };
+        const { syncLibrary } = await loadSyncPass();
         const [books, shelves, goals] = await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()]);
         const summary = await syncLibrary(repository, { books, shelves, goals }, account.id, { clock: this.clock, stillCurrent });
         skipped.push(...summary.warnings);

@@ -13,12 +13,12 @@ import {
   type Checked,
   type PulledChange,
 } from "./syncRecords";
+import { syncCursorKey, SyncStoppedError } from "./syncMarks";
+
+export { lastSyncKey, syncCursorKey, SyncStoppedError } from "./syncMarks";
 
 export const cursorResetValue = "1970-01-01T00:00:00.000Z";
 export const incompleteAnswerMessage = "The Leafmark server sent an incomplete sync answer.";
-
-export const syncCursorKey = (accountId: string) => `cloudSyncCursor:${accountId}`;
-export const lastSyncKey = (accountId: string) => `lastSuccessfulSync:${accountId}`;
 
 export interface SyncSummary {
   /** Pushed changes the server took. */
@@ -36,14 +36,6 @@ export interface PassOptions {
   clock?: Clock;
   /** False once the pass's account, token or store changed, or the pass was stopped. */
   stillCurrent?: () => boolean;
-}
-
-/** A pass that ended early because it was stopped or its account or store changed; it wrote nothing more. */
-export class SyncStoppedError extends Error {
-  constructor() {
-    super("The sync pass was stopped.");
-    this.name = "SyncStoppedError";
-  }
 }
 
 export interface SyncLists {

@@ -10,14 +10,12 @@ import { shelfHandlers } from "../../data/shelves/shelfRulesActions";
 import { randomId } from "../../data/records/clock";
 import { failureText } from "../../data/records/failureText";
 import { useSyncState } from "../../data/server/syncController";
-import { handleDeleteAccount, handleDeleteCloudData, handleLogout, type AccountFlowContext } from "../../data/server/accountFlows";
+import type { AccountFlowContext } from "../../data/server/accountFlows";
 import { archiveCover, coverAssetUrl } from "../../data/server/apiEndpoints";
 import { getAuthToken } from "../../data/server/apiClient";
 import { CoverAssetUrlContext } from "../../catalog/covers/coverImage";
 import { coverFieldsForSave } from "../../catalog/covers/coverSave";
 import { handleDeleteGoal, handleSaveGoal } from "../../stats/goals/goalsFlows";
-import { handleSaveSeriesCompletion } from "../../stats/series/seriesFlows";
-import { BookDetail } from "../library/bookDetail";
 import { handleBulkDelete, handleBulkSave } from "../library/bulkEditFlows";
 import type { AdvancedFilter } from "../library/advancedFilterRecord";
 import { detailNeighbours } from "../library/detailNeighbours";
@@ -26,16 +24,17 @@ import { useLibraryViewState } from "../library/libraryViewState";
 import { useFilteredLibrary } from "../library/filteredLibrary";
 import { pickRandomBook } from "../library/libraryFilter";
 import { useLibraryFlows } from "../tools/libraryFlows";
-import { AccountView } from "../account/accountView";
 import { AccountWelcome } from "../account/accountWelcome";
-import { InstallPrompt } from "./installPrompt";
 import {
+  AccountView,
   AdvancedFilterDialog,
   BarcodeScanner,
+  BookDetail,
   BookEditor,
   BulkEditDialog,
   FeedbackView,
   ImportPreview,
+  InstallPrompt,
   LendingView,
   LibraryCleanup,
   ShelfManager,
@@ -51,6 +50,12 @@ import { UpdateRequiredDialog } from "./updateRequiredDialog";
 import { useAccountSession } from "./accountSession";
 import { overlayAfterLibraryChange, useOverlay } from "./overlayState";
 import { useStartupEffects } from "./startupEffects";
+import { loadOnDemand } from "./onDemand";
+
+// Flows run from views that load on demand themselves; their code waits for the first call.
+type AccountFlows = typeof import("../../data/server/accountFlows");
+const loadAccountFlows = (): Promise<AccountFlows> => import("../../data/server/accountFlows");
+const loadSeriesFlows = () => import("../../stats/series/seriesFlows");
 
 export interface AppRootProps {
   services?: RootServices;
@@ -205,6 +210,12 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
     refreshLibrary: () => library.refresh(),
   });
 
+  /** An account flow with the context of the moment the reader starts it. */
+  const runAccountFlow = <T,>(run: (flows: AccountFlows, context: AccountFlowContext) => Promise<T>): Promise<T> => {
+    const context = accountFlowContext();
+    return loadOnDemand(loadAccountFlows).then((flows) => run(flows, context));
+  };
+
   const navigate = (view: ViewId) => {
     if (view === "library") setShelfFilter("all");
     if (view === "account") session.setAccountFormMode("login");
@@ -266,7 +277,9 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
               onDeleteGoal={(goal) => handleDeleteGoal(goal, { writer: library, afterWrite: startSync })}
               onOpenSeries={openSeriesInLibrary}
               onSaveSeriesCompletion={(name, override) =>
-                handleSaveSeriesCompletion(name, override, { books: () => latestLibrary.current.books, writer: library, afterWrite: startSync })
+                loadOnDemand(loadSeriesFlows).then((flows) =>
+                  flows.handleSaveSeriesCompletion(name, override, { books: () => latestLibrary.current.books, writer: library, afterWrite: startSync }),
+                )
               }
             />
           )}
@@ -302,9 +315,9 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
               syncSkipped={sync.state.skipped}
               onAccountChange={session.setAccount}
               onSync={runSync}
-              onLogout={() => handleLogout(accountFlowContext())}
-              onDeleteCloudData={() => handleDeleteCloudData(accountFlowContext())}
-              onDeleteAccount={(password) => handleDeleteAccount(accountFlowContext(), password)}
+              onLogout={() => runAccountFlow((flows, context) => flows.handleLogout(context))}
+              onDeleteCloudData={() => runAccountFlow((flows, context) => flows.handleDeleteCloudData(context))}
+              onDeleteAccount={(password) => runAccountFlow((flows, context) => flows.handleDeleteAccount(context, password))}
             />
           )}
         </main>

@@ -34,7 +34,7 @@ describe("start view", () => {
   test.each([["?verify="], ["?reset=abc"], ["?verify"]])("%s starts on the account view and suppresses the welcome", async (query) => {
     window.history.replaceState(null, "", `/${query}`);
     const { container } = await renderRoot();
-    expect(container.querySelector('[data-view="account-view"]')).not.toBeNull();
+    await waitFor(() => expect(container.querySelector('[data-view="account-view"]')).not.toBeNull());
     expect(container.querySelector(".account-welcome-modal")).toBeNull();
   });
 
@@ -88,7 +88,7 @@ test("a detail closes when its book leaves the list", async () => {
   const { repository } = await renderRoot((r) => r.putBook(makeBook({ id: "a", title: "Dune" })));
   fireEvent.click(screen.getByTitle("Table"));
   fireEvent.click(await screen.findByText("Dune"));
-  expect(document.querySelector(".book-detail-modal")).not.toBeNull();
+  await waitFor(() => expect(document.querySelector(".book-detail-modal")).not.toBeNull());
   vi.spyOn(window, "confirm").mockReturnValue(true);
   fireEvent.click(screen.getByText("Remove"));
   await waitFor(() => expect(document.querySelector(".book-detail-modal")).toBeNull());
@@ -167,5 +167,5 @@ test("dismissing the welcome remembers it; its account buttons open the account 
   cleanup();
   await renderRoot();
   fireEvent.click(screen.getByText("Sign in"));
-  expect(document.querySelector('[data-view="account-view"]')).not.toBeNull();
+  await waitFor(() => expect(document.querySelector('[data-view="account-view"]')).not.toBeNull());
 });

@@ -1,8 +1,12 @@
 // The views and dialogs the first screen does not show, each in its own chunk: loaded when first
 // drawn, or earlier once the page is idle, so the entry script holds the frame and the library alone.
+// The code of the flows that run later (backups, imports, merges, sync) is preloaded with them.
 import { Component, lazy, Suspense, useState, type ComponentType, type ReactNode } from "react";
 import type { ToolsViewProps } from "../tools/toolsView";
 import type { ImportHistoryEntry } from "../../transfer/import/importHistory";
+import { loadLibraryFlowSteps } from "../tools/libraryFlows";
+import { loadSyncPass } from "../../data/server/syncController";
+import { partLoadFailureText } from "./onDemand";
 
 /** Shown in place of a part whose chunk could not be loaded (an update replaced the files, say). */
 class LoadFailure extends Component<{ children: ReactNode }, { failed: boolean }> {
@@ -13,7 +17,7 @@ class LoadFailure extends Component<{ children: ReactNode }, { failed: boolean }
   }
 
   render() {
-    if (this.state.failed) return <p className="lazy-view-failure" role="alert">This part of Leafmark could not be loaded. Reload the page to try again.</p>;
+    if (this.state.failed) return <p className="lazy-view-failure" role="alert">{partLoadFailureText}</p>;
     return this.props.children;
   }
 }
@@ -56,10 +60,30 @@ export const BarcodeScanner = lazyView(() => import("../../catalog/barcode/barco
 export const ShelfManager = lazyView(() => import("../shelves/shelfManager").then((module) => module.ShelfManager));
 export const BulkEditDialog = lazyView(() => import("../library/bulkEditDialog").then((module) => module.BulkEditDialog));
 export const AdvancedFilterDialog = lazyView(() => import("../library/advancedFilterDialog").then((module) => module.AdvancedFilterDialog));
+export const BookDetail = lazyView(() => import("../library/bookDetail").then((module) => module.BookDetail));
+export const AccountView = lazyView(() => import("../account/accountView").then((module) => module.AccountView));
+export const InstallPrompt = lazyView(() => import("./installPrompt").then((module) => module.InstallPrompt));
 
-const deferredParts = [StatisticsView, ToolsView, ImportPreview, LibraryCleanup, LendingView, FeedbackView, BookEditor, BarcodeScanner, ShelfManager, BulkEditDialog, AdvancedFilterDialog];
+const deferredParts = [
+  StatisticsView,
+  ToolsView,
+  ImportPreview,
+  LibraryCleanup,
+  LendingView,
+  FeedbackView,
+  BookEditor,
+  BarcodeScanner,
+  ShelfManager,
+  BulkEditDialog,
+  AdvancedFilterDialog,
+  BookDetail,
+  AccountView,
+  InstallPrompt,
+];
+const deferredCode = [loadLibraryFlowSteps, loadSyncPass];
 
-/** Loads every deferred part in the background; a part that fails is tried again when it is drawn. */
+/** Loads every deferred part in the background; a part that fails is tried again when it is drawn or run. */
 export function preloadDeferredParts(): void {
   for (const part of deferredParts) part.preload().catch(() => undefined);
+  for (const load of deferredCode) load().catch(() => undefined);
 }

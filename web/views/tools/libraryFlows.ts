@@ -1,29 +1,22 @@
 // The root view's library-wide flows (backups and restore, exports, imports and undo, duplicate
-// merges), built once with their dependencies read at the moment of each call.
+// merges), built once with their dependencies read at the moment of each call. Each flow but the
+// exports loads its code on demand first.
 import { useMemo, useRef, useState } from "react";
 import type { LibraryState } from "../../data/store/libraryState";
 import type { Book } from "../../data/records/records";
 import type { ChosenFile } from "../../transfer/import/importBatch";
 import type { LibraryViewState } from "../library/libraryViewState";
 import type { RecoveryBackup, BackupReason } from "../../transfer/backup/recoveryBackup";
-import { downloadRecoveryBackup } from "../../transfer/backup/recoveryBackup";
-import {
-  handleCreateBackup,
-  handleDeleteBackup,
-  handleRestoreBackup,
-  handleRestoreBackupFile,
-  reloadBackupLists,
-  runDailyBackupAndReload,
-  takeSafetyBackup,
-  type BackupFlowDependencies,
-} from "../../transfer/backup/recoveryBackupFlows";
-import { listImportHistory, type ImportHistoryEntry, type ImportPlan } from "../../transfer/import/importHistory";
-import { confirmImport, type ImportFlowServices } from "../../transfer/import/importApply";
-import { prepareImport } from "../../transfer/import/importPlanFlow";
-import { handleUndoImport } from "../../transfer/import/importUndo";
-import { importLibraryFile } from "../../transfer/import/ownFormatImport";
+import type { BackupFlowDependencies } from "../../transfer/backup/recoveryBackupFlows";
+import type { ImportHistoryEntry, ImportPlan } from "../../transfer/import/importHistory";
+import type { ImportFlowServices } from "../../transfer/import/importApply";
 import { exportLibrary, exportWholeLibrary } from "../../transfer/backup/libraryExport";
-import { handleMergeDuplicates, markDuplicatesSeparate } from "../../transfer/cleanup/mergeDuplicates";
+import { loadOnDemand, partLoadFailureText } from "../frame/onDemand";
+
+type FlowSteps = typeof import("./libraryFlowSteps");
+
+/** The flows' own code, which the first screen does not need; a flow awaits it when it starts. */
+export const loadLibraryFlowSteps = (): Promise<FlowSteps> => import("./libraryFlowSteps");
 
 export interface LibraryFlowInputs {
   library: LibraryState;
@@ -48,8 +41,18 @@ export function useLibraryFlows(inputs: LibraryFlowInputs) {
     const alert = (message: string) => window.alert(message);
     const confirm = (message: string) => window.confirm(message);
 
-    const backupDependencies = (): BackupFlowDependencies<ImportHistoryEntry> => {
-      const { library, libraryView, startSync } = latest.current;
+    // For the flows whose callers show their failures: code that cannot be loaded fails the flow.
+    const loadSteps = () => loadOnDemand(loadLibraryFlowSteps);
+    // For the flows that alert their own failures: code that cannot be loaded is alerted the same way.
+    const withSteps = <T>(run: (code: FlowSteps) => Promise<T>): Promise<T | undefined> =>
+      loadLibraryFlowSteps().then(run, () => {
+        alert(partLoadFailureText);
+        return undefined;
+      });
+
+    // The dependencies are those of the moment the flow starts, with the flows' code once it is loaded.
+    const backupDependencies = (code: FlowSteps, inputs: LibraryFlowInputs): BackupFlowDependencies<ImportHistoryEntry> => {
+      const { library, libraryView, startSync } = inputs;
       return {
         repository: library.repository,
         preferences: {
@@ -58,7 +61,7 @@ export function useLibraryFlows(inputs: LibraryFlowInputs) {
           setVisibleColumns: libraryView.setVisibleColumns,
         },
         refreshLibrary: (repository) => library.refresh(repository),
-        listImportHistory,
+        listImportHistory: code.listImportHistory,
         setBackupLists: (lists) => {
           setBackups(lists.backups);
           setImports(lists.imports);
@@ -70,13 +73,20 @@ export function useLibraryFlows(inputs: LibraryFlowInputs) {
     };
 
     const safetyBackup = async (reason: BackupReason | string) => {
-      await takeSafetyBackup(reason as BackupReason, backupDependencies());
+      const inputs = latest.current;
+      const code = await loadSteps();
+      await code.takeSafetyBackup(reason as BackupReason, backupDependencies(code, inputs));
+    };
+
+    const reloadBackupLists = () => {
+      const inputs = latest.current;
+      return loadSteps().then((code) => code.reloadBackupLists(backupDependencies(code, inputs)));
     };
 
     const importServices = (): ImportFlowServices => ({
       repository: latest.current.library.repository,
       refresh: () => latest.current.library.refresh(),
-      reloadBackupLists: () => reloadBackupLists(backupDependencies()),
+      reloadBackupLists,
       takeSafetyBackup: safetyBackup,
       runSync: async () => latest.current.startSync(),
       alert,
@@ -90,36 +100,63 @@ export function useLibraryFlows(inputs: LibraryFlowInputs) {
       return { books, shelves, goals };
     };
 
+    /** A backup flow that alerts its own failures. */
+    const backupFlow = (run: (code: FlowSteps, dependencies: BackupFlowDependencies<ImportHistoryEntry>) => Promise<void>) => {
+      const inputs = latest.current;
+      return withSteps((code) => run(code, backupDependencies(code, inputs)));
+    };
+
     return {
       takeSafetyBackup: safetyBackup,
-      reloadBackupLists: () => reloadBackupLists(backupDependencies()),
-      runDailyBackup: () => runDailyBackupAndReload(backupDependencies()),
-      createBackup: () => handleCreateBackup(backupDependencies()),
-      restoreBackup: (backup: RecoveryBackup) => handleRestoreBackup(backup, backupDependencies()),
-      restoreBackupFile: (file: ChosenFile) => handleRestoreBackupFile(file, backupDependencies()),
-      deleteBackup: (backup: RecoveryBackup) => handleDeleteBackup(backup, backupDependencies()),
-      downloadBackup: (backup: RecoveryBackup) => downloadRecoveryBackup(backup),
+      reloadBackupLists,
+      // The daily trigger ignores every failure, its code not loading too: the next trigger tries again.
+      runDailyBackup: () => {
+        const inputs = latest.current;
+        return loadLibraryFlowSteps().then(
+          (code) => code.runDailyBackupAndReload(backupDependencies(code, inputs)),
+          () => undefined,
+        );
+      },
+      createBackup: () => backupFlow((code, dependencies) => code.handleCreateBackup(dependencies)),
+      restoreBackup: (backup: RecoveryBackup) => backupFlow((code, dependencies) => code.handleRestoreBackup(backup, dependencies)),
+      restoreBackupFile: (file: ChosenFile) => backupFlow((code, dependencies) => code.handleRestoreBackupFile(file, dependencies)),
+      deleteBackup: (backup: RecoveryBackup) => backupFlow((code, dependencies) => code.handleDeleteBackup(backup, dependencies)),
+      downloadBackup: (backup: RecoveryBackup) => void withSteps(async (code) => code.downloadRecoveryBackup(backup)),
 
       exportWholeLibrary: () => exportWholeLibrary(loaded()),
       exportSelection: (books: Book[]) => exportLibrary(books, false, "leafmark-selected", { library: loaded() }),
-      importLibraryFile: (file: ChosenFile) =>
-        importLibraryFile(file, { repository: latest.current.library.repository, setPendingPlan, alert }),
-      prepareImport: (file: ChosenFile, kind: "goodreads" | "librarything") =>
-        prepareImport(file, kind, { repository: latest.current.library.repository, setPendingPlan, alert }),
-      confirmImport: (plan: ImportPlan) => confirmImport(plan, { ...importServices(), clearPendingPlan }),
+      importLibraryFile: (file: ChosenFile) => {
+        const dependencies = { repository: latest.current.library.repository, setPendingPlan, alert };
+        return withSteps((code) => code.importLibraryFile(file, dependencies));
+      },
+      prepareImport: (file: ChosenFile, kind: "goodreads" | "librarything") => {
+        const services = { repository: latest.current.library.repository, setPendingPlan, alert };
+        return withSteps((code) => code.prepareImport(file, kind, services));
+      },
+      confirmImport: (plan: ImportPlan) => {
+        const services = { ...importServices(), clearPendingPlan };
+        return loadSteps().then((code) => code.confirmImport(plan, services));
+      },
       cancelImport: clearPendingPlan,
-      undoImport: (entry: ImportHistoryEntry) => handleUndoImport(entry, { ...importServices(), confirm }),
+      undoImport: (entry: ImportHistoryEntry) => {
+        const services = { ...importServices(), confirm };
+        return withSteps((code) => code.handleUndoImport(entry, services));
+      },
 
-      mergeDuplicates: (keeper: Book, others: Book[]) =>
-        handleMergeDuplicates(keeper, others, {
+      mergeDuplicates: (keeper: Book, others: Book[]) => {
+        const dependencies = {
           repository: latest.current.library.repository,
           takeSafetyBackup: safetyBackup,
           refresh: () => latest.current.library.refresh(),
-          onMerged: (merged, removedIds) => latest.current.onMerged(merged, removedIds),
+          onMerged: (merged: Book, removedIds: string[]) => latest.current.onMerged(merged, removedIds),
           startSync: () => latest.current.startSync(),
-        }),
-      markDuplicatesSeparate: (books: Book[]) =>
-        markDuplicatesSeparate(books, { bulkPutBooks: latest.current.library.bulkPutBooks, startSync: () => latest.current.startSync() }),
+        };
+        return loadSteps().then((code) => code.handleMergeDuplicates(keeper, others, dependencies));
+      },
+      markDuplicatesSeparate: (books: Book[]) => {
+        const dependencies = { bulkPutBooks: latest.current.library.bulkPutBooks, startSync: () => latest.current.startSync() };
+        return loadSteps().then((code) => code.markDuplicatesSeparate(books, dependencies));
+      },
     };
   }, []);
 
