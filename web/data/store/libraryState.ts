@@ -76,12 +76,12 @@ export class LibraryStore {
   refresh = async (repository?: LibraryRepository): Promise<void> => {
     const held = repository ?? this.snapshot.repository ?? (await this.openRepository());
     if (held !== this.snapshot.repository) this.update(() => ({ repository: held, storageKind: held.kind }));
-    const firstPageShown = this.snapshot.loading ? this.showFirstPage(held) : undefined;
+    // The whole read is asked for once the first page has its frame: taking in its answer meanwhile
+    // would hold that frame up.
+    if (this.snapshot.loading) await this.showFirstPage(held);
     for (;;) {
       const noted = this.writeCounter;
       const [books, shelves, goals] = await Promise.all([held.listBooks(), held.listShelves(), held.listGoals()]);
-      // The first page gets its frame before the whole list is worked into the view.
-      await firstPageShown;
       if (noted === this.writeCounter) {
         this.update(() => ({ books, goals, shelves: sortShelves(shelves), loading: false }));
         return;
@@ -90,9 +90,9 @@ export class LibraryStore {
   };
 
   /**
-   * While the first whole read runs, the first books are shown already (`loading` stays true): a large
-   * library paints at once instead of after its whole answer has arrived. Any write or finished read
-   * since makes this first page stale, and then it is dropped.
+   * Before the first whole read, the first books are shown (`loading` stays true): a large library
+   * paints at once instead of after its whole answer has arrived. Any write or finished read since
+   * makes this first page stale, and then it is dropped.
    */
   private showFirstPage(repository: LibraryRepository): Promise<void> {
     const noted = this.writeCounter;
