@@ -125,6 +125,9 @@ function grown<T extends Int32Array | Float64Array>(list: T, length: number): T 
 const numberOr = (value: unknown, missing: number): number =>
   typeof value === "number" && Number.isFinite(value) ? value : (finiteNumber(value) ?? missing);
 
+/** The text number of a field of a row, -1 without a row. */
+const textAt = (wholes: readonly Int32Array[] | undefined, field: number, slot: number): number => (wholes === undefined ? -1 : wholes[field][slot]);
+
 /**
  * How far past its old place a book is looked for in the last list, past books taken out: far for the
  * first book after one found (a run of books deleted together), near while none are found (a new list).
@@ -184,10 +187,19 @@ export class BookRows {
     if (lastSlab.count + missing > lastSlab.capacity) this.beginSlab(books.length);
     const copiedFrom = this.slab === lastSlab ? undefined : lastSlab;
     const slots = new Int32Array(books.length);
+    // A book read now most likely stands where a book of the last list stood, as many places past the
+    // last book found: a library read again is the same books in the same order, and an edited book
+    // keeps its place. That book's row tells what its texts probably are.
+    let shift = 0;
     for (let i = 0; i < books.length; i += 1) {
       const place = found[i];
-      if (place < 0) slots[i] = this.readRow(books[i]);
-      else slots[i] = copiedFrom ? this.slab.copyRow(copiedFrom, lastSlots[place]) : lastSlots[place];
+      if (place < 0) {
+        const likelyPlace = i + shift;
+        slots[i] = this.readRow(books[i], lastSlab, likelyPlace < lastSlots.length ? lastSlots[likelyPlace] : -1);
+        continue;
+      }
+      shift = place - i;
+      slots[i] = copiedFrom ? this.slab.copyRow(copiedFrom, lastSlots[place]) : lastSlots[place];
     }
     // The list before last is let go, so only the last list's books are held here.
     const listed = this.spareBooks;
@@ -247,17 +259,19 @@ export class BookRows {
     return name;
   }
 
-  private readRow(book: Book): number {
+  /** Reads the book into a new row; its texts are first compared with those of the `likely` row of `likelySlab`, if any. */
+  private readRow(book: Book, likelySlab: RowSlab, likely: number): number {
     const { slab, completed, dates } = this;
     const slot = slab.nextSlot();
     const { wholes, fractions } = slab;
+    const was = likely < 0 ? undefined : likelySlab.wholes;
     const status = storedText(book.status);
-    const author = this.authors.idOf(storedText(book.author));
-    wholes[statusField][slot] = this.statuses.idOf(status);
+    const author = this.authors.idOf(storedText(book.author), textAt(was, authorField, likely));
+    wholes[statusField][slot] = this.statuses.idOf(status, textAt(was, statusField, likely));
     wholes[authorField][slot] = author;
-    wholes[formatField][slot] = this.formats.idOf(book.format);
-    wholes[genreField][slot] = this.genres.idOf(book.genre);
-    wholes[seriesField][slot] = this.seriesNames.idOf(book.series);
+    wholes[formatField][slot] = this.formats.idOf(book.format, textAt(was, formatField, likely));
+    wholes[genreField][slot] = this.genres.idOf(book.genre, textAt(was, genreField, likely));
+    wholes[seriesField][slot] = this.seriesNames.idOf(book.series, textAt(was, seriesField, likely));
     wholes[addedYearField][slot] = yearOf(book.dateAdded) ?? 0;
     fractions[pagesField][slot] = numberOr(book.pages, 0);
     fractions[ratingField][slot] = numberOr(book.rating, NaN);
