@@ -309,7 +309,7 @@ export class BookRows {
     wholes[flagsField][slot] = flags;
     wholes[eventCountField][slot] = events;
     wholes[firstCoauthorField][slot] = slab.coauthorLength;
-    wholes[coauthorCountField][slot] = this.readCoauthors(book.additionalAuthors, this.authorName(author));
+    wholes[coauthorCountField][slot] = this.readCoauthors(book.additionalAuthors, author, likelySlab, likely);
     return slot;
   }
 
@@ -322,18 +322,23 @@ export class BookRows {
   }
 
   /**
-   * Appends the trimmed names of the co-authors that count for the book: not blank, not its own
-   * author's name, each once. Returns how many.
+   * Appends the trimmed names of the co-authors that count for the book: not blank, not the name of
+   * its own author (by number), each once. Returns how many. The `likely` row's co-authors, in the
+   * order they were kept, are the names these probably are.
    */
-  private readCoauthors(coauthors: unknown, ownName: number): number {
+  private readCoauthors(coauthors: unknown, author: number, likelySlab: RowSlab, likely: number): number {
     if (!Array.isArray(coauthors) || coauthors.length === 0) return 0;
     const { slab } = this;
+    const ownName = this.authorName(author);
     const first = slab.coauthorLength;
+    const likelyFirst = likely < 0 ? 0 : likelySlab.wholes[firstCoauthorField][likely];
+    const likelyCount = likely < 0 ? 0 : likelySlab.wholes[coauthorCountField][likely];
     for (const name of coauthors as unknown[]) {
       if (typeof name !== "string") continue;
       const trimmed = name.trim();
       if (trimmed === "") continue;
-      const id = this.names.idOf(trimmed);
+      const kept = slab.coauthorLength - first;
+      const id = this.names.idOf(trimmed, kept < likelyCount ? likelySlab.coauthors[likelyFirst + kept] : -1);
       let counted = id === ownName;
       for (let c = first; c < slab.coauthorLength && !counted; c += 1) counted = slab.coauthors[c] === id;
       if (!counted) slab.addCoauthor(id);
