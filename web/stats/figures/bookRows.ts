@@ -44,6 +44,11 @@ export const ratingField = 1;
 export const publicationYearField = 2;
 const fractionalFields = 3;
 
+/** A question asked of each book as its row is read, while the book is at hand (see `BookRows.askOfNewRows`). */
+export interface RowQuestion {
+  answerRow(generation: number, slot: number, book: Book): void;
+}
+
 /** Rows as one typed array per field, a slot each, grown as needed; a row is never changed once written. */
 export class RowSlab {
   count = 0;
@@ -166,6 +171,8 @@ export class BookRows {
   private lastSlots = new Int32Array(0);
   /** Reused for every book's completion dates. */
   private readonly completed: string[] = [];
+  /** Asked of every book read into a row. */
+  private questions: readonly RowQuestion[] = [];
   /** Counts the lists read, so that only the last one's going lets its books go. */
   private listsRead = 0;
   /**
@@ -212,6 +219,15 @@ export class BookRows {
     this.listsRead += 1;
     this.lastListGone.register(books, this.listsRead);
     return slots;
+  }
+
+  /**
+   * The questions to ask of each book as its row is read from now on, in place of those given before:
+   * those asked of the last list are likely asked of the next, and a library read again is then not
+   * gone through a second time.
+   */
+  askOfNewRows(questions: readonly RowQuestion[]): void {
+    this.questions = questions;
   }
 
   /** For each book of the list, its place in the last list, or -1 when it is not found there. */
@@ -310,6 +326,7 @@ export class BookRows {
     wholes[eventCountField][slot] = events;
     wholes[firstCoauthorField][slot] = slab.coauthorLength;
     wholes[coauthorCountField][slot] = this.readCoauthors(book.additionalAuthors, author, likelySlab, likely);
+    for (const question of this.questions) question.answerRow(this.generation, slot, book);
     return slot;
   }
 
