@@ -290,7 +290,12 @@ export const readingOrderKey = (session: Pick<ReadingSession, "finishedAt" | "st
 
 /** The sessions in reading order, as a new list; sessions with equal keys keep their list order. */
 export function inReadingOrder<T extends Pick<ReadingSession, "finishedAt" | "startedAt">>(sessions: readonly T[]): T[] {
-  return [...sessions].sort((a, b) => plainTextOrder(readingOrderKey(a), readingOrderKey(b)));
+  // Each key is read once: the statistics order the sessions of every book of a library.
+  const keys = sessions.map(readingOrderKey);
+  return keys
+    .map((_, place) => place)
+    .sort((a, b) => plainTextOrder(keys[a], keys[b]))
+    .map((place) => sessions[place]);
 }
 
 const isSessionRecord = (session: unknown): session is ReadingSession => session !== null && typeof session === "object";
@@ -303,9 +308,20 @@ const isSessionRecord = (session: unknown): session is ReadingSession => session
 export function storedSessionsInOrder(book: Book): readonly Readonly<ReadingSession>[] | undefined {
   if (!Array.isArray(book.readingSessions)) return undefined;
   const list: unknown[] = book.readingSessions;
-  const stored = list.every(isSessionRecord) ? (list as ReadingSession[]) : list.filter(isSessionRecord);
-  if (stored.length < 2) return stored.length === 1 ? stored : undefined;
-  const inOrder = stored.every((session, i) => i === 0 || plainTextOrder(readingOrderKey(stored[i - 1]), readingOrderKey(session)) <= 0);
+  // One pass finds the records and whether they are in order: the statistics ask this of every book.
+  let records = 0;
+  let inOrder = true;
+  let previousKey = "";
+  for (let i = 0; i < list.length; i += 1) {
+    const session = list[i];
+    if (!isSessionRecord(session)) continue;
+    const key = readingOrderKey(session);
+    if (records > 0 && plainTextOrder(previousKey, key) > 0) inOrder = false;
+    previousKey = key;
+    records += 1;
+  }
+  if (records === 0) return undefined;
+  const stored = records === list.length ? (list as ReadingSession[]) : list.filter(isSessionRecord);
   return inOrder ? stored : inReadingOrder(stored);
 }
 
