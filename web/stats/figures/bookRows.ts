@@ -37,6 +37,8 @@ export const reviewedFlag = 2;
 export const snapshotFlag = 4;
 /** A stored session is not finished: the book is being read. */
 export const unfinishedFlag = 8;
+/** It has a series completion override or a volume text, which its series' checklist reads. */
+export const seriesDetailFlag = 16;
 
 // The fractional fields of a row: the page count (0 for none), the rating and the publication year (NaN for none).
 export const pagesField = 0;
@@ -296,6 +298,8 @@ export class BookRows {
     let flags = book.owned === true ? ownedFlag : 0;
     if (typeof review === "string" && review.trim() !== "") flags |= reviewedFlag;
     if (isPlainObject(book.seriesMetadata)) flags |= snapshotFlag;
+    const { seriesVolume } = book;
+    if (isPlainObject(book.seriesCompletionOverride) || (typeof seriesVolume === "string" && seriesVolume !== "")) flags |= seriesDetailFlag;
     const completions = writeCompletionDates(book, completed);
     wholes[completionsField][slot] = completions;
     wholes[readingsField][slot] = Math.max(completions, status === "read" ? 1 : 0);
