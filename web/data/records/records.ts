@@ -288,14 +288,33 @@ const dateText = (value: unknown): string => (typeof value === "string" ? value 
 export const readingOrderKey = (session: Pick<ReadingSession, "finishedAt" | "startedAt">): string =>
   dateText(session.finishedAt) || dateText(session.startedAt) || "9999";
 
+/** Up to this many sessions are sorted by insertion. */
+const fewSessions = 16;
+
 /** The sessions in reading order, as a new list; sessions with equal keys keep their list order. */
 export function inReadingOrder<T extends Pick<ReadingSession, "finishedAt" | "startedAt">>(sessions: readonly T[]): T[] {
   // Each key is read once: the statistics order the sessions of every book of a library.
   const keys = sessions.map(readingOrderKey);
-  return keys
-    .map((_, place) => place)
-    .sort((a, b) => plainTextOrder(keys[a], keys[b]))
-    .map((place) => sessions[place]);
+  if (sessions.length > fewSessions) {
+    return keys
+      .map((_, place) => place)
+      .sort((a, b) => plainTextOrder(keys[a], keys[b]))
+      .map((place) => sessions[place]);
+  }
+  // A book holds a few sessions: sorted in place, moving only past greater keys so equal ones keep their order.
+  const sorted = sessions.slice();
+  for (let i = 1; i < sorted.length; i += 1) {
+    const session = sorted[i];
+    const key = keys[i];
+    let j = i - 1;
+    for (; j >= 0 && keys[j] > key; j -= 1) {
+      sorted[j + 1] = sorted[j];
+      keys[j + 1] = keys[j];
+    }
+    sorted[j + 1] = session;
+    keys[j + 1] = key;
+  }
+  return sorted;
 }
 
 const isSessionRecord = (session: unknown): session is ReadingSession => session !== null && typeof session === "object";
