@@ -1,6 +1,6 @@
 // A yes-or-no question about a book alone (such as whether it is on a shelf), answered once per book
 // object for as long as its page-wide row lives: a new list of mostly the same books is asked again
-// only about the books that changed.
+// only about the books that changed, and a book read into a row may be asked right then.
 import type { Book } from "../../data/records/records";
 import type { RowQuestion } from "./bookRows";
 import type { BookColumns } from "./libraryColumns";
@@ -35,6 +35,7 @@ export class RowAnswers implements RowQuestion {
     return answer === yes;
   }
 
+  /** Answers for a row as it is read, in the slab of that generation. */
   answerRow(generation: number, slot: number, book: Book): void {
     this.answersFor(generation, slot)[slot] = this.question(book) ? yes : no;
   }

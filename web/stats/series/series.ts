@@ -291,7 +291,8 @@ function volumeFigures(books: readonly Book[]): { knownVolumes: number[]; missin
 function progressOf({ name, books, read, owned, detailed }: SeriesGroup): SeriesProgress {
   // Without a snapshot, an override or a volume there is no checklist: nothing to read from the books.
   if (!detailed) {
-    return { name, total: books.length, read, owned, completionPercent: (read / books.length) * 100, knownVolumes: [], missingVolumeGaps: [], catalogBooks: [], missingCatalogBooks: [] };
+    const completionPercent = (read / books.length) * 100;
+    return { name, total: books.length, read, owned, completionPercent, knownVolumes: [], missingVolumeGaps: [], catalogBooks: [], missingCatalogBooks: [] };
   }
   const snapshot = pickSeriesSnapshot(books);
   const override = latestSeriesOverride(books);

@@ -147,6 +147,7 @@ function answersOf(shelf: Shelf): RowAnswers {
 function booksOnShelves(books: readonly Book[], shelves: readonly Shelf[]): Int32Array {
   const columns = libraryColumns(books);
   const memos = shelves.map(answersOf);
+  // The next list is likely shown with the same shelves: its new books are asked as they are read.
   pageRows.askOfNewRows(memos);
   const known = memos.map((memo) => memo.prepare(columns));
   const counts = new Int32Array(shelves.length);
