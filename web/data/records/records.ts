@@ -325,8 +325,8 @@ const isSessionRecord = (session: unknown): session is ReadingSession => session
  * completion dates.
  */
 export function storedSessionsInOrder(book: Book): readonly Readonly<ReadingSession>[] | undefined {
-  if (!Array.isArray(book.readingSessions)) return undefined;
-  const list: unknown[] = book.readingSessions;
+  const list: unknown = book.readingSessions;
+  if (!Array.isArray(list)) return undefined;
   // One pass finds the records and whether they are in order: the statistics ask this of every book.
   let records = 0;
   let inOrder = true;
@@ -371,16 +371,20 @@ export function completionDates(book: Book): string[] {
  * makes none per book (nor resizes one).
  */
 export function writeCompletionDates(book: Book, dates: string[]): number {
+  // Each field is read once: the statistics pass every book of a library through here.
+  const { readDates, readingSessions, dateRead } = book;
   let count = 0;
-  if (Array.isArray(book.readDates)) {
-    for (const date of book.readDates as unknown[]) if (typeof date === "string" && date !== "") dates[count++] = date;
+  if (Array.isArray(readDates)) {
+    for (const date of readDates as unknown[]) if (typeof date === "string" && date !== "") dates[count++] = date;
   }
-  if (Array.isArray(book.readingSessions)) {
-    for (const session of book.readingSessions) {
-      if (session && typeof session.finishedAt === "string" && session.finishedAt) dates[count++] = session.finishedAt;
+  if (Array.isArray(readingSessions)) {
+    for (const session of readingSessions) {
+      if (!session) continue;
+      const { finishedAt } = session;
+      if (typeof finishedAt === "string" && finishedAt) dates[count++] = finishedAt;
     }
   }
-  if (typeof book.dateRead === "string" && book.dateRead) dates[count++] = book.dateRead;
+  if (typeof dateRead === "string" && dateRead) dates[count++] = dateRead;
   return sortUnique(dates, count);
 }
 
