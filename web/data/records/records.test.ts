@@ -7,11 +7,13 @@ import {
   normalizeBook,
   normalizeGoal,
   openLoan,
+  inReadingOrder,
   openSession,
   ratingLabel,
   readingSessionsOf,
   sortShelves,
   type Loan,
+  type ReadingSession,
 } from "./records";
 import { normalizeIsbn, toIsbn13 } from "./isbn";
 import { deepFreeze } from "../../test/deepFreeze";
@@ -45,6 +47,17 @@ describe("reading sessions", () => {
     );
     expect(readingSessionsOf(book).map((x) => x.id)).toEqual(["a", "open", "b", "undated-a", "undated-b"]);
     expect(completionDates(book)).toEqual(["2000-01-01", "2021-02-01", "2022-02-01"]);
+  });
+
+  test.each([2, 16, 17, 60])("%i sessions go in reading order, equal keys in their list order", (count) => {
+    const keys = ["2022-02-01", "2021-02-01", "", "2022-02-01", "2023-01-01"];
+    const sessions = Array.from({ length: count }, (_, i): ReadingSession => {
+      const key = keys[(i * 7) % keys.length];
+      return { id: `s${i}`, ...(key && i % 2 === 0 ? { finishedAt: key } : key ? { startedAt: key } : {}), createdAt: "", updatedAt: "" };
+    });
+    const keyOf = (session: ReadingSession) => session.finishedAt ?? session.startedAt ?? "9999";
+    const expected = sessions.map((session, place) => ({ session, place })).sort((a, b) => (keyOf(a.session) < keyOf(b.session) ? -1 : keyOf(a.session) > keyOf(b.session) ? 1 : a.place - b.place));
+    expect(inReadingOrder(sessions).map((session) => session.id)).toEqual(expected.map(({ session }) => session.id));
   });
 
   test.each([

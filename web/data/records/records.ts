@@ -288,9 +288,33 @@ const dateText = (value: unknown): string => (typeof value === "string" ? value 
 export const readingOrderKey = (session: Pick<ReadingSession, "finishedAt" | "startedAt">): string =>
   dateText(session.finishedAt) || dateText(session.startedAt) || "9999";
 
+/** Up to this many sessions are sorted by insertion. */
+const fewSessions = 16;
+
 /** The sessions in reading order, as a new list; sessions with equal keys keep their list order. */
 export function inReadingOrder<T extends Pick<ReadingSession, "finishedAt" | "startedAt">>(sessions: readonly T[]): T[] {
-  return [...sessions].sort((a, b) => plainTextOrder(readingOrderKey(a), readingOrderKey(b)));
+  // Each key is read once: the statistics order the sessions of every book of a library.
+  const keys = sessions.map(readingOrderKey);
+  if (sessions.length > fewSessions) {
+    return keys
+      .map((_, place) => place)
+      .sort((a, b) => plainTextOrder(keys[a], keys[b]))
+      .map((place) => sessions[place]);
+  }
+  // A book holds a few sessions: sorted in place, moving only past greater keys so equal ones keep their order.
+  const sorted = sessions.slice();
+  for (let i = 1; i < sorted.length; i += 1) {
+    const session = sorted[i];
+    const key = keys[i];
+    let j = i - 1;
+    for (; j >= 0 && keys[j] > key; j -= 1) {
+      sorted[j + 1] = sorted[j];
+      keys[j + 1] = keys[j];
+    }
+    sorted[j + 1] = session;
+    keys[j + 1] = key;
+  }
+  return sorted;
 }
 
 const isSessionRecord = (session: unknown): session is ReadingSession => session !== null && typeof session === "object";
@@ -301,11 +325,22 @@ const isSessionRecord = (session: unknown): session is ReadingSession => session
  * completion dates.
  */
 export function storedSessionsInOrder(book: Book): readonly Readonly<ReadingSession>[] | undefined {
-  if (!Array.isArray(book.readingSessions)) return undefined;
-  const list: unknown[] = book.readingSessions;
-  const stored = list.every(isSessionRecord) ? (list as ReadingSession[]) : list.filter(isSessionRecord);
-  if (stored.length < 2) return stored.length === 1 ? stored : undefined;
-  const inOrder = stored.every((session, i) => i === 0 || plainTextOrder(readingOrderKey(stored[i - 1]), readingOrderKey(session)) <= 0);
+  const list: unknown = book.readingSessions;
+  if (!Array.isArray(list)) return undefined;
+  // One pass finds the records and whether they are in order: the statistics ask this of every book.
+  let records = 0;
+  let inOrder = true;
+  let previousKey = "";
+  for (let i = 0; i < list.length; i += 1) {
+    const session = list[i];
+    if (!isSessionRecord(session)) continue;
+    const key = readingOrderKey(session);
+    if (records > 0 && plainTextOrder(previousKey, key) > 0) inOrder = false;
+    previousKey = key;
+    records += 1;
+  }
+  if (records === 0) return undefined;
+  const stored = records === list.length ? (list as ReadingSession[]) : list.filter(isSessionRecord);
   return inOrder ? stored : inReadingOrder(stored);
 }
 
@@ -336,16 +371,20 @@ export function completionDates(book: Book): string[] {
  * makes none per book (nor resizes one).
  */
 export function writeCompletionDates(book: Book, dates: string[]): number {
+  // Each field is read once: the statistics pass every book of a library through here.
+  const { readDates, readingSessions, dateRead } = book;
   let count = 0;
-  if (Array.isArray(book.readDates)) {
-    for (const date of book.readDates as unknown[]) if (typeof date === "string" && date !== "") dates[count++] = date;
+  if (Array.isArray(readDates)) {
+    for (const date of readDates as unknown[]) if (typeof date === "string" && date !== "") dates[count++] = date;
   }
-  if (Array.isArray(book.readingSessions)) {
-    for (const session of book.readingSessions) {
-      if (session && typeof session.finishedAt === "string" && session.finishedAt) dates[count++] = session.finishedAt;
+  if (Array.isArray(readingSessions)) {
+    for (const session of readingSessions) {
+      if (!session) continue;
+      const { finishedAt } = session;
+      if (typeof finishedAt === "string" && finishedAt) dates[count++] = finishedAt;
     }
   }
-  if (typeof book.dateRead === "string" && book.dateRead) dates[count++] = book.dateRead;
+  if (typeof dateRead === "string" && dateRead) dates[count++] = dateRead;
   return sortUnique(dates, count);
 }
 

@@ -114,10 +114,28 @@ const isoDatePattern = /^\d{4}-\d{2}-\d{2}$/;
 
 const textEntries = (list: unknown): string[] => (Array.isArray(list) ? list.map(normalizedText) : []);
 
+/** Up to this many distinct values are found by comparing with each; more go into a map. */
+const fewValues = 8;
+
 /** `normalizedText` kept per distinct value for one test: a library repeats its genres, formats and names. */
 function normalizedTextReader(): (value: unknown) => string {
-  const known = new Map<unknown, string>();
+  // A text read from storage is a new string each time: comparing it with a few is cheaper than hashing it.
+  const values: unknown[] = [];
+  const texts: string[] = [];
+  let known: Map<unknown, string> | undefined;
   return (value) => {
+    if (known === undefined) {
+      for (let i = 0; i < values.length; i += 1) if (values[i] === value) return texts[i];
+      const text = normalizedText(value);
+      if (values.length < fewValues) {
+        values.push(value);
+        texts.push(text);
+        return text;
+      }
+      known = new Map(values.map((seen, i) => [seen, texts[i]]));
+      known.set(value, text);
+      return text;
+    }
     let text = known.get(value);
     if (text === undefined) {
       text = normalizedText(value);

@@ -3,6 +3,7 @@ import { runInNewContext } from "node:vm";
 import { expect, test } from "vitest";
 import type { Book, ReadingSession } from "../../data/records/records";
 import { makeBook, makeGoal, makeShelf } from "../../test/fixtures";
+import { shelfMatcher } from "../../data/shelves/shelfRules";
 import { goalsWithProgress } from "../goals/goals";
 import { statisticsFigures } from "../view/statisticsViewData";
 import {
@@ -94,6 +95,22 @@ test("each list counts its books as they are now, whatever lists came before it"
     return everything(structuredClone(list));
   });
   edits.forEach(([name, list], i) => expect([name, everything(list)]).toEqual([name, expected[i]]));
+});
+
+test("books read after the shelves were asked about are counted by the shelves' own rules", () => {
+  const library = books(60);
+  const onShelves = (list: readonly Book[]) =>
+    Object.fromEntries(statisticsFigures(list, shelves, 2024).shelfMembership.map(({ name, value }) => [name, value]));
+  const byRules = (list: readonly Book[]) =>
+    Object.fromEntries(shelves.map((shelf) => [shelf.name, list.filter(shelfMatcher(shelf)).length]).filter(([, count]) => count !== 0));
+  onShelves(library);
+  const lists = [
+    structuredClone(library),
+    library.map((book, i) => (i % 4 === 0 ? changed(book, { genre: i % 8 === 0 ? "Fantasy" : "History", shelfIds: i % 8 === 0 ? [] : ["m"] }) : book)),
+    books(3000, 5000),
+    library,
+  ];
+  for (const list of lists) expect(onShelves(list)).toEqual(byRules(list));
 });
 
 /** Everything the rows hold for a slot, texts and dates as the texts themselves. */

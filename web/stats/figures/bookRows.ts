@@ -37,12 +37,19 @@ export const reviewedFlag = 2;
 export const snapshotFlag = 4;
 /** A stored session is not finished: the book is being read. */
 export const unfinishedFlag = 8;
+/** It has a series completion override or a volume text, which its series' checklist reads. */
+export const seriesDetailFlag = 16;
 
 // The fractional fields of a row: the page count (0 for none), the rating and the publication year (NaN for none).
 export const pagesField = 0;
 export const ratingField = 1;
 export const publicationYearField = 2;
 const fractionalFields = 3;
+
+/** A question asked of each book as its row is read, while the book is at hand (see `BookRows.askOfNewRows`). */
+export interface RowQuestion {
+  answerRow(generation: number, slot: number, book: Book): void;
+}
 
 /** Rows as one typed array per field, a slot each, grown as needed; a row is never changed once written. */
 export class RowSlab {
@@ -125,6 +132,9 @@ function grown<T extends Int32Array | Float64Array>(list: T, length: number): T 
 const numberOr = (value: unknown, missing: number): number =>
   typeof value === "number" && Number.isFinite(value) ? value : (finiteNumber(value) ?? missing);
 
+/** The text number of a field of a row, -1 without a row. */
+const textAt = (wholes: readonly Int32Array[] | undefined, field: number, slot: number): number => (wholes === undefined ? -1 : wholes[field][slot]);
+
 /**
  * How far past its old place a book is looked for in the last list, past books taken out: far for the
  * first book after one found (a run of books deleted together), near while none are found (a new list).
@@ -163,6 +173,8 @@ export class BookRows {
   private lastSlots = new Int32Array(0);
   /** Reused for every book's completion dates. */
   private readonly completed: string[] = [];
+  /** Asked of every book read into a row. */
+  private questions: readonly RowQuestion[] = [];
   /** Counts the lists read, so that only the last one's going lets its books go. */
   private listsRead = 0;
   /**
@@ -184,10 +196,19 @@ export class BookRows {
     if (lastSlab.count + missing > lastSlab.capacity) this.beginSlab(books.length);
     const copiedFrom = this.slab === lastSlab ? undefined : lastSlab;
     const slots = new Int32Array(books.length);
+    // A book read now most likely stands where a book of the last list stood, as many places past the
+    // last book found: a library read again is the same books in the same order, and an edited book
+    // keeps its place. That book's row tells what its texts probably are.
+    let shift = 0;
     for (let i = 0; i < books.length; i += 1) {
       const place = found[i];
-      if (place < 0) slots[i] = this.readRow(books[i]);
-      else slots[i] = copiedFrom ? this.slab.copyRow(copiedFrom, lastSlots[place]) : lastSlots[place];
+      if (place < 0) {
+        const likelyPlace = i + shift;
+        slots[i] = this.readRow(books[i], lastSlab, likelyPlace < lastSlots.length ? lastSlots[likelyPlace] : -1);
+        continue;
+      }
+      shift = place - i;
+      slots[i] = copiedFrom ? this.slab.copyRow(copiedFrom, lastSlots[place]) : lastSlots[place];
     }
     // The list before last is let go, so only the last list's books are held here.
     const listed = this.spareBooks;
@@ -200,6 +221,15 @@ export class BookRows {
     this.listsRead += 1;
     this.lastListGone.register(books, this.listsRead);
     return slots;
+  }
+
+  /**
+   * The questions to ask of each book as its row is read from now on, in place of those given before:
+   * those asked of the last list are likely asked of the next, and a library read again is then not
+   * gone through a second time.
+   */
+  askOfNewRows(questions: readonly RowQuestion[]): void {
+    this.questions = questions;
   }
 
   /** For each book of the list, its place in the last list, or -1 when it is not found there. */
@@ -247,17 +277,19 @@ export class BookRows {
     return name;
   }
 
-  private readRow(book: Book): number {
+  /** Reads the book into a new row; its texts are first compared with those of the `likely` row of `likelySlab`, if any. */
+  private readRow(book: Book, likelySlab: RowSlab, likely: number): number {
     const { slab, completed, dates } = this;
     const slot = slab.nextSlot();
     const { wholes, fractions } = slab;
+    const was = likely < 0 ? undefined : likelySlab.wholes;
     const status = storedText(book.status);
-    const author = this.authors.idOf(storedText(book.author));
-    wholes[statusField][slot] = this.statuses.idOf(status);
+    const author = this.authors.idOf(storedText(book.author), textAt(was, authorField, likely));
+    wholes[statusField][slot] = this.statuses.idOf(status, textAt(was, statusField, likely));
     wholes[authorField][slot] = author;
-    wholes[formatField][slot] = this.formats.idOf(book.format);
-    wholes[genreField][slot] = this.genres.idOf(book.genre);
-    wholes[seriesField][slot] = this.seriesNames.idOf(book.series);
+    wholes[formatField][slot] = this.formats.idOf(book.format, textAt(was, formatField, likely));
+    wholes[genreField][slot] = this.genres.idOf(book.genre, textAt(was, genreField, likely));
+    wholes[seriesField][slot] = this.seriesNames.idOf(book.series, textAt(was, seriesField, likely));
     wholes[addedYearField][slot] = yearOf(book.dateAdded) ?? 0;
     fractions[pagesField][slot] = numberOr(book.pages, 0);
     fractions[ratingField][slot] = numberOr(book.rating, NaN);
@@ -266,6 +298,8 @@ export class BookRows {
     let flags = book.owned === true ? ownedFlag : 0;
     if (typeof review === "string" && review.trim() !== "") flags |= reviewedFlag;
     if (isPlainObject(book.seriesMetadata)) flags |= snapshotFlag;
+    const { seriesVolume } = book;
+    if (isPlainObject(book.seriesCompletionOverride) || (typeof seriesVolume === "string" && seriesVolume !== "")) flags |= seriesDetailFlag;
     const completions = writeCompletionDates(book, completed);
     wholes[completionsField][slot] = completions;
     wholes[readingsField][slot] = Math.max(completions, status === "read" ? 1 : 0);
@@ -295,7 +329,8 @@ export class BookRows {
     wholes[flagsField][slot] = flags;
     wholes[eventCountField][slot] = events;
     wholes[firstCoauthorField][slot] = slab.coauthorLength;
-    wholes[coauthorCountField][slot] = this.readCoauthors(book.additionalAuthors, this.authorName(author));
+    wholes[coauthorCountField][slot] = this.readCoauthors(book.additionalAuthors, author, likelySlab, likely);
+    for (const question of this.questions) question.answerRow(this.generation, slot, book);
     return slot;
   }
 
@@ -308,18 +343,23 @@ export class BookRows {
   }
 
   /**
-   * Appends the trimmed names of the co-authors that count for the book: not blank, not its own
-   * author's name, each once. Returns how many.
+   * Appends the trimmed names of the co-authors that count for the book: not blank, not the name of
+   * its own author (by number), each once. Returns how many. The `likely` row's co-authors, in the
+   * order they were kept, are the names these probably are.
    */
-  private readCoauthors(coauthors: unknown, ownName: number): number {
+  private readCoauthors(coauthors: unknown, author: number, likelySlab: RowSlab, likely: number): number {
     if (!Array.isArray(coauthors) || coauthors.length === 0) return 0;
     const { slab } = this;
+    const ownName = this.authorName(author);
     const first = slab.coauthorLength;
+    const likelyFirst = likely < 0 ? 0 : likelySlab.wholes[firstCoauthorField][likely];
+    const likelyCount = likely < 0 ? 0 : likelySlab.wholes[coauthorCountField][likely];
     for (const name of coauthors as unknown[]) {
       if (typeof name !== "string") continue;
       const trimmed = name.trim();
       if (trimmed === "") continue;
-      const id = this.names.idOf(trimmed);
+      const kept = slab.coauthorLength - first;
+      const id = this.names.idOf(trimmed, kept < likelyCount ? likelySlab.coauthors[likelyFirst + kept] : -1);
       let counted = id === ownName;
       for (let c = first; c < slab.coauthorLength && !counted; c += 1) counted = slab.coauthors[c] === id;
       if (!counted) slab.addCoauthor(id);

@@ -21,6 +21,7 @@ import {
   ratingField,
   readingsField,
   reviewedFlag,
+  seriesDetailFlag,
   seriesField,
   snapshotFlag,
   statusField,
@@ -79,6 +80,8 @@ export interface BookColumns {
   readonly coauthorEnds: readonly number[];
   /** The books, ascending, with a series catalogue snapshot. */
   readonly withSnapshot: readonly number[];
+  /** The books, ascending, with a series completion override or a volume text. */
+  readonly withSeriesDetail: readonly number[];
   /** The books, ascending, with a stored session not finished: the books being read. */
   readonly withUnfinished: readonly number[];
   /** For each of those, a copy of its session being read (`openSession`): kept with the book's row. */
@@ -280,6 +283,7 @@ function readColumns(books: readonly Book[]): BookColumns {
     coauthorNames,
     coauthorEnds,
     withSnapshot: booksFlagged(slots, flags, snapshotFlag),
+    withSeriesDetail: booksFlagged(slots, flags, seriesDetailFlag),
     withUnfinished,
     openSessions: withUnfinished.map((index) => pageRows.slab.openSessions.get(slots[index]) as ReadingSession),
     events: orderEvents(slots, wholes[firstEventField], wholes[eventCountField], events),

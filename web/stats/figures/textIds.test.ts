@@ -21,3 +21,13 @@ test.each([
   expect(values.map((value) => ids.idOf(value))).toEqual(numbers);
   expect(ids.texts).toEqual(texts);
 });
+
+test("a likely number is taken only when it is the text's own", () => {
+  const ids = new TextIds();
+  ["a", "b", "c"].forEach((text) => ids.idOf(text));
+  expect([ids.idOf("b", 1), ids.idOf("b", 0), ids.idOf("d", 2), ids.idOf("d", 3)]).toEqual([1, 1, 3, 3]);
+  const trimmed = new TrimmedTextIds();
+  [" x", "y"].forEach((value) => trimmed.idOf(value));
+  expect([trimmed.idOf("x", 0), trimmed.idOf(" x ", 0), trimmed.idOf("y", 0), trimmed.idOf(undefined, 1), trimmed.idOf("z", 1)]).toEqual([0, 0, 1, 2, 3]);
+  expect(trimmed.texts).toEqual(["x", "y", "", "z"]);
+});

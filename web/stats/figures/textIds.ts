@@ -10,8 +10,13 @@ export class TextIds {
   private ids: Map<string, number> | undefined;
   readonly texts: string[] = [];
 
-  idOf(text: string): number {
+  /**
+   * `likely` is a number the text probably has, such as that of the same field of the book in its
+   * place in the last list: one comparison confirms it, cheaper than hashing a text read afresh.
+   */
+  idOf(text: string, likely = -1): number {
     const { texts } = this;
+    if (likely >= 0 && texts[likely] === text) return likely;
     if (this.ids === undefined) {
       // A text read from storage is a new string each time; comparing it with a few is cheaper than hashing it.
       for (let id = 0; id < texts.length; id += 1) if (texts[id] === text) return id;
@@ -51,11 +56,13 @@ export class TrimmedTextIds {
   /** The number of the empty text, once some value has read as it. */
   private blank = -1;
 
-  idOf(value: unknown): number {
+  /** `likely` as for `TextIds.idOf`: a value that is the trimmed text of that number has it. */
+  idOf(value: unknown, likely = -1): number {
     if (typeof value !== "string") {
       if (this.blank < 0) this.blank = this.trimmed.idOf("");
       return this.blank;
     }
+    if (likely >= 0 && this.trimmed.texts[likely] === value) return likely;
     const spelling = this.stored.idOf(value);
     if (spelling === this.trimmedOf.length) this.trimmedOf.push(this.trimmed.idOf(value.trim()));
     return this.trimmedOf[spelling];

@@ -166,6 +166,13 @@ describe("buildSeriesProgress", () => {
     expect(buildSeriesProgress(books)[0]).toMatchObject({ catalogTotal: 8, completionOverride: newer, collectionPercent: 0 });
   });
 
+  test("an override on one of its books, without a snapshot or volumes, still measures the series", () => {
+    const rules = override({ expectedCount: 2, manualBooks: [row("manual:1", "1", "First")] });
+    const [saga] = buildSeriesProgress([inSeries("a", "Saga"), inSeries("b", "Saga", { seriesCompletionOverride: rules })]);
+    expect(saga).toMatchObject({ catalogTotal: 2, completionOverride: rules, collectionPercent: 0 });
+    expect(positions(saga.catalogBooks)).toEqual(["manual:1@1"]);
+  });
+
   test("series are ordered by expected size, then by name", () => {
     const list = buildSeriesProgress([inSeries("a", "Beta"), inSeries("b", "Alpha"), inSeries("c", "Gamma"), inSeries("d", "Gamma")]);
     expect(list.map((s) => s.name)).toEqual(["Gamma", "Alpha", "Beta"]);

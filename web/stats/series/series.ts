@@ -287,9 +287,13 @@ function volumeFigures(books: readonly Book[]): { knownVolumes: number[]; missin
   return { knownVolumes, missingVolumeGaps };
 }
 
-/** A series' progress; `read` is the number of its books that are read. */
-function progressOf(name: string, books: Book[], read: number): SeriesProgress {
-  const owned = books.filter((book) => book.owned === true).length;
+/** A series' progress. */
+function progressOf({ name, books, read, owned, detailed }: SeriesGroup): SeriesProgress {
+  // Without a snapshot, an override or a volume there is no checklist: nothing to read from the books.
+  if (!detailed) {
+    const completionPercent = (read / books.length) * 100;
+    return { name, total: books.length, read, owned, completionPercent, knownVolumes: [], missingVolumeGaps: [], catalogBooks: [], missingCatalogBooks: [] };
+  }
   const snapshot = pickSeriesSnapshot(books);
   const override = latestSeriesOverride(books);
   const catalogBooks: SeriesEntry[] = reconcileSeriesCatalog(snapshot, books, override).map((entry) => {
@@ -325,18 +329,22 @@ function progressOf(name: string, books: Book[], read: number): SeriesProgress {
 interface SeriesGroup {
   name: string;
   books: Book[];
+  /** Its books that are read, and those owned. */
   read: number;
+  owned: number;
+  /** Some book of it has a catalogue snapshot, a completion override or a volume text. */
+  detailed: boolean;
 }
 
 /** Every series of the library with its progress, largest expected main line first, then by name. */
 export function buildSeriesProgress(books: readonly Book[]): SeriesProgress[] {
-  const { series, seriesNames, seriesIds, readings, withSnapshot } = libraryColumns(books);
+  const { series, seriesNames, seriesIds, readings, owned, withSnapshot, withSeriesDetail } = libraryColumns(books);
   const groups: SeriesGroup[] = [];
   const groupOfKey = new Map<string, SeriesGroup>();
   const groupOf = (name: string, key = seriesKey(name)) => {
     let group = groupOfKey.get(key);
     if (!group) {
-      group = { name, books: [], read: 0 };
+      group = { name, books: [], read: 0, owned: 0, detailed: false };
       groupOfKey.set(key, group);
       groups.push(group);
     }
@@ -346,10 +354,14 @@ export function buildSeriesProgress(books: readonly Book[]): SeriesProgress[] {
   const groupOfName: (SeriesGroup | undefined)[] = new Array<SeriesGroup | undefined>(seriesNames.length);
   // A snapshot's name outranks the book's own series text: the few books with one are read as books.
   let nextSnapshot = 0;
+  let nextDetail = 0;
   for (let i = 0; i < books.length; i += 1) {
     const book = books[i];
+    const hasSnapshot = withSnapshot[nextSnapshot] === i;
+    const hasDetail = hasSnapshot || withSeriesDetail[nextDetail] === i;
+    if (withSeriesDetail[nextDetail] === i) nextDetail += 1;
     let group: SeriesGroup;
-    if (withSnapshot[nextSnapshot] === i) {
+    if (hasSnapshot) {
       nextSnapshot += 1;
       const own = seriesNameOf(book);
       if (own === "") continue;
@@ -364,8 +376,10 @@ export function buildSeriesProgress(books: readonly Book[]): SeriesProgress[] {
     group.books.push(book);
     // Readings count the read status or a completion date, exactly as `isBookRead` reads a book.
     if (readings[i] > 0) group.read += 1;
+    group.owned += owned[i];
+    if (hasDetail) group.detailed = true;
   }
-  const progress = groups.map((group) => progressOf(group.name, group.books, group.read));
+  const progress = groups.map(progressOf);
   const size = progress.map((entry) => entry.catalogTotal ?? entry.total);
   const byName = nameOrder(
     progress.map((entry) => entry.name),

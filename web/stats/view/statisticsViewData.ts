@@ -36,6 +36,7 @@ import { libraryFlow } from "../figures/addedAgainstRead";
 import { buildSeriesProgress } from "../series/series";
 import { perBookList } from "../figures/statHelpers";
 import { libraryColumns } from "../figures/libraryColumns";
+import { pageRows } from "../figures/bookRows";
 import { RowAnswers } from "../figures/rowAnswers";
 import type { ChartDatum } from "../figures/statHelpers";
 
@@ -146,6 +147,8 @@ function answersOf(shelf: Shelf): RowAnswers {
 function booksOnShelves(books: readonly Book[], shelves: readonly Shelf[]): Int32Array {
   const columns = libraryColumns(books);
   const memos = shelves.map(answersOf);
+  // The next list is likely shown with the same shelves: its new books are asked as they are read.
+  pageRows.askOfNewRows(memos);
   const known = memos.map((memo) => memo.prepare(columns));
   const counts = new Int32Array(shelves.length);
   for (let i = 0; i < books.length; i += 1) {
