@@ -103,7 +103,11 @@ export async function firstPaintFillsTheWindow({ browser, baseUrl }) {
   for (const [layout, width, height] of [
     ["grid", 1280, 820],
     ["grid", 2560, 1440],
+    ["grid", 1181, 700],
+    ["grid", 900, 700],
+    ["grid", 620, 900],
     ["grid", 390, 844],
+    ["grid", 320, 568],
     ["table", 1280, 820],
     ["table", 2560, 1440],
   ]) {
