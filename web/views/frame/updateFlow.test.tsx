@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, test, vi } from "vitest";
 import { HOST_MARKER_NAME, type HostMarker } from "../../data/desktop/desktopShell";
 import { startDesktopUpdate, updateFailedText, noSignedUpdateText, type UpdateProgress } from "./updateFlow";
@@ -130,7 +130,8 @@ describe("UpdateRequiredDialog", () => {
     render(<UpdateRequiredDialog requiredVersion="newer" />);
     expect(screen.queryByText(/Current server version/)).toBeNull();
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "Update Leafmark" })));
-    expect(document.querySelector(".update-error")?.textContent).toBe(noSignedUpdateText);
+    // The updater's code loads on demand: the first run's outcome can come after the click's own work.
+    await waitFor(() => expect(document.querySelector(".update-error")?.textContent).toBe(noSignedUpdateText));
     const retry = screen.getByRole("button", { name: "Retry update" });
     let resolveCheck: (value: null) => void = () => {};
     installFakeHost({ "plugin:updater|check": () => new Promise((resolve) => (resolveCheck = resolve)) });
@@ -138,7 +139,7 @@ describe("UpdateRequiredDialog", () => {
     expect(document.querySelector(".update-error")).toBeNull();
     expect(screen.getByText("Checking signed update…")).toBeTruthy();
     await act(async () => resolveCheck(null));
-    expect(screen.getByRole("button", { name: "Retry update" })).toBeTruthy();
+    expect(await screen.findByRole("button", { name: "Retry update" })).toBeTruthy();
   });
 
   test("in a browser it offers only the reload, keeping other query parameters", () => {
