@@ -28,6 +28,8 @@ LEAFMARK = os.path.realpath(os.path.join(BUILD, "leafmark"))
 BARE = os.path.realpath(os.path.join(BUILD, "leafmark_bare_window_bench"))
 PAGE_BUNDLE = os.environ["LEAFMARK_BENCH_PAGE"]
 RUNS = int(os.environ.get("BENCH_RUNS", "5"))
+# A start-up pair takes about a second, and one pair moves on a shared machine by a fifth: more of them.
+STARTUP_RUNS = int(os.environ.get("BENCH_STARTUP_RUNS", str(max(RUNS, 11))))
 SETTLE_SECONDS = 12
 
 BOOK_PAINTED = """const done = arguments[0];
@@ -232,7 +234,7 @@ class Bench:
     def start_up(self, count):
         fill_library(self.db_path, count)
         ours, bare = [], []
-        for _ in range(RUNS):
+        for _ in range(STARTUP_RUNS):
             ours.append(self.start(LEAFMARK, BOOK_PAINTED))
             self.wait(WHOLE_LIBRARY, [count])
             self.close()
@@ -338,7 +340,7 @@ def main():
         time.sleep(0.5)
         bench = Bench(work, display)
         bench.choose_no_account()
-        print(f"desktop figures: medians of {RUNS} runs [min–max]; ratios are medians of pairs run back to back")
+        print(f"desktop figures: medians of {RUNS} runs ({STARTUP_RUNS} for start-up) [min–max]; ratios are medians of pairs run back to back")
         if not only or "startup" in only:
             for count, goal in ((1000, 1.3), (50000, 2)):
                 ours, bare = bench.start_up(count)
