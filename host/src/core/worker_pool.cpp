@@ -27,6 +27,7 @@ void WorkerPool::post_ordered(const std::string& lane, std::function<void()> tas
   std::unique_lock lock(mutex_);
   const auto [entry, fresh] = lanes_.try_emplace(lane);
   entry->second.push_back(std::move(task));
+  lane_posts_.fetch_add(1, std::memory_order_release);
   if (!fresh) return;  // the lane's drain is queued or running and will reach this task
   if (stopping_) {
     lock.unlock();
@@ -41,10 +42,13 @@ void WorkerPool::post_ordered(const std::string& lane, std::function<void()> tas
 void WorkerPool::drain(const std::string& lane) {
   std::unique_lock lock(mutex_);
   for (;;) {
-    const auto entry = lanes_.find(lane);
+    auto entry = lanes_.find(lane);
     if (entry->second.empty()) {
-      lanes_.erase(entry);
-      return;
+      if (!next_task_came(lock, lane)) {
+        lanes_.erase(lanes_.find(lane));
+        return;
+      }
+      entry = lanes_.find(lane);
     }
     auto task = std::move(entry->second.front());
     entry->second.pop_front();
@@ -52,6 +56,25 @@ void WorkerPool::drain(const std::string& lane) {
     task();
     task = nullptr;  // its captures go before the next task starts
     lock.lock();
+  }
+}
+
+bool WorkerPool::next_task_came(std::unique_lock<std::mutex>& lock, const std::string& lane) {
+  const auto deadline = std::chrono::steady_clock::now() + kLaneLinger;
+  std::uint64_t seen = lane_posts_.load(std::memory_order_acquire);
+  lock.unlock();
+  for (;;) {
+    const bool posted = lane_posts_.load(std::memory_order_acquire) != seen;
+    const bool late = std::chrono::steady_clock::now() >= deadline;
+    if (posted || late) {
+      lock.lock();
+      if (stopping_) return !lanes_.find(lane)->second.empty();
+      if (!lanes_.find(lane)->second.empty()) return true;
+      if (late) return false;
+      seen = lane_posts_.load(std::memory_order_acquire);  // another lane's task: keep waiting for this one
+      lock.unlock();
+    }
+    std::this_thread::yield();
   }
 }
 
