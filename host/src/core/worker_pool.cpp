@@ -42,13 +42,11 @@ void WorkerPool::post_ordered(const std::string& lane, std::function<void()> tas
 void WorkerPool::drain(const std::string& lane) {
   std::unique_lock lock(mutex_);
   for (;;) {
-    auto entry = lanes_.find(lane);
-    if (entry->second.empty()) {
-      if (!next_task_came(lock, lane)) {
-        lanes_.erase(lanes_.find(lane));
-        return;
-      }
-      entry = lanes_.find(lane);
+    // Only this drain erases its lane, so the entry stays valid while the lock is let go.
+    const auto entry = lanes_.find(lane);
+    if (entry->second.empty() && !next_task_came(lock, lane)) {
+      lanes_.erase(entry);
+      return;
     }
     auto task = std::move(entry->second.front());
     entry->second.pop_front();
