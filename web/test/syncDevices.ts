@@ -125,9 +125,9 @@ export function storeMaker(kind: StorageKind, clock: Clock, harness?: () => Runn
   };
 }
 
-/** Every device's books and shelves, by id, for comparing devices. */
+/** Every device's books, shelves and goals, by id, for comparing devices. */
 export async function contentsOf(device: SimulatedDevice) {
   const byId = <T extends { id: string }>(list: T[]) => [...list].sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
-  const [books, shelves] = await Promise.all([device.repository.listBooks(), device.repository.listShelves()]);
-  return { books: byId(books), shelves: byId(shelves) };
+  const [books, shelves, goals] = await Promise.all([device.repository.listBooks(), device.repository.listShelves(), device.repository.listGoals()]);
+  return { books: byId(books), shelves: byId(shelves), goals: byId(goals) };
 }

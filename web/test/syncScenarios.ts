@@ -1,12 +1,15 @@
-// Generated sync scenarios: three devices on one store kind make random edits, creations, deletions,
-// shelvings and shelf deletions, and run passes against the stand-in account server, some with a
-// write landing while the request is in flight, a repeated answer, a server error or a store failure
-// mid-pass. After three quiet rounds every device must hold the same books and shelves, each book the
-// newest write made to it, and no book that was deleted after its last write.
-// LEAFMARK_SYNC_SCENARIOS raises the number of scenarios per store, LEAFMARK_SYNC_SEED moves the seeds.
+// Generated sync scenarios: two or three devices on one store kind (or on both) make random edits,
+// creations, deletions, shelvings, moves between shelves and goal changes; they give shelves the same
+// names independently (manual and smart), delete a shelf and make it again under its name, and run
+// passes against the stand-in account server, some with a write landing while the request is in
+// flight, a repeated answer, a server error or a store failure mid-pass. After quiet rounds every
+// device must hold the same books, shelves and goals; each record is its newest write, or gone when
+// that was a deletion; and a shelf a device made and did not delete is still there, or one of its
+// name holds its books.
+// LEAFMARK_SYNC_SCENARIOS sets the number of scenarios per store, LEAFMARK_SYNC_SEED the first seed.
 import { afterAll, beforeAll, describe, expect, test, vi } from "vitest";
 import type { LibraryRepository, StorageKind } from "../data/store/libraryRepository";
-import type { Book, Shelf } from "../data/records/records";
+import type { Book, Goal, Shelf } from "../data/records/records";
 import { nowIso } from "../data/records/clock";
 import { syncCursorKey } from "../data/server/syncPass";
 import type { UserAccount } from "../data/server/apiEndpoints";
@@ -14,10 +17,10 @@ import { harnessAvailable, HARNESS_PATH, startHarness, type RunningHarness } fro
 import { signInVerified, useStandInServer } from "./standInServer.vitest";
 import { contentsOf, SimulatedDevice, steppingClock, storeMaker } from "./syncDevices";
 
-const scenarioCount = Number(process.env.LEAFMARK_SYNC_SCENARIOS ?? 100);
+const scenarioCount = Number(process.env.LEAFMARK_SYNC_SCENARIOS ?? 200);
 const firstSeed = Number(process.env.LEAFMARK_SYNC_SEED ?? 1);
 const deviceCount = 3;
-const quietRounds = 3;
+const quietRounds = 5;
 
 let context: { server: import("./standInServer.mjs").StandInServer };
 
@@ -40,18 +43,21 @@ function seeded(seed: number) {
   };
 }
 
-type Write = { time: string; deleted: true } | { time: string; deleted: false; title: string; shelfIds: string[]; name?: string };
+type Write =
+  | { time: string; deleted: true }
+  | { time: string; deleted: false; title: string; shelfIds: string[]; kind?: string };
 
 /** Every write made anywhere, by record, as it was stored where it was made. */
 class History {
   readonly books = new Map<string, Write[]>();
   readonly shelves = new Map<string, Write[]>();
+  readonly goals = new Map<string, Write[]>();
 
   static newest(writes: Write[]): Write {
     return writes.reduce((newest, write) => (Date.parse(write.time) > Date.parse(newest.time) ? write : newest));
   }
 
-  add(kind: "books" | "shelves", id: string, write: Write): void {
+  add(kind: "books" | "shelves" | "goals", id: string, write: Write): void {
     const list = this[kind].get(id) ?? [];
     list.push(write);
     this[kind].set(id, list);
@@ -63,7 +69,17 @@ const serverSequence = () => (context.server.store as unknown as { sequence: num
 
 const sortedIds = (ids: readonly string[]) => [...ids].sort();
 
-async function runScenario(seed: number, makeStore: (name: string) => Promise<LibraryRepository>, clock: ReturnType<typeof steppingClock>) {
+/** Names that devices give their shelves independently, so shelves of one name meet in sync. */
+const sharedShelfNames = ["Later", "Favourites"];
+
+const isManual = (shelf: Shelf) => shelf.kind !== "smart";
+
+function smartShelf(id: string, name: string, order: number, time: string): Shelf {
+  const rules = [{ id: `${id}-rule`, field: "title", operator: "contains", value: "edit" }];
+  return { id, name, kind: "smart", match: "all", ruleGroups: [{ id: `${id}-group`, match: "all", rules }], order, createdAt: time, updatedAt: time };
+}
+
+async function runScenario(seed: number, makeStores: StoreMakers, clock: ReturnType<typeof steppingClock>) {
   const random = seeded(seed);
   const log: string[] = [];
   const history = new History();
@@ -73,8 +89,10 @@ async function runScenario(seed: number, makeStore: (name: string) => Promise<Li
   const stored = context.server.store.accountByEmail("reader@example.test")!;
   const account: UserAccount = { id: stored.id, email: stored.email, displayName: stored.displayName, emailVerified: true };
   const devices: SimulatedDevice[] = [];
-  for (let index = 0; index < deviceCount; index += 1) {
-    const device = new SimulatedDevice(`device ${index}`, await makeStore(`d${index}`), account, clock);
+  const count = 2 + random.below(deviceCount - 1);
+  for (let index = 0; index < count; index += 1) {
+    const kind = makeStores.kindOf(index, random.chance(0.5));
+    const device = new SimulatedDevice(`device ${index} (${kind})`, await makeStores[kind](`d${index}`), account, clock);
     await device.library.refresh();
     devices.push(device);
   }
@@ -84,14 +102,38 @@ async function runScenario(seed: number, makeStore: (name: string) => Promise<Li
     const book = await device.repository.getBook(id);
     if (book) history.add("books", id, { time: book.updatedAt, deleted: false, title: book.title, shelfIds: sortedIds(book.shelfIds ?? []) });
   };
+  const manualShelves = (device: SimulatedDevice) => device.library.getSnapshot().shelves.filter(isManual);
+  /** A shared name no shelf of this device holds yet (a reader cannot give two shelves one name), or a new one. */
+  const freshName = async (device: SimulatedDevice) => {
+    // The store's own list: after a failed pass the shown one can lack a shelf the pass stored.
+    const taken = new Set((await device.repository.listShelves()).map((shelf) => shelf.name));
+    const shared = sharedShelfNames.filter((name) => !taken.has(name));
+    if (random.chance(0.6) && shared.length > 0) return random.pick(shared)!;
+    serial += 1;
+    return `Shelf ${serial}`;
+  };
+  const putNewShelf = async (device: SimulatedDevice, name: string, smart: boolean) => {
+    serial += 1;
+    const time = nowIso(clock);
+    const id = `shelf-${serial}`;
+    const shelf: Shelf = smart ? smartShelf(id, name, serial, time) : { id, name, kind: "manual", order: serial, createdAt: time, updatedAt: time };
+    await device.library.putShelf(shelf);
+    history.add("shelves", id, { time, deleted: false, title: name, shelfIds: [], kind: shelf.kind });
+    return shelf;
+  };
+  const reshelve = async (device: SimulatedDevice, book: Book, shelfIds: string[], verb: string) => {
+    serial += 1;
+    await device.library.putBook({ ...book, title: `${verb} ${serial}`, shelfIds, updatedAt: nowIso(clock) });
+    await recordBook(device, book.id);
+    log.push(`${device.name} ${verb}s ${book.id} to "${verb} ${serial}" on [${shelfIds}]`);
+  };
 
   // Local writes, each through the page's library state as a view would make it.
   const writes = {
     async createBook(device: SimulatedDevice) {
       serial += 1;
-      const manual = device.library.getSnapshot().shelves.filter((shelf) => shelf.kind !== "smart");
       const time = nowIso(clock);
-      const shelfIds = manual.filter(() => random.chance(0.4)).map((shelf) => shelf.id);
+      const shelfIds = manualShelves(device).filter(() => random.chance(0.4)).map((shelf) => shelf.id);
       const book = { id: `book-${serial}`, title: `created ${serial}`, author: "An Author", additionalAuthors: [], status: "not_started", tags: [], readDates: [], shelfIds, createdAt: time, updatedAt: time } as Book;
       await device.library.putBook(book);
       await recordBook(device, book.id);
@@ -100,13 +142,19 @@ async function runScenario(seed: number, makeStore: (name: string) => Promise<Li
     async editBook(device: SimulatedDevice) {
       const book = random.pick(device.library.getSnapshot().books);
       if (!book) return writes.createBook(device);
-      serial += 1;
-      const shelf = random.pick(device.library.getSnapshot().shelves);
+      const shelf = random.pick(manualShelves(device));
       let shelfIds = [...(book.shelfIds ?? [])];
       if (shelf && random.chance(0.5)) shelfIds = shelfIds.includes(shelf.id) ? shelfIds.filter((id) => id !== shelf.id) : [...shelfIds, shelf.id];
-      await device.library.putBook({ ...book, title: `edit ${serial}`, shelfIds, updatedAt: nowIso(clock) });
-      await recordBook(device, book.id);
-      log.push(`${device.name} edits ${book.id} to "edit ${serial}" on [${shelfIds}]`);
+      await reshelve(device, book, shelfIds, "edit");
+    },
+    /** Moves a shelved book from one of its shelves to another one. */
+    async moveBook(device: SimulatedDevice) {
+      const shelves = manualShelves(device);
+      const book = random.pick(device.library.getSnapshot().books.filter((entry) => shelves.some((shelf) => entry.shelfIds?.includes(shelf.id))));
+      const from = book && random.pick(shelves.filter((shelf) => book.shelfIds.includes(shelf.id)));
+      const to = random.pick(shelves.filter((shelf) => shelf !== from));
+      if (!book || !from || !to) return writes.editBook(device);
+      await reshelve(device, book, [...new Set(book.shelfIds.map((id) => (id === from.id ? to.id : id)))], "move");
     },
     async deleteBook(device: SimulatedDevice) {
       const book = random.pick(device.library.getSnapshot().books);
@@ -117,49 +165,94 @@ async function runScenario(seed: number, makeStore: (name: string) => Promise<Li
       log.push(`${device.name} deletes ${book.id}`);
     },
     async createShelf(device: SimulatedDevice) {
-      serial += 1;
-      const time = nowIso(clock);
-      const shelf: Shelf = { id: `shelf-${serial}`, name: `Shelf ${serial}`, kind: "manual", order: serial, createdAt: time, updatedAt: time };
-      await device.library.putShelf(shelf);
-      history.add("shelves", shelf.id, { time, deleted: false, title: shelf.name, shelfIds: [] });
-      log.push(`${device.name} creates ${shelf.id}`);
+      const shelf = await putNewShelf(device, await freshName(device), random.chance(0.3));
+      log.push(`${device.name} creates ${shelf.kind} ${shelf.id} "${shelf.name}"`);
     },
     async renameShelf(device: SimulatedDevice) {
       const shelf = random.pick(device.library.getSnapshot().shelves);
       if (!shelf) return writes.createShelf(device);
       serial += 1;
       const time = nowIso(clock);
-      await device.library.putShelf({ ...shelf, name: `Shelf ${serial}`, updatedAt: time });
-      history.add("shelves", shelf.id, { time, deleted: false, title: `Shelf ${serial}`, shelfIds: [] });
-      log.push(`${device.name} renames ${shelf.id} to "Shelf ${serial}"`);
+      const name = await freshName(device);
+      await device.library.putShelf({ ...shelf, name, updatedAt: time });
+      history.add("shelves", shelf.id, { time, deleted: false, title: name, shelfIds: [], kind: shelf.kind });
+      log.push(`${device.name} renames ${shelf.id} to "${name}"`);
     },
     async deleteShelf(device: SimulatedDevice) {
       const shelf = random.pick(device.library.getSnapshot().shelves);
-      if (!shelf) return;
+      if (!shelf) return undefined;
       const holders = (await device.repository.listBooks()).filter((book) => book.shelfIds?.includes(shelf.id));
       await device.library.deleteShelf(shelf.id);
       for (const book of holders) await recordBook(device, book.id);
       const tombstone = (await device.repository.listShelfTombstones()).find((entry) => entry.id === shelf.id)!;
       history.add("shelves", shelf.id, { time: tombstone.deletedAt, deleted: true });
       log.push(`${device.name} deletes ${shelf.id}, restamping [${holders.map((book) => book.id)}]`);
+      return { shelf, holders: holders.map((book) => book.id) };
+    },
+    /** Deletes a shelf and makes a new one of the same name, putting some of the old one's books on it. */
+    async remakeShelf(device: SimulatedDevice) {
+      const deleted = await writes.deleteShelf(device);
+      if (!deleted) return writes.createShelf(device);
+      const shelf = await putNewShelf(device, deleted.shelf.name, random.chance(0.25));
+      log.push(`${device.name} makes ${shelf.kind} ${shelf.id} "${shelf.name}" again`);
+      if (!isManual(shelf)) return undefined;
+      for (const id of deleted.holders) {
+        const book = device.library.getSnapshot().books.find((entry) => entry.id === id);
+        if (book && random.chance(0.7)) await reshelve(device, book, [...book.shelfIds, shelf.id], "move");
+      }
+      return undefined;
+    },
+    async putGoal(device: SimulatedDevice) {
+      serial += 1;
+      const time = nowIso(clock);
+      const existing = random.chance(0.5) ? random.pick(device.library.getSnapshot().goals) : undefined;
+      const goal: Goal = existing
+        ? { ...existing, name: `Goal ${serial}`, updatedAt: time }
+        : { id: `goal-${serial}`, name: `Goal ${serial}`, metric: "books", target: 5, startDate: "2025-01-01", endDate: "2025-12-31", createdAt: time, updatedAt: time };
+      await device.library.putGoal(goal);
+      history.add("goals", goal.id, { time, deleted: false, title: goal.name, shelfIds: [] });
+      log.push(`${device.name} ${existing ? "edits" : "creates"} ${goal.id} "${goal.name}"`);
+    },
+    async deleteGoal(device: SimulatedDevice) {
+      const goal = random.pick(device.library.getSnapshot().goals);
+      if (!goal) return writes.putGoal(device);
+      await device.library.deleteGoal(goal.id);
+      const tombstone = (await device.repository.listGoalTombstones()).find((entry) => entry.id === goal.id)!;
+      history.add("goals", goal.id, { time: tombstone.deletedAt, deleted: true });
+      log.push(`${device.name} deletes ${goal.id}`);
     },
   };
-  const bookWrites = [writes.createBook, writes.editBook, writes.editBook, writes.deleteBook];
-  const allWrites = [...bookWrites, writes.editBook, writes.createShelf, writes.renameShelf, writes.deleteShelf];
+  const bookWrites = [writes.createBook, writes.editBook, writes.editBook, writes.moveBook, writes.deleteBook];
+  const allWrites = [
+    ...bookWrites,
+    writes.moveBook,
+    writes.createShelf,
+    writes.createShelf,
+    writes.renameShelf,
+    writes.deleteShelf,
+    writes.remakeShelf,
+    writes.putGoal,
+    writes.deleteGoal,
+  ];
 
-  const steps = 6 + random.below(12);
+  const steps = 8 + random.below(14);
   for (let step = 0; step < steps; step += 1) {
     const device = random.pick(devices)!;
     const roll = random.below(100);
     if (roll < 45) {
-      await random.pick(allWrites)!(device);
+      const write = random.pick(allWrites)!;
+      try {
+        await write(device);
+      } catch (error) {
+        return { seed, log, problems: [`${device.name} could not make the write "${write.name}": ${String(error)}`] };
+      }
     } else if (roll < 75) {
       log.push(`${device.name} passes`);
       await device.pass();
     } else if (roll < 85) {
       // A reader's edit lands while the request is in flight: the pass must not undo it.
       const write = random.pick(bookWrites)!;
-      device.duringRequest = () => write(device);
+      device.duringRequest = async () => void (await write(device));
       log.push(`${device.name} passes with a write in flight:`);
       await device.pass();
       device.duringRequest = undefined;
@@ -182,19 +275,27 @@ async function runScenario(seed: number, makeStore: (name: string) => Promise<Li
     }
   }
 
-  // Quiet rounds until one changes nothing on the server (every device then holds all it has).
+  // Quiet rounds until one changes nothing, on the server nor on any device (a pass can change its
+  // device's store without the server, and the next round pushes that).
   let quiet = false;
+  const everything = async () => JSON.stringify(await Promise.all(devices.map(contentsOf)));
   for (let round = 0; round < quietRounds && !quiet; round += 1) {
-    const before = serverSequence();
+    const before = { sequence: serverSequence(), contents: await everything() };
     for (const device of devices) {
       const failure = await device.pass();
       if (failure) return { seed, log, problems: [`${device.name} failed a quiet pass: ${String(failure)}`] };
     }
-    quiet = round > 0 && serverSequence() === before;
+    quiet = round > 0 && serverSequence() === before.sequence && (await everything()) === before.contents;
   }
   if (!quiet) return { seed, log, problems: [`still changing after ${quietRounds} quiet rounds`] };
   return { seed, log, problems: await checkOutcome(devices, history) };
 }
+
+const escaped = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+
+/** A smart shelf that met a shelf of its name elsewhere may carry a counted form of its name. */
+const holdsName = (shelf: Shelf, name: string) =>
+  shelf.name === name || (!isManual(shelf) && new RegExp(`^${escaped(name)} \\(\\d+\\)$`).test(shelf.name));
 
 async function checkOutcome(devices: SimulatedDevice[], history: History): Promise<string[]> {
   const problems: string[] = [];
@@ -202,13 +303,29 @@ async function checkOutcome(devices: SimulatedDevice[], history: History): Promi
   for (let index = 1; index < contents.length; index += 1) {
     if (JSON.stringify(contents[index]) !== JSON.stringify(contents[0])) problems.push(`${devices[index].name} differs from ${devices[0].name}`);
   }
-  const shelfIds = new Set(contents[0].shelves.map((shelf) => shelf.id));
+  const shelves = new Map(contents[0].shelves.map((shelf) => [shelf.id, shelf]));
+  const manualNames = new Set(contents[0].shelves.filter(isManual).map((shelf) => shelf.name));
   for (const [id, writes] of history.shelves) {
     const newest = History.newest(writes);
-    const shelf = contents[0].shelves.find((entry) => entry.id === id);
-    if (newest.deleted && shelf) problems.push(`${id} was deleted last but is still there`);
-    if (!newest.deleted && shelf?.name !== newest.title) problems.push(`${id} is "${shelf?.name}", not its newest name "${newest.title}"`);
+    const shelf = shelves.get(id);
+    if (newest.deleted) {
+      if (shelf) problems.push(`${id} was deleted last but is still there`);
+    } else if (shelf) {
+      if (!holdsName(shelf, newest.title) || shelf.kind !== newest.kind) problems.push(`${id} is ${shelf.kind} "${shelf.name}", not its newest ${newest.kind} "${newest.title}"`);
+    } else if (newest.kind === "smart" || !manualNames.has(newest.title)) {
+      problems.push(`${id} ("${newest.title}") is gone with no shelf of its name left`);
+    }
   }
+  // A book's shelves by name: a manual shelf met by one of its name lives on as that one.
+  const nameOf = (shelfId: string): string | undefined => {
+    const shelf = shelves.get(shelfId);
+    if (shelf) return shelf.name;
+    const writes = history.shelves.get(shelfId);
+    const newest = writes && History.newest(writes);
+    return newest && !newest.deleted ? newest.title : undefined;
+  };
+  const names = (ids: readonly string[], presentOnly: boolean) =>
+    [...new Set(ids.filter((id) => !presentOnly || shelves.has(id)).map(nameOf).filter((name) => name !== undefined))].sort().join(", ");
   for (const [index, { books }] of contents.entries()) {
     for (const [id, writes] of history.books) {
       const newest = History.newest(writes);
@@ -222,37 +339,53 @@ async function checkOutcome(devices: SimulatedDevice[], history: History): Promi
         problems.push(`${where}: ${id} is gone, though its newest write is "${newest.title}"`);
         continue;
       }
-      const present = (ids: readonly string[]) => sortedIds(ids.filter((shelfId) => shelfIds.has(shelfId))).join(",");
-      if (book.title !== newest.title || book.updatedAt !== newest.time || present(book.shelfIds ?? []) !== present(newest.shelfIds)) {
-        problems.push(`${where}: ${id} holds "${book.title}" on [${present(book.shelfIds ?? [])}] at ${book.updatedAt}, not the newest write "${newest.title}" on [${present(newest.shelfIds)}] at ${newest.time}`);
+      const held = names(book.shelfIds ?? [], true);
+      const meant = names(newest.shelfIds, false);
+      if (book.title !== newest.title || Date.parse(book.updatedAt) < Date.parse(newest.time) || held !== meant) {
+        problems.push(`${where}: ${id} holds "${book.title}" on [${held}] at ${book.updatedAt}, not the newest write "${newest.title}" on [${meant}] at ${newest.time}`);
       }
     }
+  }
+  const goals = new Map(contents[0].goals.map((goal) => [goal.id, goal]));
+  for (const [id, writes] of history.goals) {
+    const newest = History.newest(writes);
+    const goal = goals.get(id);
+    if (newest.deleted ? goal : goal?.name !== newest.title) problems.push(`${id} is ${goal ? `"${goal.name}"` : "gone"}, not its newest write ${newest.deleted ? "(deleted)" : `"${newest.title}"`}`);
   }
   return problems;
 }
 
-/** The suite for one store kind; the calling test file runs in the jsdom environment. */
-export function generatedScenarioSuite(kind: StorageKind): void {
+/** Opens a device's store of either kind; `kindOf` says which kind a device of a run gets. */
+type StoreMakers = Record<StorageKind, (name: string) => Promise<LibraryRepository>> & { kindOf(index: number, coin: boolean): StorageKind };
+
+/** The suite for one store kind, or for devices of both kinds; the calling test file runs in the jsdom environment. */
+export function generatedScenarioSuite(kind: StorageKind | "mixed"): void {
   context = useStandInServer();
   let harness: RunningHarness | undefined;
-  if (kind === "sqlite") {
+  if (kind !== "indexeddb") {
     beforeAll(() => {
       if (!harnessAvailable()) throw new Error(`The host's bridge harness is missing at ${HARNESS_PATH}: build the host first (scripts/build.sh).`);
       harness = startHarness();
     });
     afterAll(() => harness?.stop());
   }
-  describe(`generated scenarios on the ${kind} store`, () => {
-    test(`${scenarioCount} scenarios of ${deviceCount} devices converge with no lost write and no deleted book back`, async () => {
+  describe(`generated scenarios on the ${kind} store${kind === "mixed" ? "s" : ""}`, () => {
+    test(`${scenarioCount} scenarios of 2–${deviceCount} devices converge with no lost write, no deleted record back and no made shelf gone`, async () => {
       const clock = steppingClock();
-      const makeStore = storeMaker(kind, clock, () => harness);
+      const makeStores: StoreMakers = {
+        sqlite: storeMaker("sqlite", clock, () => harness),
+        indexeddb: storeMaker("indexeddb", clock),
+        // Mixed runs have a device of each kind and a third of either.
+        kindOf: (index, coin) => (kind !== "mixed" ? kind : index === 0 || (index > 1 && coin) ? "sqlite" : "indexeddb"),
+      };
       vi.spyOn(console, "warn").mockImplementation(() => undefined);
       const failures: string[] = [];
-      for (let seed = firstSeed; seed < firstSeed + scenarioCount && failures.length === 0; seed += 1) {
-        const outcome = await runScenario(seed, makeStore, clock);
+      for (let seed = firstSeed; seed < firstSeed + scenarioCount; seed += 1) {
+        const outcome = await runScenario(seed, makeStores, clock);
         if (outcome.problems.length > 0) failures.push(`seed ${seed}:\n  ${outcome.problems.join("\n  ")}\nsteps:\n  ${outcome.log.join("\n  ")}`);
       }
-      expect(failures).toEqual([]);
+      // Every seed runs, so a failure shows how many scenarios it touches; the first few are shown in full.
+      expect({ failed: failures.length, first: failures.slice(0, 3) }).toEqual({ failed: 0, first: [] });
     }, 1_800_000);
   });
 }

@@ -80,6 +80,11 @@ export class SyncController {
     return this.ended;
   };
 
+  /** Runs the passes a destructive flow stopped and then failed; their failure shows as the sync error. */
+  private resume = () => {
+    this.runSync().catch(() => undefined);
+  };
+
   /** Runs passes until no rerun is left; a call while a pass runs only queues a rerun and returns. */
   runSync = async (): Promise<void> => {
     if (!canSync(this.target())) return;
@@ -100,7 +105,7 @@ export class SyncController {
     try {
       // A destructive flow (a restore, an account wipe) runs alone; it stops any pass that runs when it starts.
       while (isDestructiveFlowRunning()) await destructiveFlowsSettled();
-      unregister = registerBackgroundWriter(this.stop);
+      unregister = registerBackgroundWriter(this.stop, this.resume);
       do {
         this.rerun = false;
         const target = this.target();
@@ -114,7 +119,7 @@ export class SyncController {
         };
         const { syncLibrary } = await loadSyncPass();
         const [books, shelves, goals] = await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()]);
-        const summary = await syncLibrary(repository, { books, shelves, goals }, account.id, { clock: this.clock, stillCurrent });
+        const summary = await syncLibrary(repository, { books, shelves, goals }, account.id, { stillCurrent });
         skipped.push(...summary.warnings);
         if (!stillCurrent()) throw new SyncStoppedError();
         const finishedAt = nowIso(this.clock);

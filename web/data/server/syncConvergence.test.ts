@@ -1,11 +1,13 @@
 // @vitest-environment jsdom
 // Short scripted runs of devices against the stand-in, on both stores: pulled shelf deletions, shelves
-// of the same name made on two devices, repeated answers and failures in the middle of a pass.
+// of the same name made on two devices, repeated answers, failures in the middle of a pass, and a
+// failed destructive flow that had stopped a pass.
 import type { StorageKind } from "../store/libraryRepository";
 import type { Book, Shelf } from "../records/records";
 import { nowIso } from "../records/clock";
 import type { UserAccount } from "./apiEndpoints";
 import { syncCursorKey } from "./syncPass";
+import { handleDeleteAccount, type AccountFlowContext } from "./accountFlows";
 import { makeBook, makeShelf } from "../../test/fixtures";
 import { useHarnessInSuite } from "../../test/hostHarness";
 import { HOST_MARKER_NAME } from "../desktop/desktopShell";
@@ -51,6 +53,19 @@ describe.each(["indexeddb", "sqlite"] as StorageKind[])("on the %s store", (kind
   const passAll = async (list: SimulatedDevice[], rounds = 2) => {
     for (let round = 0; round < rounds; round += 1) for (const device of list) expect(await device.pass()).toBeUndefined();
   };
+  /** Resolves once the device runs no pass. */
+  const idle = (device: SimulatedDevice) =>
+    new Promise<void>((resolve) => {
+      const unsubscribe = device.sync.subscribe(() => {
+        if (device.sync.getSnapshot().syncing) return;
+        unsubscribe();
+        resolve();
+      });
+      if (!device.sync.getSnapshot().syncing) {
+        unsubscribe();
+        resolve();
+      }
+    });
   const seedShelvedBook = async (device: SimulatedDevice) => {
     await device.library.putShelf(makeShelf({ id: "shelf-s", name: "Summer", updatedAt: stamp() }));
     await device.library.putBook(makeBook({ id: "book-x", title: "Original", shelfIds: ["shelf-s"], updatedAt: stamp() }));
@@ -141,13 +156,13 @@ describe.each(["indexeddb", "sqlite"] as StorageKind[])("on the %s store", (kind
     expect([await titleOn(a, "book-x"), await titleOn(b, "book-x")]).toEqual(["gone", "gone"]);
   });
 
-  // Which device's shelf is kept depends only on the ids, so both orders are run.
+  // The shelf made last is kept, whichever id is smaller, so both orders are run.
   test.each([
-    ["the shelf that reached the server first", "shelf-a", "shelf-b"],
-    ["the shelf that reached the server second", "shelf-b", "shelf-a"],
-  ])("same-name shelves made on two devices before signing in meet in one, %s being kept", async (_case, firstId, secondId) => {
+    ["the later made having the larger id", "shelf-a", "shelf-b"],
+    ["the later made having the smaller id", "shelf-b", "shelf-a"],
+  ])("same-name shelves made on two devices before signing in meet in the one made last, %s", async (_case, firstId, secondId) => {
     const [a, b] = await devices(2);
-    const favourites = (id: string): Shelf => makeShelf({ id, name: "Favourites", kind: "manual", updatedAt: stamp() });
+    const favourites = (id: string): Shelf => makeShelf({ id, name: "Favourites", kind: "manual", createdAt: stamp(), updatedAt: stamp() });
     const shelved = (id: string, shelfId: string): Book => makeBook({ id, title: id, shelfIds: [shelfId], updatedAt: stamp() });
     await a.library.putShelf(favourites(firstId));
     await a.library.putBook(shelved("book-of-a", firstId));
@@ -160,12 +175,96 @@ describe.each(["indexeddb", "sqlite"] as StorageKind[])("on the %s store", (kind
 
     for (const device of [a, b]) {
       const { books, shelves } = await contentsOf(device);
-      expect(shelves.map((shelf) => [shelf.id, shelf.name])).toEqual([["shelf-a", "Favourites"]]);
+      expect(shelves.map((shelf) => [shelf.id, shelf.name])).toEqual([[secondId, "Favourites"]]);
       expect(books.map((book) => [book.id, book.shelfIds])).toEqual([
-        ["book-of-a", ["shelf-a"]],
-        ["book-of-b", ["shelf-a"]],
+        ["book-of-a", [secondId]],
+        ["book-of-b", [secondId]],
       ]);
     }
+  });
+
+  test("books moved by a same-name merge do not outrank an edit or a deletion made elsewhere before it", async () => {
+    const [a, b] = await devices(2);
+    await a.library.putShelf(makeShelf({ id: "shelf-a", name: "Later", createdAt: stamp(), updatedAt: stamp() }));
+    await a.library.putBook(makeBook({ id: "book-x", title: "Original", shelfIds: ["shelf-a"], updatedAt: stamp() }));
+    await a.library.putBook(makeBook({ id: "book-y", title: "Doomed", shelfIds: ["shelf-a"], updatedAt: stamp() }));
+    await a.pass();
+    await b.library.putShelf(makeShelf({ id: "shelf-b", name: "Later", createdAt: stamp(), updatedAt: stamp() }));
+    // A edits one book and deletes the other before B, whose shelf is kept, meets the clash and moves both.
+    await edit(a, "book-x", "Edited on A");
+    await a.library.deleteBook("book-y");
+    await b.pass();
+    await passAll([a, b], 3);
+
+    for (const device of [a, b]) {
+      const { books, shelves } = await contentsOf(device);
+      expect(shelves.map((shelf) => [shelf.id, shelf.name])).toEqual([["shelf-b", "Later"]]);
+      expect(books.map((book) => [book.id, book.title, book.shelfIds])).toEqual([["book-x", "Edited on A", ["shelf-b"]]]);
+    }
+  });
+
+  test("a shelf deleted and made again under its name keeps its books when the other device still holds the old one", async () => {
+    const [a, b] = await devices(2);
+    // The old shelf has the smaller id, so an id alone would keep it.
+    await a.library.putShelf(makeShelf({ id: "shelf-a", name: "Later", createdAt: stamp(), updatedAt: stamp() }));
+    await a.library.putBook(makeBook({ id: "book-x", title: "Original", updatedAt: stamp() }));
+    await passAll([a, b], 1);
+
+    await a.library.deleteShelf("shelf-a");
+    await a.library.putShelf(makeShelf({ id: "shelf-b", name: "Later", createdAt: stamp(), updatedAt: stamp() }));
+    const book = a.library.getSnapshot().books.find((entry) => entry.id === "book-x")!;
+    await a.library.putBook({ ...book, shelfIds: ["shelf-b"], updatedAt: stamp() });
+    await a.pass();
+    await b.pass();
+    await passAll([a, b]);
+
+    for (const device of [a, b]) {
+      const { books, shelves } = await contentsOf(device);
+      expect(shelves.map((shelf) => [shelf.id, shelf.name])).toEqual([["shelf-b", "Later"]]);
+      expect(books.map((entry) => [entry.id, entry.shelfIds])).toEqual([["book-x", ["shelf-b"]]]);
+    }
+  });
+
+  test("a smart shelf meeting a manual shelf of its name takes a counted name on both devices", async () => {
+    const [a, b] = await devices(2);
+    await a.library.putShelf(makeShelf({ id: "shelf-m", name: "Favourites", kind: "manual", createdAt: stamp(), updatedAt: stamp() }));
+    await a.library.putBook(makeBook({ id: "book-x", shelfIds: ["shelf-m"], updatedAt: stamp() }));
+    const rules = [{ id: "rule", field: "title", operator: "contains", value: "a" }];
+    await b.library.putShelf(makeShelf({ id: "shelf-s", name: "Favourites", kind: "smart", match: "all", ruleGroups: [{ id: "group", match: "all", rules }], createdAt: stamp(), updatedAt: stamp() }));
+    await a.pass();
+    await b.pass();
+    await passAll([a, b], 3);
+
+    for (const device of [a, b]) {
+      const { books, shelves } = await contentsOf(device);
+      expect(shelves.map((shelf) => [shelf.id, shelf.kind, shelf.name])).toEqual([
+        ["shelf-m", "manual", "Favourites"],
+        ["shelf-s", "smart", "Favourites (2)"],
+      ]);
+      expect(books.map((book) => [book.id, book.shelfIds])).toEqual([["book-x", ["shelf-m"]]]);
+    }
+  });
+
+  test("a failed account deletion leaves the pass it stopped to run, so an edit made meanwhile reaches the other device", async () => {
+    const [a, b] = await devices(2);
+    await a.library.putBook(makeBook({ id: "book-x", title: "Original", updatedAt: stamp() }));
+    await passAll([a, b], 1);
+    const held = context.server.holdNext("/sync");
+    const running = a.pass();
+    await held.arrived;
+    await edit(a, "book-x", "Edited during the pass");
+    await a.sync.runSync();
+
+    const flow: AccountFlowContext = { account, repository: a.repository, runSync: a.sync.runSync, confirm: () => true, forgetAccount: () => undefined, refreshLibrary: async () => undefined };
+    const deleting = handleDeleteAccount(flow, "not the password");
+    held.release();
+    await expect(deleting).rejects.toThrow("Password is incorrect.");
+    expect(await running).toBeUndefined();
+    await idle(a);
+    await b.pass();
+
+    expect(await titleOn(b, "book-x")).toBe("Edited during the pass");
+    expect(a.sync.getSnapshot().syncError).toBeUndefined();
   });
 
   test("an answer applied twice and a store failure in the middle of a pass still converge", async () => {

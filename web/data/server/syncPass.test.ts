@@ -15,6 +15,7 @@ import {
   syncLibrary,
   type SyncSummary,
 } from "./syncPass";
+import { justAfter } from "./shelfClashes";
 import { makeBook, makeGoal, makeShelf } from "../../test/fixtures";
 import { signInVerified, useStandInServer } from "../../test/standInServer.vitest";
 
@@ -257,13 +258,35 @@ describe("applying one pulled change", () => {
     expect(await repository.listShelfTombstones()).toEqual([]);
   });
 
-  test("a pulled smart shelf whose name another local shelf holds is skipped in the browser store", async () => {
+  const early = "2024-02-01T00:00:00.000Z";
+  const late = "2024-03-01T00:00:00.000Z";
+  const favourites = (id: string, kind: "smart" | "manual", createdAt: string) =>
+    makeShelf({ id, name: "Favourites", kind, ...(kind === "smart" ? { match: "all", ruleGroups: [] } : {}), createdAt, updatedAt: createdAt });
+  test.each([
+    ["a pulled smart shelf meets a local manual one", favourites("shelf-a", "manual", late), favourites("shelf-b", "smart", early), "shelf-b"],
+    ["a pulled manual shelf meets a local smart one", favourites("shelf-a", "smart", early), favourites("shelf-b", "manual", late), "shelf-a"],
+    ["a pulled smart shelf made after a local smart one", favourites("shelf-a", "smart", early), favourites("shelf-b", "smart", late), "shelf-b"],
+    ["a pulled smart shelf made before a local smart one", favourites("shelf-a", "smart", late), favourites("shelf-b", "smart", early), "shelf-a"],
+  ])("%s: the smart one, or the later made, takes a counted name stamped just after its own", async (_case, local, pulled, renamedId) => {
     const repository = device();
-    await repository.putShelf(makeShelf({ id: "shelf-a", name: "Favourites" }));
-    const smart = makeShelf({ id: "shelf-b", name: "Favourites", kind: "smart", match: "all", ruleGroups: [] });
-    const warning = await applyPulledChange(repository, { id: "shelf-b", entityType: "shelf", deleted: false, shelf: smart });
-    expect(warning).toContain("Favourites");
-    expect((await repository.listShelves()).map((shelf) => shelf.id)).toEqual(["shelf-a"]);
+    await repository.putShelf(local);
+    const warning = await applyPulledChange(repository, { id: pulled.id, entityType: "shelf", deleted: false, shelf: pulled });
+    expect(warning).toBeUndefined();
+    const expected = [local, pulled].map((shelf) =>
+      shelf.id === renamedId ? [shelf.id, "Favourites (2)", justAfter(shelf.updatedAt)] : [shelf.id, "Favourites", shelf.updatedAt],
+    );
+    expect((await repository.listShelves()).map((shelf) => [shelf.id, shelf.name, shelf.updatedAt]).sort()).toEqual(expected);
+  });
+
+  test("a pulled book naming a shelf this device gave up in a merge is stored on the kept one, just after its own stamp", async () => {
+    const repository = device();
+    await repository.putShelf(favourites("shelf-a", "manual", early));
+    await applyPulledChange(repository, { id: "shelf-b", entityType: "shelf", deleted: false, shelf: favourites("shelf-b", "manual", late) });
+    expect((await repository.listShelves()).map((shelf) => shelf.id)).toEqual(["shelf-b"]);
+
+    const book = makeBook({ id: "book-a", shelfIds: ["shelf-a", "shelf-b"], updatedAt: late });
+    await applyPulledChange(repository, { id: "book-a", deleted: false, book, clientUpdatedAt: late });
+    expect(await repository.getBook("book-a")).toMatchObject({ shelfIds: ["shelf-b"], updatedAt: justAfter(late) });
   });
 
   test.each([

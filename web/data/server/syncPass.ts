@@ -2,9 +2,8 @@
 // server answers, forget the deletions sent and keep the server's cursor for the account.
 import { postSync, type SyncChange } from "./apiEndpoints";
 import type { LibraryRepository } from "../store/libraryRepository";
-import { isSmartShelf, type Book, type Goal, type Shelf, type Tombstone } from "../records/records";
+import type { Book, Goal, Shelf, Tombstone } from "../records/records";
 import { withoutCoverCache } from "../records/withoutCoverCache";
-import { nowIso, systemClock, type Clock } from "../records/clock";
 import {
   checkPulledBook,
   checkPulledGoal,
@@ -14,6 +13,7 @@ import {
   type PulledChange,
 } from "./syncRecords";
 import { syncCursorKey, SyncStoppedError } from "./syncMarks";
+import { ShelfMerges, storePulledShelf } from "./shelfClashes";
 
 export { lastSyncKey, syncCursorKey, SyncStoppedError } from "./syncMarks";
 
@@ -32,8 +32,6 @@ export interface SyncSummary {
 
 /** How a pass learns that it must write nothing more. */
 export interface PassOptions {
-  /** Stamps the books a same-name shelf merge moves. */
-  clock?: Clock;
   /** False once the pass's account, token or store changed, or the pass was stopped. */
   stillCurrent?: () => boolean;
 }
@@ -88,7 +86,7 @@ export function buildPushChanges(lists: SyncLists, tombstones: Record<SyncChange
   ];
 }
 
-/** A browser-store shelf whose name another local shelf holds cannot be stored; it is reported and skipped. */
+/** A browser-store shelf whose name is still held (by a second namesake) cannot be stored; it is reported and skipped. */
 const isNameClash = (error: unknown) => error instanceof Error && error.name === "ConstraintError";
 
 /**
@@ -97,7 +95,7 @@ const isNameClash = (error: unknown) => error instanceof Error && error.name ===
  */
 type LocalDeletions = ReadonlyMap<string, string>;
 
-async function applyBook(repository: LibraryRepository, change: PulledChange, deletions: LocalDeletions): Promise<string | undefined> {
+async function applyBook(repository: LibraryRepository, change: PulledChange, { deletions, merges }: PullContext): Promise<string | undefined> {
   const local = await repository.getBook(change.id);
   if (local && isStrictlyNewer(local.updatedAt, change.clientUpdatedAt)) return undefined;
   if (!local && isStrictlyNewer(deletions.get(change.id), change.clientUpdatedAt)) return undefined;
@@ -108,7 +106,7 @@ async function applyBook(repository: LibraryRepository, change: PulledChange, de
   if (!change.record) return undefined;
   const checked = checkPulledBook(change);
   if ("warning" in checked) return checked.warning;
-  const incoming = checked.record;
+  const incoming = await merges.follow(repository, checked.record);
   const cached = local && keepsCoverCache(local, incoming) ? local.cachedCoverDataUrl : undefined;
   await repository.putBook(cached === undefined ? incoming : { ...incoming, cachedCoverDataUrl: cached });
   return undefined;
@@ -131,31 +129,16 @@ async function applyRecord<T>(
   return undefined;
 }
 
-/** Of two same-name manual shelves, the one every device keeps: the smaller id, so all choose alike. */
-export const keptOfSameNameShelves = (a: Shelf, b: Shelf): Shelf => (a.id < b.id ? a : b);
-
-/**
- * Two devices made a manual shelf of the same name under different ids: the books of the one given up
- * move to the kept one (stamped, so the move reaches every device) and the given-up one is deleted with
- * a tombstone. The kept shelf is the same on every device whichever of them meets the clash first.
- */
-async function mergeSameNameShelves(repository: LibraryRepository, pulled: Shelf, local: Shelf, now: string): Promise<void> {
-  const kept = keptOfSameNameShelves(pulled, local);
-  const dropped = kept === pulled ? local : pulled;
-  const moved = (await repository.listBooks())
-    .filter((book) => Array.isArray(book.shelfIds) && book.shelfIds.includes(dropped.id))
-    .map((book) => ({
-      ...book,
-      shelfIds: [...new Set(book.shelfIds.map((id) => (id === dropped.id ? kept.id : id)))],
-      updatedAt: now,
-    }));
-  if (moved.length > 0) await repository.bulkPutBooks(moved);
-  // No book lists the dropped shelf any more, so this deletion stamps nothing else.
-  await repository.deleteShelf(dropped.id, true);
-  if (kept === pulled) await repository.putShelf(pulled);
+/** What applying one pulled change may need beyond the change itself. */
+export interface PullContext {
+  /** Local book deletions, read once the answer is in (see `LocalDeletions`). */
+  deletions: LocalDeletions;
+  merges: ShelfMerges;
+  /** Whether the answer deletes that shelf further on. */
+  deletesShelf: (id: string) => boolean;
 }
 
-async function applyShelf(repository: LibraryRepository, change: PulledChange, clock: Clock): Promise<string | undefined> {
+async function applyShelf(repository: LibraryRepository, change: PulledChange, pull: PullContext): Promise<string | undefined> {
   // A deletion from elsewhere leaves the books alone (see `deleteShelf`).
   if (change.deleted) {
     await repository.deleteShelf(change.id, false);
@@ -165,15 +148,8 @@ async function applyShelf(repository: LibraryRepository, change: PulledChange, c
   const checked = checkPulledShelf(change);
   if ("warning" in checked) return checked.warning;
   const pulled = checked.record;
-  if (!isSmartShelf(pulled)) {
-    const local = (await repository.listShelves()).find((shelf) => shelf.id !== pulled.id && shelf.name === pulled.name && !isSmartShelf(shelf));
-    if (local) {
-      await mergeSameNameShelves(repository, pulled, local, nowIso(clock));
-      return undefined;
-    }
-  }
   try {
-    await repository.putShelf(pulled);
+    await storePulledShelf(repository, pulled, pull.merges, pull.deletesShelf);
     return undefined;
   } catch (error) {
     if (!isNameClash(error)) throw error;
@@ -182,19 +158,19 @@ async function applyShelf(repository: LibraryRepository, change: PulledChange, c
 }
 
 /** Applies one pulled change; a change that cannot be stored gives its warning, a store failure throws. */
-export async function applyPulledChange(
-  repository: LibraryRepository,
-  value: unknown,
-  clock: Clock = systemClock,
-  deletions: LocalDeletions = new Map(),
-): Promise<string | undefined> {
+export async function applyPulledChange(repository: LibraryRepository, value: unknown, context: Partial<PullContext> = {}): Promise<string | undefined> {
   const change = readPulledChange(value);
   if (!change) return "Skipped a synchronized change without an id.";
-  if (change.entityType === "shelf") return applyShelf(repository, change, clock);
+  const pull: PullContext = {
+    deletions: context.deletions ?? new Map(),
+    merges: context.merges ?? (await ShelfMerges.load(repository)),
+    deletesShelf: context.deletesShelf ?? (() => false),
+  };
+  if (change.entityType === "shelf") return applyShelf(repository, change, pull);
   if (change.entityType === "goal") {
     return applyRecord(change, checkPulledGoal, (id) => repository.deleteGoal(id, false), (goal) => repository.putGoal(goal));
   }
-  return applyBook(repository, change, deletions);
+  return applyBook(repository, change, pull);
 }
 
 /**
@@ -202,7 +178,6 @@ export async function applyPulledChange(
  * in place. A pass that is no longer current stops before its next write with `SyncStoppedError`.
  */
 export async function syncLibrary(repository: LibraryRepository, lists: SyncLists, accountId: string, options: PassOptions = {}): Promise<SyncSummary> {
-  const clock = options.clock ?? systemClock;
   const ensureCurrent = () => {
     if (options.stillCurrent && !options.stillCurrent()) throw new SyncStoppedError();
   };
@@ -218,11 +193,21 @@ export async function syncLibrary(repository: LibraryRepository, lists: SyncList
   const answer = await postSync(cursor || undefined, changes);
   if (!Array.isArray(answer.changes)) throw new Error(incompleteAnswerMessage);
 
-  const deletions = new Map((await repository.listTombstones()).map((tombstone) => [tombstone.id, tombstone.deletedAt]));
+  const shelfDeletions = new Map<string, number>();
+  answer.changes.forEach((value: unknown, index: number) => {
+    const change = readPulledChange(value);
+    if (change?.entityType === "shelf" && change.deleted) shelfDeletions.set(change.id, index);
+  });
+  const pull: PullContext = {
+    deletions: new Map((await repository.listTombstones()).map((tombstone) => [tombstone.id, tombstone.deletedAt])),
+    merges: await ShelfMerges.load(repository),
+    deletesShelf: () => false,
+  };
   const warnings: string[] = [];
-  for (const pulled of answer.changes) {
+  for (const [index, pulled] of answer.changes.entries()) {
     ensureCurrent();
-    const warning = await applyPulledChange(repository, pulled, clock, deletions);
+    pull.deletesShelf = (id) => (shelfDeletions.get(id) ?? -1) > index;
+    const warning = await applyPulledChange(repository, pulled, pull);
     if (warning) warnings.push(warning);
   }
   if (warnings.length > 0) console.warn("Leafmark sync skipped changes it could not store.", warnings);

@@ -7,8 +7,15 @@ import { useSyncExternalStore } from "react";
 let running: string | undefined;
 let flowEnded: Promise<void> = Promise.resolve();
 const listeners = new Set<() => void>();
-/** Background writers under way (sync passes): each entry stops its writer and resolves once it has ended. */
-const backgroundWriters = new Set<() => Promise<void>>();
+
+/** A background writer under way (a sync pass). */
+interface BackgroundWriter {
+  /** Makes it write nothing more; resolves once it has ended. */
+  stop(): Promise<void>;
+  /** Runs again what a stop cut short, once the flow that stopped it has failed. */
+  resume(): void;
+}
+const backgroundWriters = new Set<BackgroundWriter>();
 
 function notify(): void {
   for (const listener of listeners) listener();
@@ -27,26 +34,33 @@ export async function runDestructiveFlow<T>(name: string, flow: () => Promise<T>
   let end = () => {};
   flowEnded = new Promise<void>((resolve) => (end = resolve));
   notify();
+  const writers = [...backgroundWriters];
+  let failed = false;
   try {
     // Without a pass to stop, the flow starts at once, as its callers expect.
-    const writers = [...backgroundWriters];
-    if (writers.length > 0) await Promise.all(writers.map((stop) => stop()));
+    if (writers.length > 0) await Promise.all(writers.map((writer) => writer.stop()));
     return await flow();
+  } catch (error) {
+    failed = true;
+    throw error;
   } finally {
     running = undefined;
     end();
     notify();
+    // A failed (or refused) flow leaves the library to the writers it stopped, so their work is not lost.
+    if (failed) for (const writer of writers) writer.resume();
   }
 }
 
 /**
  * Registers a background writer for as long as it runs; `stop` must make it write nothing more and
- * resolve when it has ended. The returned function unregisters it.
+ * resolve when it has ended, and `resume` runs it again. The returned function unregisters it.
  */
-export function registerBackgroundWriter(stop: () => Promise<void>): () => void {
-  backgroundWriters.add(stop);
+export function registerBackgroundWriter(stop: () => Promise<void>, resume: () => void = () => {}): () => void {
+  const writer: BackgroundWriter = { stop, resume };
+  backgroundWriters.add(writer);
   return () => {
-    backgroundWriters.delete(stop);
+    backgroundWriters.delete(writer);
   };
 }
 
