@@ -380,12 +380,15 @@ export function generatedScenarioSuite(kind: StorageKind | "mixed"): void {
       };
       vi.spyOn(console, "warn").mockImplementation(() => undefined);
       const failures: string[] = [];
+      const failedSeeds: number[] = [];
       for (let seed = firstSeed; seed < firstSeed + scenarioCount; seed += 1) {
         const outcome = await runScenario(seed, makeStores, clock);
-        if (outcome.problems.length > 0) failures.push(`seed ${seed}:\n  ${outcome.problems.join("\n  ")}\nsteps:\n  ${outcome.log.join("\n  ")}`);
+        if (outcome.problems.length === 0) continue;
+        failedSeeds.push(seed);
+        failures.push(`seed ${seed}:\n  ${outcome.problems.join("\n  ")}\nsteps:\n  ${outcome.log.join("\n  ")}`);
       }
-      // Every seed runs, so a failure shows how many scenarios it touches; the first few are shown in full.
-      expect({ failed: failures.length, first: failures.slice(0, 3) }).toEqual({ failed: 0, first: [] });
+      // Every seed runs, so a failure shows which scenarios it touches; the first few are shown in full.
+      expect({ failedSeeds, first: failures.slice(0, 3) }).toEqual({ failedSeeds: [], first: [] });
     }, 1_800_000);
   });
 }

@@ -42,3 +42,17 @@ test("a flow first stops the background writers under way and waits for each to 
   await destructiveFlowsSettled();
   expect(isDestructiveFlowRunning()).toBe(false);
 });
+
+test.each([
+  ["a flow that fails runs the writers it stopped again", async () => Promise.reject(new Error("Password is incorrect.")), 1],
+  ["a flow that succeeds leaves them stopped", async () => undefined, 0],
+])("%s", async (_case, flow, resumed) => {
+  let resumes = 0;
+  const unregister = registerBackgroundWriter(
+    async () => unregister(),
+    () => (resumes += 1),
+  );
+  await runDestructiveFlow("delete account", flow).catch(() => undefined);
+  expect(resumes).toBe(resumed);
+  expect(isDestructiveFlowRunning()).toBe(false);
+});
