@@ -20,7 +20,7 @@ const texts = [
   "Лев Толстой", "лев толстой", "Ёлка", "村上 春樹", "三体", "ألف ليلة", "שלום", "हिन्दी", "ภาษาไทย", "한국어", "📚 Stack",
   "  padded  ", "a\u0301", "á", "1984", "10", "2", "-", "#3",
 ];
-const authors = ["Ursula K. Le Guin", "ursula k. le guin", "Ludwig van Beethoven", "Martin Luther King Jr.", "Tolkien, J. R. R.", "Plato", "John Smith III", "De Gaulle", "Émile Zola", "Zola, Émile", "Лев Толстой", "村上 春樹", "Yaa Gyasi", "Zadie Smith"];
+const authors = ["Ursula K. Le Guin", "ursula k. le guin", "Ludwig van Beethoven", "Martin Luther King Jr.", "Tolkien, J. R. R.", "Plato", "John Smith III", "De Gaulle", "Émile Zola", "E\u0301mile Zola", "Zola, Émile", "Лев Толстой", "村上 春樹", "Yaa Gyasi", "Zadie Smith"];
 const statuses = ["read", "want_to_read", "currently_reading", "not_started", "on_hold", "did_not_finish", "unknown-status", ""];
 const dates = ["2021-03-04", "2021-03-05", "2022-12-31", "2023-02-29", "2024-02-29", "2024-07-01", "soon", "2020-01-01T08:00:00.000Z", ""];
 /** Missing in every form a stored record can carry it. */
