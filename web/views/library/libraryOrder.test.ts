@@ -149,14 +149,19 @@ test("a library edited step by step keeps the plain order at every step, includi
   }
 });
 
-test.each([1, 2, 3])("a library changed at random keeps, after every change, the plain order for every key and direction and the plain search (seed %i)", (seed) => {
+test.each([1, 2, 3])("a library changed at random keeps, after every change, the plain shelf membership, order for every key and direction, and search (seed %i)", (seed) => {
   const g = generator(seed);
   let list = randomLibrary(g, 120);
   let shelves = generatedShelves(g);
   for (let step = 0; step < 40; step += 1) {
     if (g.random() < 0.15) shelves = renamedShelves(g, shelves);
     else list = changedLibrary(g, list);
-    const names = shelfMembership(list, shelves).shelfNames;
+    const membership = shelfMembership(list, shelves);
+    const names = membership.shelfNames;
+    // The membership map against each book asked afresh of each shelf.
+    const plainNames = new Map(list.map((book) => [book.id, shelves.filter((shelf) => bookOnShelf(shelf, book)).map((shelf) => shelf.name)]));
+    expect([step, membership.shelfNames]).toEqual([step, plainNames]);
+    expect([step, membership.bookCounts]).toEqual([step, new Map(shelves.map((shelf) => [shelf.id, list.filter((book) => bookOnShelf(shelf, book)).length]))]);
     for (const key of allColumnKeys) {
       for (const direction of ["asc", "desc"] as const) {
         expect([step, key, direction, ids(sortBooks(list, key, direction, names))]).toEqual([step, key, direction, ids(referenceSort(list, key, direction, names))]);
