@@ -2,14 +2,14 @@
 // flight): every write lands in list order, and a failure stops the ones after it.
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
-import { bookPuts, type LibraryRepository, type LibraryWrite } from "./libraryRepository";
+import { bookPuts, PartlyWrittenError, type LibraryRepository, type LibraryWrite } from "./libraryRepository";
 import { IndexedDbRepository } from "./indexedDbRepository";
 import { SqliteRepository, TABLE_STATEMENTS } from "./sqliteRepository";
 import { STATEMENTS_IN_FLIGHT } from "./statementPipeline";
 import { load } from "../desktop/sql";
 import { useHarnessInSuite } from "../../test/hostHarness";
-import { makeBook, makeShelf } from "../../test/fixtures";
-import type { Book } from "../records/records";
+import { makeBook, makeGoal, makeShelf } from "../../test/fixtures";
+import type { Book, Goal, Shelf } from "../records/records";
 
 const fixedNow = "2025-05-05T10:00:00.000Z";
 const clock = () => new Date(fixedNow);
@@ -79,4 +79,87 @@ test("a failed statement stops the bulk write: its error is the answer, the writ
   expect(stored.has("first")).toBe(true);
   expect(stored.has("broken")).toBe(false);
   expect(stored.has(later[later.length - 1].id)).toBe(false);
+});
+
+type Kind = "book" | "shelf" | "goal";
+
+/** Each kind's bulk put, stored ids and tombstone ids, on either store. */
+const kinds = {
+  book: {
+    put: (repo: LibraryRepository, records: Record<string, unknown>[]) => repo.bulkPutBooks(records as unknown as Book[]),
+    make: (id: string) => makeBook({ id, title: id }),
+    remove: (repo: LibraryRepository, id: string) => repo.deleteBook(id),
+    stored: async (repo: LibraryRepository) => (await repo.listBooks()).map((record) => record.id),
+    tombstones: async (repo: LibraryRepository) => (await repo.listTombstones()).map((marker) => marker.id),
+  },
+  shelf: {
+    put: (repo: LibraryRepository, records: Record<string, unknown>[]) => repo.bulkPutShelves(records as unknown as Shelf[]),
+    make: (id: string) => makeShelf({ id, name: id, order: 0 }),
+    remove: (repo: LibraryRepository, id: string) => repo.deleteShelf(id),
+    stored: async (repo: LibraryRepository) => (await repo.listShelves()).map((record) => record.id),
+    tombstones: async (repo: LibraryRepository) => (await repo.listShelfTombstones()).map((marker) => marker.id),
+  },
+  goal: {
+    put: (repo: LibraryRepository, records: Record<string, unknown>[]) => repo.bulkPutGoals(records as unknown as Goal[]),
+    make: (id: string) => makeGoal({ id, name: id }),
+    remove: (repo: LibraryRepository, id: string) => repo.deleteGoal(id),
+    stored: async (repo: LibraryRepository) => (await repo.listGoals()).map((record) => record.id),
+    tombstones: async (repo: LibraryRepository) => (await repo.listGoalTombstones()).map((marker) => marker.id),
+  },
+} satisfies Record<Kind, unknown>;
+
+/**
+ * A record each store refuses: SQLite a record without `updatedAt` (NOT NULL); the browser store a
+ * shelf named as another stored shelf, or a record holding a value it cannot store.
+ */
+const refused = {
+  sqlite: (record: Record<string, unknown>) => ({ ...record, updatedAt: undefined }),
+  indexeddb: (record: Record<string, unknown>, kind: Kind) => (kind === "shelf" ? { ...record, name: "taken" } : { ...record, unstorable: () => undefined }),
+};
+
+describe.each([
+  ["sqlite", openSqlite],
+  ["indexeddb", openIndexedDb],
+] as const)("%s store: a bulk put whose middle record is refused", (name, open) => {
+  test.each(["book", "shelf", "goal"] as const)("%s: keeps that record's tombstone and stores nothing after it unreported", async (kind) => {
+    const repo = await open();
+    const { put, make, remove, stored, tombstones } = kinds[kind];
+    await put(repo, [make("taken-by"), make("refused"), make("after")].map((record, i) => (i === 0 ? { ...record, name: "taken" } : record)));
+    await remove(repo, "refused");
+    await remove(repo, "after");
+
+    const failure: unknown = await put(repo, [make("before"), refused[name](make("refused"), kind), make("after")]).then(
+      () => "no failure",
+      (error: unknown) => error,
+    );
+    expect(failure).not.toBe("no failure");
+    const ids = await stored(repo);
+    const markers = await tombstones(repo);
+    expect(ids).not.toContain("refused");
+    expect(markers).toContain("refused");
+    // SQLite keeps the records before the failing one; the browser store's one transaction keeps none.
+    expect(ids.includes("before")).toBe(name === "sqlite");
+    // A record after it is either not stored, its tombstone kept, or stored whole and named by the failure.
+    const reported = failure instanceof PartlyWrittenError ? failure.writtenAfterFailure.map((write) => (write as { [key: string]: { id: string } })[kind].id) : [];
+    expect({ stored: ids.includes("after"), tombstone: markers.includes("after") }).toEqual({ stored: reported.includes("after"), tombstone: !reported.includes("after") });
+    if (name === "sqlite") expect(String(failure)).toContain(`NOT NULL constraint failed: ${{ book: "books", shelf: "shelves", goal: "goals" }[kind]}.updated_at`);
+  });
+});
+
+test("a browser-store batch of several kinds stores nothing when one write is refused", async () => {
+  const repo = await openIndexedDb();
+  await repo.putShelf(makeShelf({ id: "fantasy", name: "Fantasy" }));
+  await repo.putBook(makeBook({ id: "kept" }));
+  const writes: LibraryWrite[] = [
+    { op: "putBook", book: makeBook({ id: "new" }) },
+    { op: "deleteBook", id: "kept", tombstone: true },
+    { op: "putGoal", goal: makeGoal({ id: "goal" }) },
+    { op: "putShelf", shelf: makeShelf({ id: "other", name: "Other" }) },
+    { op: "putShelf", shelf: makeShelf({ id: "copy", name: "Fantasy" }) },
+  ];
+  await expect(repo.applyWrites(writes)).rejects.toThrow();
+  expect((await repo.listBooks()).map((book) => book.id)).toEqual(["kept"]);
+  expect(await repo.listTombstones()).toEqual([]);
+  expect(await repo.listGoals()).toEqual([]);
+  expect((await repo.listShelves()).map((shelf) => shelf.id)).toEqual(["fantasy"]);
 });

@@ -120,14 +120,20 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
     return sorted;
   }
 
+  /** One transaction: a shelf refused (a name another shelf has) clears no tombstone. */
   async putShelf(shelf: Shelf): Promise<void> {
-    await this.db.shelves.put(withoutUndefined(shelf));
-    await this.db.shelfTombstones.delete(shelf.id);
+    await this.db.transaction("rw", this.db.shelves, this.db.shelfTombstones, async () => {
+      await this.db.shelves.put(withoutUndefined(shelf));
+      await this.db.shelfTombstones.delete(shelf.id);
+    });
   }
 
+  /** One transaction: a shelf refused stores none of them and clears no tombstone. */
   async bulkPutShelves(shelves: Shelf[]): Promise<void> {
-    await this.db.shelves.bulkPut(shelves.map(withoutUndefined));
-    await this.db.shelfTombstones.bulkDelete(shelves.map((shelf) => shelf.id));
+    await this.db.transaction("rw", this.db.shelves, this.db.shelfTombstones, async () => {
+      await this.db.shelves.bulkPut(shelves.map(withoutUndefined));
+      await this.db.shelfTombstones.bulkDelete(shelves.map((shelf) => shelf.id));
+    });
   }
 
   async deleteShelf(id: string, tombstone = true): Promise<void> {
@@ -151,15 +157,15 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
   }
 
   async putGoal(goal: Goal): Promise<void> {
-    const stored = withoutUndefined(normalizeGoal(goal));
-    await this.db.goals.put(stored);
-    await this.db.goalTombstones.delete(stored.id);
+    await this.bulkPutGoals([goal]);
   }
 
   async bulkPutGoals(goals: Goal[]): Promise<void> {
-    const stored = goals.map((goal) => withoutUndefined(normalizeGoal(goal)));
-    await this.db.goals.bulkPut(stored);
-    await this.db.goalTombstones.bulkDelete(stored.map((goal) => goal.id));
+    await this.db.transaction("rw", this.db.goals, this.db.goalTombstones, async () => {
+      const stored = goals.map((goal) => withoutUndefined(normalizeGoal(goal)));
+      await this.db.goals.bulkPut(stored);
+      await this.db.goalTombstones.bulkDelete(stored.map((goal) => goal.id));
+    });
   }
 
   async deleteGoal(id: string, tombstone = true): Promise<void> {
@@ -193,8 +199,16 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
     await this.db.meta.put({ key, value });
   }
 
-  /** The writes in order; a run of puts of one kind goes in as that kind's bulk put, the rest one by one. */
+  /**
+   * The writes in order, in one transaction, so a failure stores none of them; a run of puts of one
+   * kind goes in as that kind's bulk put, the rest one by one.
+   */
   async applyWrites(writes: readonly LibraryWrite[]): Promise<void> {
+    const { books, shelves, goals, tombstones, shelfTombstones, goalTombstones } = this.db;
+    await this.db.transaction("rw", [books, shelves, goals, tombstones, shelfTombstones, goalTombstones], () => this.applyInOrder(writes));
+  }
+
+  private async applyInOrder(writes: readonly LibraryWrite[]): Promise<void> {
     for (let start = 0; start < writes.length; ) {
       const op = writes[start].op;
       let end = start + 1;

@@ -1,6 +1,7 @@
 // The one storage interface of the library, implemented by the SQLite store (desktop host) and the
 // browser store (IndexedDB).
 import type { Book, Goal, Shelf, Tombstone } from "../records/records";
+import { failureText } from "../records/failureText";
 
 export type StorageKind = "sqlite" | "indexeddb";
 
@@ -51,11 +52,28 @@ export interface LibraryRepository {
   setMeta(key: string, value: string): Promise<void>;
   clearLibraryData(): Promise<void>;
   /**
-   * The writes in list order, each with its single operation's statements or steps. The SQLite store
-   * keeps many statements in flight; a failure sends nothing more and rejects with the first error,
-   * keeping what was written before it.
+   * The writes in list order, each with its single operation's statements or steps. The browser store
+   * runs them in one transaction: a failure stores nothing of them. The SQLite store keeps many
+   * statements in flight: a failure sends nothing more and rejects with the first error, keeping what
+   * was written before it. A record's tombstone is cleared (or written) only once the record's own
+   * statement has succeeded; writes already in flight behind the failing one still run whole, and the
+   * failure is then a `PartlyWrittenError` naming them. The bulk puts behave the same.
    */
   applyWrites(writes: readonly LibraryWrite[]): Promise<void>;
+}
+
+/**
+ * A bulk write of the SQLite store that failed while later writes were already under way: those ran
+ * and stored. The message is the failure's own text; `cause` is the failure as the store gave it.
+ */
+export class PartlyWrittenError<Step = LibraryWrite> extends Error {
+  constructor(
+    readonly cause: unknown,
+    readonly writtenAfterFailure: readonly Step[],
+  ) {
+    super(failureText(cause, "A bulk write failed."));
+    this.name = "PartlyWrittenError";
+  }
 }
 
 /** Goals by start date, newest first, then by name; stable so equal goals keep the store's order. */

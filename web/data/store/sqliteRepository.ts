@@ -1,7 +1,7 @@
 // The library kept in the host's SQLite database: one JSON row per record, one statement per call.
 import type { LibraryRepository, LibraryWrite } from "./libraryRepository";
 import { bookPuts, goalPuts, hasValidOrder, shelfPuts, sortGoals, withoutShelf } from "./libraryRepository";
-import { executeInOrder, StatementPipeline } from "./statementPipeline";
+import { executeInOrder, StatementPipeline, type Statement } from "./statementPipeline";
 import { normalizeBook, normalizeGoal, sortShelves, type Book, type Goal, type Shelf, type Tombstone } from "../records/records";
 import { sharedCollator } from "../records/textKeys";
 import { nowIso, type Clock, systemClock } from "../records/clock";
@@ -158,44 +158,54 @@ export class SqliteRepository implements LibraryRepository {
   }
 
   async applyWrites(writes: readonly LibraryWrite[]): Promise<void> {
-    const pipeline = new StatementPipeline(this.db);
-    for (const write of writes) await this.sendWrite(pipeline, write);
+    const pipeline = new StatementPipeline<LibraryWrite>(this.db);
+    try {
+      for (const write of writes) await this.sendWrite(pipeline, write);
+    } catch (error) {
+      // A record the page cannot write (its JSON text cannot be made) fails here, before anything of it
+      // is sent: the writes before it still land before the failure is answered.
+      await pipeline.settle();
+      throw error;
+    }
     await pipeline.settle();
   }
 
-  private async sendWrite(pipeline: StatementPipeline, write: LibraryWrite): Promise<void> {
+  /** One write as a step: the record's statement, then its tombstone's only once that has stored. */
+  private sendWrite(pipeline: StatementPipeline<LibraryWrite>, write: LibraryWrite): Promise<void> {
     switch (write.op) {
       case "putBook": {
         const stored = normalizeBook(write.book);
-        await pipeline.send(PUT_BOOK, [stored.id, JSON.stringify(stored), stored.updatedAt]);
-        return pipeline.send(CLEAR_BOOK_TOMBSTONE, [stored.id]);
+        const first: Statement = [PUT_BOOK, [stored.id, JSON.stringify(stored), stored.updatedAt]];
+        return pipeline.sendStep({ first, then: [CLEAR_BOOK_TOMBSTONE, [stored.id]], key: `book:${stored.id}`, step: write });
       }
-      case "deleteBook":
-        await pipeline.send(DELETE_BOOK, [write.id]);
-        if (write.tombstone) await pipeline.send(PUT_BOOK_TOMBSTONE, [write.id, nowIso(this.clock)]);
-        return;
-      case "putShelf":
-        await pipeline.send(PUT_SHELF, [write.shelf.id, JSON.stringify(write.shelf), write.shelf.updatedAt]);
-        return pipeline.send(CLEAR_SHELF_TOMBSTONE, [write.shelf.id]);
+      case "deleteBook": {
+        const then: Statement | undefined = write.tombstone ? [PUT_BOOK_TOMBSTONE, [write.id, nowIso(this.clock)]] : undefined;
+        return pipeline.sendStep({ first: [DELETE_BOOK, [write.id]], then, key: `book:${write.id}`, step: write });
+      }
+      case "putShelf": {
+        const first: Statement = [PUT_SHELF, [write.shelf.id, JSON.stringify(write.shelf), write.shelf.updatedAt]];
+        return pipeline.sendStep({ first, then: [CLEAR_SHELF_TOMBSTONE, [write.shelf.id]], key: `shelf:${write.shelf.id}`, step: write });
+      }
       case "deleteShelf":
-        return this.sendShelfDeletion(pipeline, write.id, write.tombstone);
+        return this.sendShelfDeletion(pipeline, write);
       case "putGoal": {
         const stored = normalizeGoal(write.goal);
-        await pipeline.send(PUT_GOAL, [stored.id, JSON.stringify(stored), stored.updatedAt]);
-        return pipeline.send(CLEAR_GOAL_TOMBSTONE, [stored.id]);
+        const first: Statement = [PUT_GOAL, [stored.id, JSON.stringify(stored), stored.updatedAt]];
+        return pipeline.sendStep({ first, then: [CLEAR_GOAL_TOMBSTONE, [stored.id]], key: `goal:${stored.id}`, step: write });
       }
-      case "deleteGoal":
-        await pipeline.send(DELETE_GOAL, [write.id]);
-        if (write.tombstone) await pipeline.send(PUT_GOAL_TOMBSTONE, [write.id, nowIso(this.clock)]);
-        return;
+      case "deleteGoal": {
+        const then: Statement | undefined = write.tombstone ? [PUT_GOAL_TOMBSTONE, [write.id, nowIso(this.clock)]] : undefined;
+        return pipeline.sendStep({ first: [DELETE_GOAL, [write.id]], then, key: `goal:${write.id}`, step: write });
+      }
     }
   }
 
   /** The reader's own deletion strips the shelf from the books that list it, then deletes it; every step takes the same now. */
-  private async sendShelfDeletion(pipeline: StatementPipeline, id: string, tombstone: boolean): Promise<void> {
+  private async sendShelfDeletion(pipeline: StatementPipeline<LibraryWrite>, write: LibraryWrite & { op: "deleteShelf" }): Promise<void> {
+    const { id, tombstone } = write;
     // A deletion that came from elsewhere removes only the shelf: re-stamping its books would make them
     // outrank newer edits of the same books that are still on their way.
-    if (!tombstone) return pipeline.send(DELETE_SHELF, [id]);
+    if (!tombstone) return pipeline.sendStep({ first: [DELETE_SHELF, [id]], key: `shelf:${id}`, step: write });
     const now = nowIso(this.clock);
     // The books are read after every earlier write has landed, and must be back before they are changed.
     await pipeline.settle();
@@ -204,8 +214,9 @@ export class SqliteRepository implements LibraryRepository {
       const changed = withoutShelf(normalizeBook(JSON.parse(row.data)), id, now);
       if (changed) await pipeline.send(PUT_BOOK, [changed.id, JSON.stringify(changed), changed.updatedAt]);
     }
-    await pipeline.send(DELETE_SHELF, [id]);
-    if (tombstone) await pipeline.send(PUT_SHELF_TOMBSTONE, [id, now]);
+    // The shelf goes only once every book has let go of it.
+    await pipeline.settle();
+    await pipeline.sendStep({ first: [DELETE_SHELF, [id]], then: [PUT_SHELF_TOMBSTONE, [id, now]], key: `shelf:${id}`, step: write });
   }
 }
 

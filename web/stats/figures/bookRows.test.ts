@@ -1,7 +1,7 @@
 import { setFlagsFromString } from "node:v8";
 import { runInNewContext } from "node:vm";
-import { expect, test } from "vitest";
-import type { Book, ReadingSession } from "../../data/records/records";
+import { expect, test, vi } from "vitest";
+import type { Book, ReadingSession, Shelf } from "../../data/records/records";
 import { makeBook, makeGoal, makeShelf } from "../../test/fixtures";
 import { shelfMatcher } from "../../data/shelves/shelfRules";
 import { goalsWithProgress } from "../goals/goals";
@@ -23,6 +23,7 @@ import {
   statusField,
 } from "./bookRows";
 import { listReadingEvents } from "./readingEvents";
+import { changedLibrary, generatedLibrary, generatedShelves, generator, renamedShelves } from "../../test/randomLibrary";
 
 const session = (id: string, startedAt?: string, finishedAt?: string): ReadingSession => ({
   id,
@@ -161,4 +162,27 @@ test("the books of a list nothing holds any more are let go", async () => {
     gone = book.deref() === undefined;
   }
   expect(gone).toBe(true);
+});
+
+/** `everything`, worked out by a fresh copy of every statistics module: nothing kept from earlier lists. */
+async function coldEverything(list: readonly Book[], shelfList: readonly Shelf[]) {
+  vi.resetModules();
+  const [view, goalsModule, events] = await Promise.all([import("../view/statisticsViewData"), import("../goals/goals"), import("./readingEvents")]);
+  return { ...view.statisticsFigures(list, shelfList, 2024), goals: goalsModule.goalsWithProgress(goals, list, "2024-06-01"), events: events.listReadingEvents(list) };
+}
+
+test.each([11, 12])("a library changed at random gives, after every change, the figures of a cold computation (seed %i)", async (seed) => {
+  const g = generator(seed);
+  let list = generatedLibrary(g, 150);
+  const shelfLists = [generatedShelves(g)];
+  let shelfList = shelfLists[0];
+  for (let step = 0; step < 25; step += 1) {
+    const roll = g.random();
+    // Shelves renamed, or an earlier shelf list shown again, whose answers were kept for older rows.
+    if (roll < 0.15) shelfLists.push((shelfList = renamedShelves(g, shelfList)));
+    else if (roll < 0.25) shelfList = g.pick(shelfLists);
+    else list = changedLibrary(g, list);
+    const warm = { ...statisticsFigures(list, shelfList, 2024), goals: goalsWithProgress(goals, list, "2024-06-01"), events: listReadingEvents(list) };
+    expect([step, warm]).toEqual([step, await coldEverything(list, shelfList)]);
+  }
 });

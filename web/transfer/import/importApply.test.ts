@@ -138,10 +138,11 @@ describe("applying and undoing an import", () => {
     expect(await snapshot()).toEqual(before);
   });
 
-  test("a failing write keeps what was written, records nothing and leaves the plan pending", async () => {
+  test("a failing write records nothing and leaves the plan pending; the browser store keeps none of the batch", async () => {
     const { repository, services, root, calls, alerts, snapshot } = await setUp();
     await prepareImport(goodreadsFile, "goodreads", services);
     const plan = root.pending;
+    const before = await snapshot();
     repository.bulkPutBooks = async () => {
       throw new Error("The disk is full.");
     };
@@ -150,7 +151,7 @@ describe("applying and undoing an import", () => {
     expect(alerts).toEqual(["The disk is full."]);
     expect(root.pending).toBe(plan);
     const after = await snapshot();
-    expect(after.shelves).toHaveLength(4);
+    expect(after.shelves).toEqual(before.shelves);
     expect(after.history).toEqual([]);
   });
 

@@ -37,7 +37,8 @@ export function startSync(runSync: ImportFlowServices["runSync"]): void {
 
 /**
  * Writes the plan (shelves, then goals, then books, in one bulk write) and records it in the history.
- * A failure part-way keeps the writes made so far and records nothing.
+ * A failure part-way records nothing; the desktop store keeps the writes made so far, the browser
+ * store none of them.
  */
 export async function applyImportPlan(
   repository: LibraryRepository,

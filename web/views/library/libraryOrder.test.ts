@@ -5,16 +5,8 @@ import { bookSearchText, filterLibrary, type LibraryFilterInput } from "./librar
 import { allColumnKeys } from "../../data/store/viewPreferences";
 import { makeBook, makeShelf } from "../../test/fixtures";
 import type { Book } from "../../data/records/records";
-import { bookOnShelf } from "../../data/shelves/shelfRules";
-
-/** A small deterministic source, so every run checks the same library. */
-function randomSource(seed: number) {
-  let state = seed >>> 0;
-  return () => {
-    state = (state * 1664525 + 1013904223) >>> 0;
-    return state / 2 ** 32;
-  };
-}
+import { bookOnShelf, shelfMembership } from "../../data/shelves/shelfRules";
+import { changedLibrary, generatedLibrary as randomLibrary, generatedShelves, generator, randomSource, renamedShelves } from "../../test/randomLibrary";
 
 const authors = ["Ursula K. Le Guin", "ursula k. le guin", "Ludwig van Beethoven", "Martin Luther King Jr.", "Tolkien, J. R. R.", "Plato", "John Smith III", "De Gaulle", "Gabriel García Márquez", "Gabriel Garcia Marquez", "  ", "", "Brown", "Browne", "Émile Zola", "Лев Толстой", "村上 春樹"];
 const titles = ["Dune", "dune", "Book 2", "Book 10", "Émile", "Emile", "", "Zebra", "alpha", "Alpha", "Ωmega", "The End"];
@@ -77,24 +69,26 @@ describe("the ranked sort equals the plain comparison at every position", () => 
   });
 });
 
+/** The filtered list read plainly: every book's search text worked out afresh, filtered, then sorted. */
+const reference = (input: LibraryFilterInput) => {
+  const query = input.searchText.trim().toLowerCase();
+  const shelf = input.shelves.find((entry) => entry.id === input.shelfFilter);
+  const listed = input.books.filter(
+    (book) =>
+      (input.statusFilter === "all" || book.status === input.statusFilter) &&
+      (!shelf || bookOnShelf(shelf, book)) &&
+      input.matchesAdvancedFilter(book) &&
+      (!query || bookSearchText(book, input.namesByBook).includes(query)),
+  );
+  return referenceSort(listed, input.sortKey, input.sortDirection, input.namesByBook);
+};
+
 describe("the search over the sorted list equals filtering and then sorting", () => {
   const shelves = [
     makeShelf({ id: "smart", name: "Sci-fi", kind: "smart", match: "all", ruleGroups: [{ id: "g", match: "all", rules: [{ id: "r", field: "pages", operator: "gte", value: "500" }] }] }),
     makeShelf({ id: "keep", name: "Keep" }),
   ];
   const withShelves = books.map((book, i) => (i % 3 === 0 ? { ...book, shelfIds: ["keep"] } : book));
-  const reference = (input: LibraryFilterInput) => {
-    const query = input.searchText.trim().toLowerCase();
-    const shelf = input.shelves.find((entry) => entry.id === input.shelfFilter);
-    const listed = input.books.filter(
-      (book) =>
-        (input.statusFilter === "all" || book.status === input.statusFilter) &&
-        (!shelf || bookOnShelf(shelf, book)) &&
-        input.matchesAdvancedFilter(book) &&
-        (!query || bookSearchText(book, input.namesByBook).includes(query)),
-    );
-    return referenceSort(listed, input.sortKey, input.sortDirection, input.namesByBook);
-  };
 
   test.each<[string, Partial<LibraryFilterInput>]>([
     ["empty query", {}],
@@ -153,4 +147,52 @@ test("a library edited step by step keeps the plain order at every step, includi
       expect(ids(sortBooks(list, key, "asc", namesByBook))).toEqual(ids(referenceSort(list, key, "asc", namesByBook)));
     }
   }
+});
+
+test.each([1, 2, 3])("a library changed at random keeps, after every change, the plain shelf membership, order for every key and direction, and search (seed %i)", (seed) => {
+  const g = generator(seed);
+  let list = randomLibrary(g, 120);
+  let shelves = generatedShelves(g);
+  for (let step = 0; step < 40; step += 1) {
+    if (g.random() < 0.15) shelves = renamedShelves(g, shelves);
+    else list = changedLibrary(g, list);
+    const membership = shelfMembership(list, shelves);
+    const names = membership.shelfNames;
+    // The membership map against each book asked afresh of each shelf.
+    const plainNames = new Map(list.map((book) => [book.id, shelves.filter((shelf) => bookOnShelf(shelf, book)).map((shelf) => shelf.name)]));
+    expect([step, membership.shelfNames]).toEqual([step, plainNames]);
+    expect([step, membership.bookCounts]).toEqual([step, new Map(shelves.map((shelf) => [shelf.id, list.filter((book) => bookOnShelf(shelf, book)).length]))]);
+    for (const key of allColumnKeys) {
+      for (const direction of ["asc", "desc"] as const) {
+        expect([step, key, direction, ids(sortBooks(list, key, direction, names))]).toEqual([step, key, direction, ids(referenceSort(list, key, direction, names))]);
+      }
+    }
+    // The kept search texts: a few searches over this list, each against texts worked out afresh.
+    for (let search = 0; search < 3; search += 1) {
+      const input: LibraryFilterInput = {
+        books: list,
+        shelves,
+        statusFilter: g.random() < 0.7 ? "all" : g.pick(["read", "want_to_read", ""]),
+        shelfFilter: g.random() < 0.7 ? "all" : g.pick(shelves).id,
+        searchText: g.pick(["", " ", "e", "dune", "2 ", "wolf", "zeta", "толст", "春", "keep", "wishlist", "smart", "978", "fantasy", "classic", "i 1", "undefined"]),
+        namesByBook: names,
+        sortKey: g.pick(allColumnKeys),
+        sortDirection: g.pick(["asc", "desc"] as const),
+        matchesAdvancedFilter: () => true,
+      };
+      expect([step, input.searchText, ids(filterLibrary(input))]).toEqual([step, input.searchText, ids(reference(input))]);
+    }
+  }
+});
+
+test("new texts after the missing values' place land where the collator puts them", () => {
+  const library = Array.from({ length: 250 }, (_, i) => makeBook({ id: `b${i}`, title: `Title ${i}`, ...(i % 3 === 0 ? {} : { series: i % 50 === 1 ? "Zeta" : `Alpha ${i % 20}` }) }));
+  const seriesOrder = (list: readonly Book[]) => {
+    const names = sortBooks(list, "series", "asc", new Map()).map((book) => book.series?.split(" ")[0] ?? "—");
+    return names.filter((name, i) => name !== names[i - 1]);
+  };
+  seriesOrder(library);
+  const grown = [...library, makeBook({ id: "wolf", title: "Wolf Hall", series: "Wolf Hall" })];
+  expect(seriesOrder(grown)).toEqual(["Alpha", "Wolf", "Zeta", "—"]);
+  expect(seriesOrder([...grown, makeBook({ id: "xeno", title: "Xenogenesis", series: "Xenogenesis" })])).toEqual(["Alpha", "Wolf", "Xenogenesis", "Zeta", "—"]);
 });

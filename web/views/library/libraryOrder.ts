@@ -44,7 +44,8 @@ function valueReader(key: ColumnKey, namesByBook: NamesByBook): (book: Book) => 
  */
 function rankKey(books: readonly Book[], key: ColumnKey, namesByBook: NamesByBook): RankedKey | undefined {
   const missing = new Uint8Array(books.length);
-  const values: (Exclude<SortValue, undefined> | undefined)[] = new Array(books.length);
+  // Filled, not sized: `map` skips the holes of a sized array, and a hole reached the ranking as a text.
+  const values: (Exclude<SortValue, undefined> | undefined)[] = new Array(books.length).fill(undefined);
   let kind: ValueKind | undefined;
   let partCount = 1;
   const valueOf = valueReader(key, namesByBook);
