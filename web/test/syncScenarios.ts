@@ -16,6 +16,7 @@ import type { UserAccount } from "../data/server/apiEndpoints";
 import { harnessAvailable, HARNESS_PATH, startHarness, type RunningHarness } from "./hostHarness";
 import { signInVerified, useStandInServer } from "./standInServer.vitest";
 import { contentsOf, SimulatedDevice, steppingClock, storeMaker } from "./syncDevices";
+import { seeded } from "./seeded";
 
 const scenarioCount = Number(process.env.LEAFMARK_SYNC_SCENARIOS ?? 200);
 const firstSeed = Number(process.env.LEAFMARK_SYNC_SEED ?? 1);
@@ -23,25 +24,6 @@ const deviceCount = 3;
 const quietRounds = 5;
 
 let context: { server: import("./standInServer.mjs").StandInServer };
-
-/** A small seeded generator (mulberry32), so a failing scenario replays from its seed. */
-function seeded(seed: number) {
-  let state = seed >>> 0;
-  const next = () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-  return {
-    below: (n: number) => Math.floor(next() * n),
-    chance: (p: number) => next() < p,
-    pick<T>(list: readonly T[]): T | undefined {
-      return list.length === 0 ? undefined : list[Math.floor(next() * list.length)];
-    },
-  };
-}
 
 type Write =
   | { time: string; deleted: true }

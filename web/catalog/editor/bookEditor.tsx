@@ -8,11 +8,10 @@ import {
   isSmartShelf,
   ratingChoices,
   ratingLabel,
-  statusLabels,
+  statusLabelOf,
   statusValues,
   type Book,
   type ReadingSession,
-  type ReadingStatus,
   type Shelf,
 } from "../../data/records/records";
 import { nowIso, randomId, systemClock, type Clock, type IdSource } from "../../data/records/clock";
@@ -395,7 +394,7 @@ export function BookEditor({
             {choice(
               "status",
               "Status",
-              withStoredValue(statusValues, draft.status).map((status) => [status, statusLabels[status as ReadingStatus] ?? status]),
+              withStoredValue(statusValues, draft.status).map((status) => [status, statusLabelOf(status)]),
             )}
             {choice(
               "condition",

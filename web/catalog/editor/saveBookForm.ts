@@ -1,6 +1,7 @@
 // Builds the whole Book record that the book editor saves from its working copy, the stored book and one `now`.
 import type { Book, ReadingSession } from "../../data/records/records";
 import { matchKey } from "../../data/records/textKeys";
+import { bookFieldsWhere } from "../../data/records/bookFields";
 import type { BookDraft, EditorCoverState } from "./bookEditorDraft";
 import { inReadingOrder, plainTextOrder } from "../../data/records/records";
 
@@ -101,14 +102,19 @@ function seriesFields(draft: BookDraft) {
   return { series: series || undefined, seriesVolume, seriesMetadata, seriesCompletionOverride, metadataSources };
 }
 
+/** The fields the editor has no control for, as the stored book holds them. */
+const carriedFields = bookFieldsWhere("editor", "carried");
+const carriedFrom = (stored: Book | undefined): Partial<Book> =>
+  Object.fromEntries(carriedFields.map((field) => [field, stored?.[field]]));
+
 function withoutAbsent<T extends object>(record: T): T {
   return Object.fromEntries(Object.entries(record).filter(([, value]) => value !== undefined)) as T;
 }
 
 /**
  * The record the editor hands to the frame: built only from the editor's own field list (unknown and
- * legacy keys such as `dateRead` are dropped), with `loans`, `duplicateIgnoreIds`, `sourceIds`,
- * `dateAdded` and `createdAt` from the stored book and `updatedAt` = now.
+ * legacy keys such as `dateRead` are dropped), with the fields the table marks as carried (`loans`,
+ * `duplicateIgnoreIds`, `sourceIds`, `dateAdded`, `createdAt`) from the stored book and `updatedAt` = now.
  */
 export function saveBookForm(
   draft: BookDraft,
@@ -151,9 +157,7 @@ export function saveBookForm(
     metadataSources: { ...series.metadataSources },
     seriesMetadata: series.seriesMetadata,
     seriesCompletionOverride: series.seriesCompletionOverride,
-    loans: stored?.loans,
-    duplicateIgnoreIds: stored?.duplicateIgnoreIds,
-    sourceIds: stored?.sourceIds,
+    ...carriedFrom(stored),
     dateAdded: stored?.dateAdded || now,
     readingSessions,
     readDates: readDatesOf(readingSessions),

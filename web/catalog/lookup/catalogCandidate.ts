@@ -2,6 +2,7 @@
 // the blank-or-filled test of the fill rules, and the field keys with their labels.
 import type { MetadataSourceRef, SeriesCatalogBook, SeriesMetadata } from "../../data/records/records";
 import { isPlainObject } from "../../data/records/records";
+import type { BookKey } from "../../data/records/bookFields";
 
 type Open = { [unknownKey: string]: unknown };
 
@@ -56,7 +57,7 @@ export const catalogFieldLabels = {
   description: "description",
   coverUrl: "cover",
   genre: "genre",
-} as const;
+} as const satisfies Partial<Record<BookKey, string>>;
 
 export type CatalogFieldKey = keyof typeof catalogFieldLabels;
 

@@ -1,6 +1,27 @@
 // The field rules for records from outside (a sync pull, an own-format file, a recovery backup): every
-// declared field is brought to its type, so a record reads the same through each door. Nothing here throws.
-import { finiteNumber, isPlainObject, type ShelfRule, type ShelfRuleGroup } from "./records";
+// declared field, nested records' included, is brought to its type, so a record reads the same through
+// each door. Nothing here throws.
+import {
+  finiteNumber,
+  isGoalMetric,
+  isPlainObject,
+  isReadingStatus,
+  type GoalMetric,
+  type ReadingStatus,
+  type ShelfRule,
+  type ShelfRuleGroup,
+} from "./records";
+import {
+  bookFields,
+  loanFields,
+  seriesBookFields,
+  seriesMetadataFields,
+  seriesOverrideFields,
+  sessionFields,
+  sourceRefFields,
+  type FieldKind,
+} from "./bookFields";
+import { newestPerKey, type Replaces } from "./newestPerKey";
 
 export type RawRecord = Record<string, unknown>;
 
@@ -19,8 +40,8 @@ export const nonEmptyTextOf = (value: unknown): string | undefined => {
   return text !== undefined && text.trim() !== "" ? text : undefined;
 };
 
-/** A non-empty text id, or nothing (a number is not an id). */
-export const idOf = (value: unknown): string | undefined => (typeof value === "string" && value !== "" ? value : undefined);
+/** A text id that is not blank, or nothing (a number is not an id). Every door reads ids by this one rule. */
+export const idOf = (value: unknown): string | undefined => (typeof value === "string" && value.trim() !== "" ? value : undefined);
 
 /** A boolean, also from the texts "true" and "false"; anything else is nothing. */
 export function booleanOf(value: unknown): boolean | undefined {
@@ -38,8 +59,6 @@ export const textListOf = (value: unknown): string[] =>
 export const objectListOf = (value: unknown): RawRecord[] | undefined =>
   Array.isArray(value) ? value.filter(isRawRecord).map((entry) => ({ ...entry })) : undefined;
 
-const objectOf = (value: unknown): RawRecord | undefined => (isRawRecord(value) ? { ...value } : undefined);
-
 /** Sets or removes each present key, so the record holds only values of the declared type. */
 function coerceFields(record: RawRecord, keys: readonly string[], coerce: (value: unknown) => unknown): void {
   for (const key of keys) {
@@ -50,32 +69,84 @@ function coerceFields(record: RawRecord, keys: readonly string[], coerce: (value
   }
 }
 
-const bookTextKeys = [
-  "title", "author", "status", "isbn", "series", "seriesVolume", "publisher", "language", "format", "condition",
-  "genre", "description", "review", "notes", "coverUrl", "coverAssetId", "coverAssetToken", "coverSourceUrl",
-  "metadataSource", "metadataWorkId", "metadataEditionId", "metadataMatchType", "dateAdded", "dateRead",
-  "createdAt", "updatedAt",
-] as const;
-const bookNumberKeys = ["pages", "publicationYear", "rating"] as const;
-const bookTextListKeys = ["additionalAuthors", "tags", "shelfIds", "readDates"] as const;
-const bookObjectKeys = ["seriesMetadata", "seriesCompletionOverride", "sourceIds", "metadataSources"] as const;
-const bookObjectListKeys = ["readingSessions", "loans", "metadataSourceRefs"] as const;
+const coercions: Record<FieldKind, (value: unknown) => unknown> = {
+  id: idOf,
+  text: textOf,
+  status: statusOf,
+  number: finiteNumber,
+  boolean: booleanOf,
+  onlyTrue: (value) => (value === true ? true : undefined),
+  textList: textListOf,
+  optionalTextList: (value) => (Array.isArray(value) ? textListOf(value) : undefined),
+  textMap: textMapOf,
+  deviceOnly: () => undefined,
+  sessions: (value) => typedList(value, sessionFields, "when-newer"),
+  loans: (value) => typedList(value, loanFields, "when-newer"),
+  sourceRefs: (value) => objectListOf(value)?.map((ref) => typedFields(ref, sourceRefFields)),
+  seriesMetadata: (value) => (isRawRecord(value) ? typedFields({ ...value }, seriesMetadataFields) : undefined),
+  seriesOverride: (value) => (isRawRecord(value) ? typedFields({ ...value }, seriesOverrideFields) : undefined),
+  seriesBooks: seriesBooksOf,
+};
+
+/** The record (changed in place) with each field its table names brought to its kind or removed. */
+function typedFields(record: RawRecord, fields: Readonly<Record<string, FieldKind>>): RawRecord {
+  for (const [key, kind] of Object.entries(fields)) coerceFields(record, [key], coercions[kind]);
+  return record;
+}
 
 /**
- * A copy of a book from outside with every declared field of its type: a value that cannot be read as
- * its type is left out (a list becomes empty), members this version does not know stay as data, and
- * the device-only cover copy never comes in. The door decides the defaults of what is missing.
+ * The objects of a list typed by their table, one per id: a later entry of an id takes the kept one's
+ * place only when it is newer, as the merges decide; entries without an id all stay.
+ */
+function typedList(value: unknown, fields: Readonly<Record<string, FieldKind>>, replaces: Replaces): RawRecord[] | undefined {
+  const entries = objectListOf(value)?.map((entry) => typedFields(entry, fields));
+  return entries && newestPerKey(entries, (entry) => entry.id as string | undefined, replaces);
+}
+
+/** The rows of a series list typed, each with a provider id of its own: a row without one, or with one taken, is left out. */
+function seriesBooksOf(value: unknown): RawRecord[] | undefined {
+  const seen = new Set<string>();
+  return objectListOf(value)?.filter((row) => {
+    typedFields(row, seriesBookFields);
+    const id = idOf(row.providerId);
+    if (id === undefined || seen.has(id)) return false;
+    seen.add(id);
+    return true;
+  });
+}
+
+/** A map of texts (numbers as their digits); entries of other values are left out. */
+function textMapOf(value: unknown): RawRecord | undefined {
+  if (!isRawRecord(value)) return undefined;
+  const entries = Object.entries(value).flatMap(([key, entry]) => {
+    const text = textOf(entry);
+    return text === undefined ? [] : [[key, text] as const];
+  });
+  // fromEntries defines own data properties, so a key such as "__proto__" stays a key.
+  return Object.fromEntries(entries);
+}
+
+/** A status of the vocabulary; any other value is a book not started. */
+export function statusOf(value: unknown): ReadingStatus {
+  return typeof value === "string" && isReadingStatus(value) ? value : "not_started";
+}
+
+/** A metric of the vocabulary; any other value counts books. */
+export function goalMetricOf(value: unknown): GoalMetric {
+  return typeof value === "string" && isGoalMetric(value) ? value : "books";
+}
+
+const bookFieldKinds = Object.fromEntries(Object.entries(bookFields).map(([field, { kind }]) => [field, kind]));
+
+/**
+ * A copy of a book from outside with every field of the table of its type, nested records included:
+ * a value that cannot be read as its type is left out (a list becomes empty), members this version
+ * does not know stay as data, the device-only cover copy never comes in, and the status is one of the
+ * vocabulary. The door decides the defaults of what is missing.
  */
 export function outsideBookFields(raw: RawRecord): RawRecord {
-  const { cachedCoverDataUrl: _deviceOnly, ...book } = raw;
-  coerceFields(book, bookTextKeys, textOf);
-  coerceFields(book, bookNumberKeys, finiteNumber);
-  coerceFields(book, bookTextListKeys, textListOf);
-  coerceFields(book, ["owned"], booleanOf);
-  coerceFields(book, ["coverArchivePending"], (value) => (value === true ? true : undefined));
-  coerceFields(book, bookObjectKeys, objectOf);
-  coerceFields(book, bookObjectListKeys, objectListOf);
-  coerceFields(book, ["duplicateIgnoreIds"], (value) => (Array.isArray(value) ? textListOf(value) : undefined));
+  const book = typedFields({ ...raw }, bookFieldKinds);
+  book.status = statusOf(raw.status);
   return book;
 }
 
@@ -115,7 +186,8 @@ export const goalTargetOf = (value: unknown): number => Math.max(1, finiteNumber
 /** A copy of a goal from outside with its texts typed and its target a number of at least 1. */
 export function outsideGoalFields(raw: RawRecord): RawRecord {
   const goal: RawRecord = { ...raw };
-  coerceFields(goal, ["name", "metric", "startDate", "endDate", "createdAt", "updatedAt"], textOf);
+  coerceFields(goal, ["name", "startDate", "endDate", "createdAt", "updatedAt"], textOf);
+  coerceFields(goal, ["metric"], (value) => (textOf(value) === undefined ? undefined : goalMetricOf(value)));
   goal.target = goalTargetOf(raw.target);
   return goal;
 }

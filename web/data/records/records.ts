@@ -229,6 +229,22 @@ export const goalMetricLabels: Readonly<Record<GoalMetric, string>> = {
   owned_books: "Owned books read",
 };
 
+// Names are looked up among the vocabularies' own keys only: "__proto__" or "constructor" is no status.
+
+/** Whether the text is one of `statusValues`. */
+export const isReadingStatus = (status: string): status is ReadingStatus => Object.hasOwn(statusLabels, status);
+
+/** Whether the text is one of the goal metrics. */
+export const isGoalMetric = (metric: string): metric is GoalMetric => Object.hasOwn(goalMetricLabels, metric);
+
+/** The label of a status; a value outside the vocabulary shows as its text. */
+export const statusLabelOf = (status: unknown): string =>
+  typeof status === "string" ? (isReadingStatus(status) ? statusLabels[status] : status) : "";
+
+/** The label of a goal metric; a value outside the vocabulary shows as its text. */
+export const goalMetricLabelOf = (metric: unknown): string =>
+  typeof metric === "string" ? (isGoalMetric(metric) ? goalMetricLabels[metric] : metric) : "";
+
 /** "4 ★" for a whole rating, "4½ ★" for a half. */
 export function ratingLabel(rating: number): string {
   const whole = Math.floor(rating);

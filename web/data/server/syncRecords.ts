@@ -3,6 +3,8 @@
 import type { SyncChange } from "./apiEndpoints";
 import type { Book, Goal, Shelf } from "../records/records";
 import {
+  goalMetricOf,
+  idOf,
   isRawRecord,
   nonEmptyTextOf,
   outsideBookFields,
@@ -29,7 +31,7 @@ export interface PulledChange {
 
 export function readPulledChange(value: unknown): PulledChange | undefined {
   if (!isPlainObject(value)) return undefined;
-  const id = isText(value.id) && value.id.trim() !== "" ? value.id : undefined;
+  const id = idOf(value.id);
   if (!id) return undefined;
   const entityType = value.entityType === "shelf" || value.entityType === "goal" ? value.entityType : "book";
   const record = value[entityType];
@@ -61,7 +63,6 @@ export function checkPulledBook(change: PulledChange): Checked<Book> {
     id: change.id,
     title,
     author,
-    status: nonEmptyText(source.status) ?? "not_started",
     additionalAuthors: textListOf(source.additionalAuthors),
     tags: textListOf(source.tags),
     shelfIds: textListOf(source.shelfIds),
@@ -91,7 +92,7 @@ export function checkPulledGoal(change: PulledChange): Checked<Goal> {
     ...outsideGoalFields(source),
     id: change.id,
     name: textOf(source.name) ?? "",
-    metric,
+    metric: goalMetricOf(metric),
     startDate,
     endDate,
     ...stamps(source, change.clientUpdatedAt),

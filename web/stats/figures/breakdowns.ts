@@ -1,6 +1,6 @@
 // Chart breakdowns of the library's books themselves: status, ratings, formats, genres, series,
 // authors, additions, publication decades and lengths. Reading counts here come from completion dates.
-import { statusLabels, type Book } from "../../data/records/records";
+import { statusLabelOf, type Book } from "../../data/records/records";
 import { libraryColumns } from "./libraryColumns";
 import { authorTallies } from "./authorTallies";
 import { addCount, countsByAddedYear, countsByLabel, firstInOrder, nameOrder, rankCounts, rankIds, yearSeries, type ChartDatum } from "./statHelpers";
@@ -13,7 +13,7 @@ export const genreLabel = (genre: string): string => genre || "Unspecified";
 
 function statusLabel(status: string): string {
   if (status.trim() === "") return "Unknown";
-  return Object.hasOwn(statusLabels, status) ? statusLabels[status as keyof typeof statusLabels] : status;
+  return statusLabelOf(status);
 }
 
 /** How many books have each number of a column, by number. */

@@ -1,7 +1,7 @@
 // One reading goal's card: its figures, bar, footer and, while it runs, its pace.
 import { CircleCheck, Pencil, Target, Trash2 } from "lucide-react";
 import { todayUtc } from "../../data/records/calendarDates";
-import { goalMetricLabels, type Goal, type GoalMetric } from "../../data/records/records";
+import { goalMetricLabelOf, type Goal } from "../../data/records/records";
 import { formatGoalPeriod, formatGoalValue, goalPhase, shortMonthDay, type GoalProgress } from "./goals";
 import { ProgressBar } from "../view/statisticsViewParts";
 
@@ -17,7 +17,7 @@ export interface GoalCardProps {
 
 export const deleteGoalQuestion = (goal: Goal) => `Delete the goal “${goal.name}”? Your reading history will not be changed.`;
 
-export const metricLabel = (metric: string) => goalMetricLabels[metric as GoalMetric] ?? metric;
+export const metricLabel = goalMetricLabelOf;
 
 export function GoalCard({ goal, progress, onEdit, onDelete, today = todayUtc(), confirm = (q) => window.confirm(q) }: GoalCardProps) {
   const phase = goalPhase(goal, today);

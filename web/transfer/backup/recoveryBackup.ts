@@ -9,6 +9,7 @@ import { todayUtc } from "../../data/records/calendarDates";
 import { offerDownload, type SaveFile } from "./download";
 import { parseJsonText } from "../jsonText";
 import {
+  goalMetricOf,
   idOf,
   isRawRecord as isPlainObject,
   outsideBookFields,
@@ -129,38 +130,52 @@ export function downloadRecoveryBackup(backup: RecoveryBackup, saveFile: SaveFil
   saveFile({ name: backupFileName(backup), text: JSON.stringify(backup, null, 2), type: "application/json" });
 }
 
-const withId = (list: readonly unknown[]) =>
-  list.filter((entry): entry is RawRecord => isPlainObject(entry) && idOf(entry.id) !== undefined);
+/** The entries with an id, the first of each id; the number left out is added to `skipped`. */
+function withId(list: readonly unknown[], skipped: { count: number }): RawRecord[] {
+  const seen = new Set<string>();
+  const kept = list.filter((entry): entry is RawRecord => {
+    const id = isPlainObject(entry) ? idOf(entry.id) : undefined;
+    if (id === undefined || seen.has(id)) return false;
+    seen.add(id);
+    return true;
+  });
+  skipped.count += list.length - kept.length;
+  return kept;
+}
 
 export const duplicateShelfNameMessage = (name: string) => `This backup holds more than one shelf named “${name}”.`;
 
 /**
  * The backup's records as they will be stored, all checked before the restore changes anything:
- * entries without a text id are left out, every field is typed by the rules for records from outside,
- * and a backup the store could not take whole (two shelves of one name) is refused.
+ * entries without a text id and repeats of an id are left out and counted as skipped, every field is
+ * typed by the rules for records from outside, and a backup the store could not take whole (two
+ * shelves of one name) is refused.
  */
-export function restorableRecords(backup: RecoveryBackup, restoredAt: string): { books: Book[]; shelves: Shelf[]; goals: Goal[] } {
-  const books = withId(backup.books).map((raw) => {
+export function restorableRecords(
+  backup: RecoveryBackup,
+  restoredAt: string,
+): { books: Book[]; shelves: Shelf[]; goals: Goal[]; skipped: number } {
+  const skipped = { count: 0 };
+  const books = withId(backup.books, skipped).map((raw) => {
     const book = outsideBookFields(raw);
     return {
       ...book,
       title: textOf(book.title)?.trim() || "Untitled",
       author: textOf(book.author)?.trim() || "Unknown author",
-      status: textOf(book.status) || "not_started",
       createdAt: textOf(book.createdAt) || restoredAt,
       updatedAt: restoredAt,
     } as unknown as Book;
   });
-  const shelves = withId(backup.shelves).map((raw) => {
+  const shelves = withId(backup.shelves, skipped).map((raw) => {
     const shelf = outsideShelfFields(raw);
     return { ...shelf, name: textOf(shelf.name) ?? "", createdAt: textOf(shelf.createdAt) || restoredAt, updatedAt: restoredAt } as Shelf;
   });
-  const goals = withId(backup.goals).map((raw) => {
+  const goals = withId(backup.goals, skipped).map((raw) => {
     const goal = outsideGoalFields(raw);
     return {
       ...goal,
       name: textOf(goal.name) ?? "",
-      metric: textOf(goal.metric) ?? "books",
+      metric: goalMetricOf(goal.metric),
       startDate: textOf(goal.startDate) ?? "",
       endDate: textOf(goal.endDate) ?? "",
       createdAt: textOf(goal.createdAt) || restoredAt,
@@ -173,7 +188,7 @@ export function restorableRecords(backup: RecoveryBackup, restoredAt: string): {
     if (other !== undefined && other !== shelf.id) throw new Error(duplicateShelfNameMessage(shelf.name));
     names.set(shelf.name, shelf.id);
   }
-  return { books, shelves, goals };
+  return { books, shelves, goals, skipped: skipped.count };
 }
 
 /**

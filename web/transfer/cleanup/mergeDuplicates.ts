@@ -4,34 +4,16 @@ import { completionDates, isMissing, plainTextOrder, readingSessionsOf, type Boo
 import { bookDeletes, type LibraryRepository } from "../../data/store/libraryRepository";
 import { nowIso, systemClock, type Clock } from "../../data/records/clock";
 import { runDestructiveFlow } from "../../data/store/destructiveFlow";
+import { bookFieldsWhere } from "../../data/records/bookFields";
 import { combinedMaps, earliestText, mergeLoanLists, mergeSessionLists, setOrDrop, unitedSourceRefs, unitedTexts } from "../mergeRules";
 
 /** Fields taken one by one from the first record that has a value for them. */
-const firstSetFields = [
-  "isbn",
-  "series",
-  "seriesVolume",
-  "publicationYear",
-  "publisher",
-  "language",
-  "pages",
-  "format",
-  "condition",
-  "rating",
-  "genre",
-  "description",
-  "review",
-  "notes",
-  "metadataSource",
-  "metadataWorkId",
-  "metadataEditionId",
-  "metadataMatchType",
-  "seriesMetadata",
-  "seriesCompletionOverride",
-] as const;
+const firstSetFields = bookFieldsWhere("duplicateMerge", "firstSet");
 
-const coverFields = ["coverUrl", "coverAssetId", "coverAssetToken", "coverSourceUrl", "coverArchivePending", "cachedCoverDataUrl"] as const;
+/** Fields taken together from the first record with a cover. */
+const coverFields = bookFieldsWhere("duplicateMerge", "cover");
 
+const unitedListFields = bookFieldsWhere("duplicateMerge", "unitedList");
 
 /** The loans of all books merged by loan id, in lending order; loans without a lending date last. */
 export const mergeLoansOfBooks = (books: readonly Book[]): Loan[] | undefined =>
@@ -49,11 +31,9 @@ export function mergeDuplicateBooks(keeper: Book, others: readonly Book[], now: 
   }
   if (records.some((record) => record.owned === true)) merged.owned = true;
 
-  const united = (field: "additionalAuthors" | "shelfIds" | "tags" | "duplicateIgnoreIds") =>
+  const united = (field: (typeof unitedListFields)[number] | "duplicateIgnoreIds") =>
     unitedTexts(records.map((record) => record[field]), { trimmed: true });
-  merged.additionalAuthors = united("additionalAuthors");
-  merged.shelfIds = united("shelfIds");
-  merged.tags = united("tags");
+  for (const field of unitedListFields) merged[field] = united(field);
   const mergedIds = new Set(records.map((record) => record.id));
   const ignoreIds = united("duplicateIgnoreIds").filter((id) => !mergedIds.has(id));
   setOrDrop(merged, "duplicateIgnoreIds", ignoreIds.length > 0 ? ignoreIds : undefined);

@@ -2,39 +2,13 @@
 // the import fills what is missing and adds to lists.
 import { isMissing, readingSessionsOf, type Book, type Loan, type MetadataSourceRef, type ReadingSession } from "../../data/records/records";
 import { nowIso, systemClock, type Clock } from "../../data/records/clock";
+import { bookFieldsWhere } from "../../data/records/bookFields";
 import { combinedMaps, earliestText, mergeLoanLists, mergeSessionLists, setOrDrop, unitedSourceRefs, unitedTexts } from "../mergeRules";
 
 /** Single values the library keeps unless it has none (absent, empty text, null); a 0 stays. */
-const libraryFirstFields = [
-  "title",
-  "author",
-  "isbn",
-  "series",
-  "seriesVolume",
-  "publisher",
-  "language",
-  "format",
-  "genre",
-  "description",
-  "review",
-  "notes",
-  "coverUrl",
-  "metadataSource",
-  "metadataWorkId",
-  "metadataEditionId",
-  "metadataMatchType",
-  "publicationYear",
-  "pages",
-  "condition",
-  "rating",
-  "coverAssetId",
-  "coverAssetToken",
-  "coverSourceUrl",
-  "seriesMetadata",
-  "seriesCompletionOverride",
-] as const;
+const libraryFirstFields = bookFieldsWhere("importMerge", "libraryFirst");
 
-const unitedListFields = ["additionalAuthors", "shelfIds", "tags", "duplicateIgnoreIds"] as const;
+const unitedListFields = bookFieldsWhere("importMerge", "unitedList");
 
 const textOf = (value: unknown): string => (typeof value === "string" ? value : "");
 

@@ -9,6 +9,7 @@ import { importedShelfNames } from "./importPlan";
 import type { ChosenFile } from "./importBatch";
 import type { LoadedLibrary } from "../backup/libraryExport";
 import {
+  goalMetricOf,
   goalTargetOf,
   idOf,
   isRawRecord as isPlainObject,
@@ -187,7 +188,6 @@ function incomingBook(raw: RawRecord, mapping: ShelfMapping, importTime: string,
   book.title = trimmedText(raw.title) || "Untitled";
   book.author = trimmedText(raw.author) || "Unknown author";
   book.additionalAuthors = book.additionalAuthors ?? [];
-  book.status = orDefault(book.status, "not_started");
   book.owned = book.owned ?? false;
   book.tags = book.tags ?? [];
   if (!Array.isArray(book.readingSessions)) delete book.readingSessions;
@@ -207,7 +207,7 @@ function importedGoal(raw: RawRecord, importTime: string, newId: IdSource): Goal
   return {
     id: idOf(raw.id) ?? newId(),
     name,
-    metric,
+    metric: goalMetricOf(metric),
     target: goalTargetOf(raw.target),
     startDate,
     endDate,

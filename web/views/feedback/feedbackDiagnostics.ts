@@ -12,6 +12,8 @@ export interface FeedbackDiagnostics {
   emailVerified: boolean;
   bookCount: number;
   shelfCount: number;
+  /** How many views or dialogs failed to draw since the page opened; only when some did. */
+  viewFailures?: number;
 }
 
 export interface DiagnosticsInputs {
@@ -19,6 +21,7 @@ export interface DiagnosticsInputs {
   storageKind?: StorageKind;
   bookCount: number;
   shelfCount: number;
+  viewFailures?: number;
 }
 
 const diagnosticsLabels: Record<keyof FeedbackDiagnostics, string> = {
@@ -29,6 +32,7 @@ const diagnosticsLabels: Record<keyof FeedbackDiagnostics, string> = {
   emailVerified: "Email verified",
   bookCount: "Book count",
   shelfCount: "Shelf count",
+  viewFailures: "Views that failed to draw",
 };
 
 /** The label of a diagnostics key; a key without one is its own label. */
@@ -50,8 +54,11 @@ function storageLabel(kind: StorageKind | undefined): string {
 }
 
 /** The diagnostics in the order they are listed and sent. */
-export function feedbackDiagnostics({ account, storageKind, bookCount, shelfCount }: DiagnosticsInputs, platform = platformLabel()): FeedbackDiagnostics {
-  return {
+export function feedbackDiagnostics(
+  { account, storageKind, bookCount, shelfCount, viewFailures = 0 }: DiagnosticsInputs,
+  platform = platformLabel(),
+): FeedbackDiagnostics {
+  const diagnostics: FeedbackDiagnostics = {
     version: APP_VERSION,
     platform,
     storage: storageLabel(storageKind),
@@ -60,6 +67,8 @@ export function feedbackDiagnostics({ account, storageKind, bookCount, shelfCoun
     bookCount,
     shelfCount,
   };
+  if (viewFailures > 0) diagnostics.viewFailures = viewFailures;
+  return diagnostics;
 }
 
 export function diagnosticsValueText(value: unknown): string {

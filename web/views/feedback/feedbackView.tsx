@@ -5,6 +5,7 @@ import { Bug, Lightbulb, Send } from "lucide-react";
 import { postFeedback, type FeedbackKind, type UserAccount } from "../../data/server/apiEndpoints";
 import type { StorageKind } from "../../data/store/libraryRepository";
 import { diagnosticsLabel, diagnosticsValueText, feedbackDiagnostics } from "./feedbackDiagnostics";
+import { viewFailureCount } from "../frame/viewFailures";
 
 export const feedbackMessageLimit = 6000;
 export const feedbackFallback = "Could not send feedback.";
@@ -45,7 +46,7 @@ export function FeedbackView({ account, storageKind, bookCount, shelfCount, plat
   const [error, setError] = useState<string>();
   const [sent, setSent] = useState(false);
   const contactId = useId();
-  const diagnostics = feedbackDiagnostics({ account, storageKind, bookCount, shelfCount }, platform);
+  const diagnostics = feedbackDiagnostics({ account, storageKind, bookCount, shelfCount, viewFailures: viewFailureCount() }, platform);
   const texts = kindTexts[kind];
 
   const chooseKind = (chosen: FeedbackKind) => {

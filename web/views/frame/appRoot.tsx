@@ -51,6 +51,7 @@ import { useAccountSession } from "./accountSession";
 import { overlayAfterLibraryChange, useOverlay } from "./overlayState";
 import { useStartupEffects } from "./startupEffects";
 import { loadOnDemand } from "./onDemand";
+import { BackToLibrary, FailureBoundary } from "./failureBoundary";
 
 // Flows run from views that load on demand themselves; their code waits for the first call.
 type AccountFlows = typeof import("../../data/server/accountFlows");
@@ -222,13 +223,15 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
     setCurrentView(view);
   };
 
+  const backToLibrary = () => navigate("library");
+
   const modals = startupModals({ requiredServerVersion, welcomeOpen: session.welcomeOpen, signedIn: account !== undefined, accountCheckFinished: session.accountCheckFinished });
   const detailBook = overlay?.kind === "detail" ? books.find((book) => book.id === overlay.bookId) : undefined;
   const neighbours = detailBook ? detailNeighbours(detailBook.id, filtered, books, sortAllBooks) : {};
   const editedBook = overlay?.kind === "editBook" ? books.find((book) => book.id === overlay.bookId) : undefined;
 
   return (
-    <CoverAssetUrlContext.Provider value={coverAssetUrl}>
+    <CoverAssetUrlContext.Provider value={coverAssetUrl}><BackToLibrary.Provider value={backToLibrary}>
       <div className="app-shell" inert={modals.updateDialog || undefined}>
         <Sidebar
           currentView={currentView}
@@ -248,24 +251,26 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
         />
         <main className="main-content">
           {currentView === "library" && (
-            <LibraryPage
-              view={{ ...libraryView, endSelection }}
-              books={books}
-              filtered={filtered}
-              shelves={shelves}
-              namesByBook={membership.shelfNames}
-              loading={library.loading}
-              randomPick={randomPick}
-              onScan={() => open({ kind: "scanner" })}
-              onAddBook={openNewBookEditor}
-              onOpenBook={openDetail}
-              onEditBook={openEditor}
-              onDeleteBook={(book) => void handleDeleteBook(book).catch((error) => window.alert(failureText(error, "Could not remove the book.")))}
-              onOpenAdvancedFilter={() => open({ kind: "advancedFilter" })}
-              onOpenShelfManager={() => open({ kind: "shelfManager" })}
-              onOpenBulkEdit={() => open({ kind: "bulkEdit" })}
-              onPickRandom={() => setRandomPickId(pickRandomBook(filtered)?.id)}
-            />
+            <FailureBoundary>
+              <LibraryPage
+                view={{ ...libraryView, endSelection }}
+                books={books}
+                filtered={filtered}
+                shelves={shelves}
+                namesByBook={membership.shelfNames}
+                loading={library.loading}
+                randomPick={randomPick}
+                onScan={() => open({ kind: "scanner" })}
+                onAddBook={openNewBookEditor}
+                onOpenBook={openDetail}
+                onEditBook={openEditor}
+                onDeleteBook={(book) => void handleDeleteBook(book).catch((error) => window.alert(failureText(error, "Could not remove the book.")))}
+                onOpenAdvancedFilter={() => open({ kind: "advancedFilter" })}
+                onOpenShelfManager={() => open({ kind: "shelfManager" })}
+                onOpenBulkEdit={() => open({ kind: "bulkEdit" })}
+                onPickRandom={() => setRandomPickId(pickRandomBook(filtered)?.id)}
+              />
+            </FailureBoundary>
           )}
           {currentView === "lending" && <LendingView books={books} onSaveBook={handleSaveBook} onOpenBook={openDetail} />}
           {currentView === "statistics" && (
@@ -401,6 +406,6 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
         {modals.installPrompt && <InstallPrompt account={account} storageKind={library.storageKind} />}
       </div>
       {modals.updateDialog && <UpdateRequiredDialog requiredVersion={requiredServerVersion!} />}
-    </CoverAssetUrlContext.Provider>
+    </BackToLibrary.Provider></CoverAssetUrlContext.Provider>
   );
 }

@@ -1,7 +1,7 @@
 // One book in the cover grid: cover, title, author, series, actions, status, rating, shelves, tags.
 import { useEffect, useRef, useState } from "react";
 import { BookOpen, MoreHorizontal, Star } from "lucide-react";
-import { statusLabels, type Book, type ReadingStatus } from "../../data/records/records";
+import { statusLabelOf, type Book } from "../../data/records/records";
 import { CoverImage } from "../../catalog/covers/coverImage";
 
 export interface BookCardProps {
@@ -25,7 +25,7 @@ export function CoverPlaceholder({ title }: { title: string }) {
 }
 
 export function StatusChip({ status }: { status: string }) {
-  return <span className={`status status-${status}`}>{statusLabels[status as ReadingStatus] ?? status}</span>;
+  return <span className={`status status-${status}`}>{statusLabelOf(status)}</span>;
 }
 
 function BookActions({ book, onOpen, onEdit, onDelete }: Pick<BookCardProps, "book" | "onOpen" | "onEdit" | "onDelete">) {

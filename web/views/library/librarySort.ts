@@ -1,6 +1,6 @@
 // The library's order: sort values per column, composite keys compared part by part, missing values
 // last in both directions, ties by title.
-import { completionDates, isMissing, statusLabels, type Book, type ReadingStatus } from "../../data/records/records";
+import { completionDates, isMissing, statusLabelOf, type Book } from "../../data/records/records";
 import { sharedCollator, sortCollator } from "../../data/records/textKeys";
 import type { ColumnKey } from "../../data/store/viewPreferences";
 
@@ -57,7 +57,7 @@ export function sortValue(book: Book, key: ColumnKey, namesByBook: NamesByBook):
     case "series":
       return seriesSortKey(book);
     case "status":
-      return statusLabels[book.status as ReadingStatus] ?? book.status;
+      return statusLabelOf(book.status);
     case "shelves":
       return shelfNamesText(book, namesByBook);
     case "rating":

@@ -1,7 +1,7 @@
 // The library's table layout with sortable headers, and the column picker.
 import { useState, type CSSProperties } from "react";
 import { ArrowDown, ArrowUp, ArrowUpDown, CheckSquare } from "lucide-react";
-import { completionDates, statusLabels, type Book, type ReadingStatus } from "../../data/records/records";
+import { completionDates, statusLabelOf, type Book } from "../../data/records/records";
 import type { ColumnKey, NamesByBook, SortDirection } from "./librarySort";
 import { tableColumns } from "./libraryPreferences";
 
@@ -14,7 +14,7 @@ function cellText(book: Book, key: Exclude<ColumnKey, "title">, namesByBook: Nam
     case "series":
       return book.series ? (book.seriesVolume ? `${book.series} #${book.seriesVolume}` : book.series) : dash;
     case "status":
-      return statusLabels[book.status as ReadingStatus] ?? String(book.status ?? dash);
+      return typeof book.status === "string" ? statusLabelOf(book.status) : dash;
     case "shelves":
       return (namesByBook.get(book.id) ?? []).join(", ") || dash;
     case "rating":
