@@ -1,5 +1,5 @@
 // The book editor dialog: adds a book or edits one through a working copy, and saves it as one whole record.
-import { Field } from "../../public/ui/field";
+import { Field, fieldDescription } from "../../public/ui/field";
 import { useEffect, useId, useRef, useState, type FormEvent, type InputHTMLAttributes, type KeyboardEvent } from "react";
 import { Plus, Trash2, X } from "lucide-react";
 import {
@@ -231,7 +231,8 @@ export function BookEditor({
   };
 
   const invalid = (field: string) => (problem?.field === field ? true : undefined);
-  const described = (field: DraftTextField, hint?: string) => (hint ? `${fieldId(field)}-hint` : undefined);
+  const errorOf = (field: string) => (problem?.field === field ? problem.message : undefined);
+  const described = (field: string, hint?: string) => fieldDescription(fieldId(field), { hint, error: errorOf(field) });
 
   const textInput = (
     field: DraftTextField,
@@ -239,7 +240,7 @@ export function BookEditor({
     attributes: InputHTMLAttributes<HTMLInputElement> = {},
     hint?: string,
   ) => (
-    <Field id={fieldId(field)} label={label} hint={hint} wide={hint !== undefined}>
+    <Field id={fieldId(field)} label={label} hint={hint} error={errorOf(field)} wide={hint !== undefined}>
       <input
         id={fieldId(field)}
         type="text"
@@ -259,15 +260,17 @@ export function BookEditor({
     attributes: InputHTMLAttributes<HTMLInputElement>,
     wide = false,
   ) => {
-    const id = fieldId(`session-${index}-${field}`);
+    const name = `session-${index}-${field}`;
+    const id = fieldId(name);
     return (
-      <Field id={id} label={label} wide={wide}>
+      <Field id={id} label={label} error={errorOf(name)} wide={wide}>
         <input
           id={id}
           type="text"
           {...attributes}
           value={draft.readingSessions[index]?.[field] ?? ""}
-          aria-invalid={invalid(`session-${index}-${field}`)}
+          aria-invalid={invalid(name)}
+          aria-describedby={described(name)}
           onChange={editSessionField(index, field)}
         />
       </Field>
@@ -362,8 +365,10 @@ export function BookEditor({
             {textInput("series", "Series", { placeholder: "Series name" })}
             {textInput("seriesVolume", "Volume", { placeholder: "Book or volume number" })}
             {textInput("isbn", "ISBN")}
-            {textInput("publicationYear", "Publication year", { type: "number", min: 0, max: 9999, step: 1 })}
-            {textInput("pages", "Pages", { type: "number", min: 0, step: 1 })}
+            {/* Text boxes, not number inputs: a number input hands over nothing for text it cannot read,
+                so "320 pages" would be saved as no pages instead of being refused. */}
+            {textInput("publicationYear", "Publication year", { inputMode: "numeric" })}
+            {textInput("pages", "Pages", { inputMode: "numeric" })}
             {textInput("publisher", "Publisher")}
             {textInput("language", "Language", { placeholder: "eng" })}
             {choice("format", "Format", [["", "Not set"], ...withStoredValue(bookFormats, draft.format).map(sameLabel)])}
@@ -550,9 +555,9 @@ export function BookEditor({
           </div>
         </section>
 
-        {(problem || saveError) && (
+        {saveError && (
           <p className="form-error" role="alert">
-            {problem?.message ?? saveError}
+            {saveError}
           </p>
         )}
         <div className="modal-footer">

@@ -105,6 +105,13 @@ describe("form constraints", () => {
     ["a current page beyond pages", { pages: "99", readingSessions: [{ id: "s", progressPages: 100, createdAt: "x", updatedAt: "x" }] }, "session-0-progressPages"],
     ["a negative current page", { readingSessions: [{ id: "s", progressPages: -3, createdAt: "x", updatedAt: "x" }] }, "session-0-progressPages"],
     ["a blank title", { title: " " }, "title"],
+    ["a page count with blanks around it", { pages: " 320 " }, undefined],
+    ["pages with a stray letter", { pages: "2e" }, "pages"],
+    ["pages with their unit", { pages: "320 pages" }, "pages"],
+    ["pages as a lone dash", { pages: "-" }, "pages"],
+    ["pages in exponent notation", { pages: "1e3" }, "pages"],
+    ["pages in hexadecimal", { pages: "0x10" }, "pages"],
+    ["a year range", { publicationYear: "19-69" }, "publicationYear"],
   ])("%s", (_name, fields, field) => {
     expect(draftProblem({ ...base, ...fields })?.field).toBe(field);
   });

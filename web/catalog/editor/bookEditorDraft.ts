@@ -243,12 +243,17 @@ export function removeReadingSession(draft: BookDraft, index: number): BookDraft
 
 export type SessionField = "startedAt" | "finishedAt" | "progressPages" | "notes";
 
-/** The "Pages" value when it is filled with a number. */
-export function draftPages(draft: BookDraft): number | undefined {
-  if (draft.pages.trim() === "") return undefined;
-  const pages = Number(draft.pages);
-  return Number.isFinite(pages) ? pages : undefined;
+/**
+ * A number box's text as a whole number when it plainly is one: decimal digits, blanks around them
+ * allowed. "2e", "320 pages", "19-69" and "-" are not, and are refused rather than read as nothing.
+ */
+export function plainWholeNumber(text: string): number | undefined {
+  const trimmed = text.trim();
+  return /^[0-9]+$/.test(trimmed) ? Number(trimmed) : undefined;
 }
+
+/** The "Pages" value when it is filled with a whole number. */
+export const draftPages = (draft: BookDraft): number | undefined => plainWholeNumber(draft.pages);
 
 /**
  * One field of a session row. Emptying a field removes it; setting a finish date also fills the
@@ -286,8 +291,8 @@ export interface DraftProblem {
 export const sessionPageField = (index: number) => `session-${index}-progressPages`;
 
 function wholeNumberIn(text: string, min: number, max = Number.POSITIVE_INFINITY): boolean {
-  const value = Number(text);
-  return text.trim() !== "" && Number.isInteger(value) && value >= min && value <= max;
+  const value = plainWholeNumber(text);
+  return value !== undefined && value >= min && value <= max;
 }
 
 /** The first failing form constraint, or nothing when the draft may be saved. */
@@ -295,10 +300,10 @@ export function draftProblem(draft: BookDraft): DraftProblem | undefined {
   if (!draft.title.trim()) return { field: "title", message: "Enter the book's title." };
   if (!draft.author.trim()) return { field: "author", message: "Enter the primary author." };
   if (draft.publicationYear.trim() !== "" && !wholeNumberIn(draft.publicationYear, 0, 9999)) {
-    return { field: "publicationYear", message: "Publication year must be a whole number from 0 to 9999." };
+    return { field: "publicationYear", message: "Publication year must be a whole number from 0 to 9999, in digits (such as 1965)." };
   }
   if (draft.pages.trim() !== "" && !wholeNumberIn(draft.pages, 0)) {
-    return { field: "pages", message: "Pages must be a whole number of at least 0." };
+    return { field: "pages", message: "Pages must be a whole number of at least 0, in digits (such as 320)." };
   }
   const pages = draftPages(draft);
   for (const [index, session] of draft.readingSessions.entries()) {

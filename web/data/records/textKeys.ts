@@ -61,3 +61,12 @@ export function matchKey(text: unknown): string {
   const script = identityKeyText(text);
   return script ? SCRIPT_KEY_MARK + script : "";
 }
+
+/**
+ * A book's id in an import source as comparison text: a text trimmed, a finite number written out (an
+ * own-format file or a sync pull may carry a LibraryThing id as a number); anything else is empty.
+ */
+export function sourceIdText(value: unknown): string {
+  if (typeof value === "number") return Number.isFinite(value) ? String(value) : "";
+  return typeof value === "string" ? value.trim() : "";
+}

@@ -203,6 +203,43 @@ export async function toolsAndCleanupReadWellOnBothSizes({ browser, baseUrl, art
   }
 }
 
+export async function cleanupDuplicatesShowEachTitleAndAReadableHeading({ browser, baseUrl, artifactsDir }) {
+  // Three books each stored twice: the first two pairs share an ISBN, the third only its title and author.
+  const originals = readerBooks(12);
+  const copies = [0, 6, 1].map((index) => ({ ...originals[index], id: `copy-${index}`, format: "Hardcover" }));
+  for (const size of [desktop, phone]) {
+    const { context, page, errors } = await openReaderPage(browser, baseUrl, { ...size, books: [...originals, ...copies], shelves: [] });
+    try {
+      await openView(page, "Tools");
+      await page.getByRole("button", { name: "Open health & cleanup" }).click();
+      const cleanup = page.locator(".cleanup-modal");
+      await cleanup.getByRole("tab", { name: /^Duplicates/ }).click();
+      await cleanup.locator(".duplicate-group").first().waitFor();
+      const shown = await cleanup.evaluate((dialog) => ({
+        headings: [...dialog.querySelectorAll(".duplicate-group-head > div")].map((head) => head.innerText),
+        rows: [...dialog.querySelectorAll(".duplicate-books li")].map((row) => {
+          const title = row.querySelector(".mini-book-row strong").getBoundingClientRect();
+          const author = row.querySelector(".mini-book-row span").getBoundingClientRect();
+          const buttons = [...row.querySelectorAll("button")].map((button) => button.getBoundingClientRect());
+          const clear = (text) => buttons.every((button) => button.top >= text.bottom - 1 || button.left >= text.right - 1);
+          return { title: title.width, author: author.width, clear: clear(title) && clear(author) };
+        }),
+      }));
+      assert.equal(shown.headings.length, 3, `${sizeName(size)}: three groups`);
+      for (const heading of shown.headings) assert.match(heading, /confidence\s+Matched by /, `${sizeName(size)}: the heading keeps its parts apart (${JSON.stringify(heading)})`);
+      assert.equal(shown.rows.length, 6);
+      for (const row of shown.rows) {
+        assert.ok(row.title >= 150 && row.author >= 150 && row.clear, `${sizeName(size)}: a duplicate row shows its title and author on a line of their own (${JSON.stringify(row)})`);
+      }
+      await assertNoPageScroll(page, `${sizeName(size)} duplicates`);
+      await page.screenshot({ path: `${artifactsDir}/cleanup-duplicates-${sizeName(size)}.png` });
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  }
+}
+
 export async function statisticsKeepsFiguresWholeAndItsTabsMoveByArrowKeys({ browser, baseUrl, artifactsDir }) {
   for (const size of [desktop, phone]) {
     const { context, page, errors } = await openReaderPage(browser, baseUrl, { ...size, ...library });

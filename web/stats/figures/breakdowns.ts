@@ -3,6 +3,7 @@
 import { statusLabelOf, type Book } from "../../data/records/records";
 import { libraryColumns } from "./libraryColumns";
 import { authorTallies } from "./authorTallies";
+import { seriesGroups } from "../series/series";
 import { addCount, countsByAddedYear, countsByLabel, firstInOrder, nameOrder, rankCounts, rankIds, yearSeries, type ChartDatum } from "./statHelpers";
 
 /** The format a book is counted under, from its trimmed format. */
@@ -59,12 +60,10 @@ export const genreBreakdown = (books: readonly Book[]) => {
   const { genre, genres } = libraryColumns(books);
   return rankBooks(genre, genres, genreLabel);
 };
-/** Books per series: a library holds many series, each named once, so they are ranked by number. */
+/** Books per series, the series as the Series tab groups them, ranked by number. */
 export const seriesBreakdown = (books: readonly Book[]) => {
-  const { series, seriesNames } = libraryColumns(books);
-  const counts = countIds(series, seriesNames.length);
-  const named = inListOrder(seriesNames.length).filter((id) => seriesNames[id] !== "" && counts[id] > 0);
-  return rankIds(named, counts, seriesNames);
+  const groups = seriesGroups(books);
+  return rankIds(inListOrder(groups.length), groups.map((group) => group.books.length), groups.map((group) => group.name));
 };
 
 /** Books per contributor: each distinct trimmed name among the author and the additional authors; the first `limit` when given. */

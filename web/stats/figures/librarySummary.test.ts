@@ -3,6 +3,12 @@ import { makeBook } from "../../test/fixtures";
 import { fixtureLibrary } from "./fixtureLibrary";
 import { readingsOf } from "./libraryFacts";
 import { buildLibrarySummary, completedExtremes } from "./librarySummary";
+import { seriesBreakdown } from "./breakdowns";
+import { buildSeriesProgress } from "../series/series";
+import type { Book } from "../../data/records/records";
+import type { ChartDatum } from "./statHelpers";
+
+const pairs = (data: ChartDatum[]) => data.map(({ name, value }) => [name, value]);
 
 test("the undated totals count completion dates and status, worked by hand", () => {
   expect(buildLibrarySummary(fixtureLibrary)).toEqual({
@@ -60,4 +66,20 @@ test("equal lengths are decided by title", () => {
   const books = [done("1", "Zebra", 300), done("2", "apple", 300), done("3", "Mango", 300)];
   const { longest, shortest } = completedExtremes(books);
   expect([longest?.title, shortest?.title]).toEqual(["apple", "apple"]);
+});
+
+const snapshotNamed = (name: string) => ({ provider: "hardcover", id: "s", name, books: [] });
+
+test.each<[string, Partial<Book>[], number]>([
+  ["names alike but for case and punctuation are one series", [{ series: "Saga" }, { series: "saga!" }, { series: " Saga " }], 1],
+  ["a catalogue snapshot's name counts where the book has no series text", [{ seriesMetadata: snapshotNamed("Orbit Cycle") }, { series: "Tide" }], 2],
+  ["a snapshot's name outranks the book's own text", [{ series: "Tide", seriesMetadata: snapshotNamed("Tide Cycle") }, { series: "Tide Cycle" }, { series: "Tide" }], 2],
+  ["names in other scripts stay apart", [{ series: "Война" }, { series: "Мир" }, { series: "война" }], 2],
+  ["blank names are no series", [{ series: "  " }, {}], 0],
+])("the Library tab counts the series the Series tab lists: %s", (_, fields, count) => {
+  const books = fields.map((field, index) => makeBook({ id: `b${index}`, ...field }));
+  const series = buildSeriesProgress(books);
+  expect(series).toHaveLength(count);
+  expect(buildLibrarySummary(books).uniqueSeries).toBe(count);
+  expect(pairs(seriesBreakdown(books)).sort()).toEqual(series.map((entry) => [entry.name, entry.total]).sort());
 });

@@ -4,6 +4,7 @@ import { sharedCollator } from "../../data/records/textKeys";
 import { authorTallies } from "./authorTallies";
 import { libraryColumns } from "./libraryColumns";
 import { storedText } from "./statHelpers";
+import { seriesGroups } from "../series/series";
 
 export interface LibrarySummary {
   totalBooks: number;
@@ -65,7 +66,8 @@ export function buildLibrarySummary(books: readonly Book[]): LibrarySummary {
     totalReadings,
     rereads,
     uniqueGenres: namedCount(columns.genres),
-    uniqueSeries: namedCount(columns.seriesNames),
+    // The series as the Series tab groups them, so both tabs count the same series.
+    uniqueSeries: seriesGroups(books).length,
   };
 }
 

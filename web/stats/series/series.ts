@@ -2,7 +2,7 @@
 // reconciled checklist of the main line that measures how much of it the reader owns.
 import { completionDates, type Book, type SeriesCatalogBook, type SeriesCompletionOverride, type SeriesMetadata } from "../../data/records/records";
 import { matchKey, sharedCollator } from "../../data/records/textKeys";
-import { finiteNumber, nameOrder, trimmedText } from "../figures/statHelpers";
+import { finiteNumber, nameOrder, perBookList, trimmedText } from "../figures/statHelpers";
 import { parseSeriesPositions, singlePosition } from "./seriesPositions";
 import { sameIsbn } from "../../data/records/isbn";
 import { isPlainObject as isObject } from "../../data/records/records";
@@ -287,6 +287,13 @@ function volumeFigures(books: readonly Book[]): { knownVolumes: number[]; missin
   return { knownVolumes, missingVolumeGaps };
 }
 
+/** The highest whole position from 1 to 500 that an entry holds, or 0. */
+function highestPosition(entries: readonly SeriesCatalogBook[]): number {
+  let highest = 0;
+  for (const entry of entries) for (const n of wholePositions(entry.position)) if (n <= MAX_POSITION && n > highest) highest = n;
+  return highest;
+}
+
 /** A series' progress. */
 function progressOf({ name, books, read, owned, detailed }: SeriesGroup): SeriesProgress {
   // Without a snapshot, an override or a volume there is no checklist: nothing to read from the books.
@@ -303,7 +310,8 @@ function progressOf({ name, books, read, owned, detailed }: SeriesGroup): Series
   const primary = snapshot ? finiteNumber(snapshot.primaryBooksCount) : undefined;
   const totalBooks = snapshot ? finiteNumber(snapshot.totalBooks) : undefined;
   let automatic = snapshot ? automaticCount(inferSeriesLength(rowsOf(snapshot)), primary) : undefined;
-  if (automatic === undefined && catalogBooks.length > 0) automatic = catalogBooks.length;
+  // A checklist numbered up to 5 has five positions however few of them it lists: gaps are not complete.
+  if (automatic === undefined && catalogBooks.length > 0) automatic = Math.max(catalogBooks.length, highestPosition(catalogBooks));
   if (automatic === undefined && totalBooks !== undefined && totalBooks > 0) automatic = totalBooks;
   const catalogTotal = finiteNumber(override?.expectedCount) ?? automatic;
   const ownedEntries = catalogBooks.filter((entry) => entry.owned).length;
@@ -326,7 +334,8 @@ function progressOf({ name, books, read, owned, detailed }: SeriesGroup): Series
   return progress;
 }
 
-interface SeriesGroup {
+export interface SeriesGroup {
+  /** The display name: the series name of its first book, replaced by each later snapshot name. */
   name: string;
   books: Book[];
   /** Its books that are read, and those owned. */
@@ -336,8 +345,11 @@ interface SeriesGroup {
   detailed: boolean;
 }
 
-/** Every series of the library with its progress, largest expected main line first, then by name. */
-export function buildSeriesProgress(books: readonly Book[]): SeriesProgress[] {
+/**
+ * The library's series, in the order their first books appear: what a series is, for every figure
+ * that counts series (the Series tab's cards and the Library tab's count). Kept per book list.
+ */
+export const seriesGroups: (books: readonly Book[]) => readonly SeriesGroup[] = perBookList((books: readonly Book[]) => {
   const { series, seriesNames, seriesIds, readings, owned, withSnapshot, withSeriesDetail } = libraryColumns(books);
   const groups: SeriesGroup[] = [];
   const groupOfKey = new Map<string, SeriesGroup>();
@@ -379,7 +391,12 @@ export function buildSeriesProgress(books: readonly Book[]): SeriesProgress[] {
     group.owned += owned[i];
     if (hasDetail) group.detailed = true;
   }
-  const progress = groups.map(progressOf);
+  return groups;
+});
+
+/** Every series of the library with its progress, largest expected main line first, then by name. */
+export function buildSeriesProgress(books: readonly Book[]): SeriesProgress[] {
+  const progress = seriesGroups(books).map(progressOf);
   const size = progress.map((entry) => entry.catalogTotal ?? entry.total);
   const byName = nameOrder(
     progress.map((entry) => entry.name),

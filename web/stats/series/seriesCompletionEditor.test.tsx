@@ -150,6 +150,24 @@ describe("every box does what it shows, and the reader's own volumes always coun
     expect(collectionFigures(saved)).toMatchObject({ collected: 9, denominator: 12, complete: false });
   });
 
+  test("a blank count on a series without catalogue data: volumes 1, 2 and 5 are no complete collection", async () => {
+    const books = [volume(1), volume(2), volume(5)];
+    const saved = await saveThrough(books, () => undefined);
+    expect(saved.completionOverride?.expectedCount).toBeUndefined();
+    expect(collectionFigures(saved)).toEqual({ collected: 3, denominator: 5, complete: false });
+  });
+
+  test("unticking every entry of a cleaned-up catalogue is no choice: the checklist stays as detected", async () => {
+    const books = [volume(1, { seriesMetadata: snapshot })];
+    const detected = listed(buildSeriesProgress(books)[0]);
+    expect(detected).toEqual(["hc-0", "hc-2", "hc-4"]);
+    const saved = await saveThrough(books, () => {
+      for (const box of screen.getAllByRole("checkbox")) fireEvent.click(box);
+    });
+    expect(saved.completionOverride).toMatchObject({ includedProviderIds: [], excludedProviderIds: [] });
+    expect(listed(saved)).toEqual(detected);
+  });
+
   test("saving again without a change keeps what was left out", async () => {
     const books = [volume(1, { seriesMetadata: sideStory }), volume(4)];
     const first = await saveThrough(books, () => fireEvent.click(screen.getByLabelText("Side story")));

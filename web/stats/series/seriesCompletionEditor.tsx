@@ -68,7 +68,8 @@ export function SeriesCompletionEditor({ series, onSave, onClose, clock = system
   const buildOverride = (): SeriesCompletionOverride => {
     const count = Number(countText);
     const manualIds = new Set(manualRows.map((row) => row.providerId));
-    const unchecked = entryIds.filter((id) => !checked.has(id));
+    // Unticking every entry is no choice at all: nothing is left out.
+    const unchecked = checked.size === 0 ? [] : entryIds.filter((id) => !checked.has(id));
     // Entries left out stay out on every later save; only automatic detection offers them again.
     const excludedProviderIds = [
       ...new Set([...textList(override?.excludedProviderIds), ...unchecked.filter((id) => !manualIds.has(id))]),

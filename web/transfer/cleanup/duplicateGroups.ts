@@ -2,7 +2,7 @@
 // editions or title and author, with declared separateness honoured.
 import { completionDates, finiteNumber, type Book } from "../../data/records/records";
 import { toIsbn13 } from "../../data/records/isbn";
-import { matchKey, sharedCollator } from "../../data/records/textKeys";
+import { matchKey, sharedCollator, sourceIdText } from "../../data/records/textKeys";
 
 export type DuplicateConfidence = "high" | "medium";
 
@@ -55,7 +55,7 @@ function keysOf(book: Book): BookKey[] {
   const sourceIds = book.sourceIds;
   if (sourceIds !== null && typeof sourceIds === "object") {
     for (const [source, value] of Object.entries(sourceIds)) {
-      const text = typeof value === "number" && Number.isFinite(value) ? String(value) : typeof value === "string" ? value.trim() : "";
+      const text = sourceIdText(value);
       if (text) keys.push({ key: `source:${source}:${text}`, signal: `same ${source} record` });
     }
   }

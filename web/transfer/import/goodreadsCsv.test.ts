@@ -118,7 +118,7 @@ describe("the 31-column layout (to early 2022): every text quoted, ISBN formulas
       isbn: "9780134685991",
       format: "eBook",
       status: "currently_reading",
-      readDates: [],
+      readDates: ["2021-03-07"],
       dateAdded: readingTime,
       notes: "Lent by Sam.\nReturn soon.",
     });
@@ -127,8 +127,8 @@ describe("the 31-column layout (to early 2022): every text quoted, ISBN formulas
     expect(textbook.shelfNames).toEqual(["textbooks"]);
   });
 
-  test("one reread warning for the one row that reports two reads, after the note on the date it could not read", () => {
-    expect(batch.warnings).toEqual([unreadDatesWarning(1, "2021/3/7"), `1${rereadWarning}`]);
+  test("one reread warning for the one row that reports two reads", () => {
+    expect(batch.warnings).toEqual([`1${rereadWarning}`]);
   });
 });
 
@@ -214,6 +214,18 @@ test.each([
 });
 
 test.each([
+  ["2021/3/7", "2021-03-07"],
+  ["2021/12/7", "2021-12-07"],
+  [" 2021/3/17 ", "2021-03-17"],
+  ["2021/2/30", undefined],
+  ["2021/3/", undefined],
+])("a year/month/day date with one-digit parts, %j, reads as %j", async (cell, date) => {
+  const batch = await read(`${header},Date Read\n1,Emma,Austen,read,${cell}\n`);
+  expect(batch.items[0].book.readDates).toEqual(date === undefined ? [] : [date]);
+  expect(batch.warnings).toEqual(date === undefined ? [unreadDatesWarning(1, cell.trim())] : []);
+});
+
+test.each([
   ["mended, the first book read from the cells after it", "read\n2,Emma,Austen,to-read\n", [["1", "Dune"], ["2", "Emma"]], "and 1 more. The first book was read from those cells."],
   ["the first book left out when its cells do not fit", "read,extra\n2,Emma,Austen,to-read\n", [["2", "Emma"]], "and 2 more. The first book could not be told apart from the header and was left out."],
 ])("a header that runs into the first row is %s", async (_case, rest, expected, outcome) => {
@@ -222,6 +234,17 @@ test.each([
   expect(batch.warnings).toEqual([
     `The header line runs into the first book, so it holds cells that are not Goodreads columns: “Exclusive Shelf1”, “Dune”, “Herbert” ${outcome}`,
   ]);
+});
+
+test.each([
+  ["Date Read 2", "Exclusive Shelf,Date Read,Date Read 2,Owned Copies\n1,Emma,Austen,read,2021/03/07,,1\n", true],
+  ["Owned Copies (shop)", "Exclusive Shelf,Date Read,Owned Copies,Owned Copies (shop)\n1,Emma,Austen,read,2021/03/07,1,0\n", true],
+  ["Date Read 2, last", "Exclusive Shelf,Date Read,Owned Copies,Date Read 2\n1,Emma,Austen,read,2021/03/07,1,\n", true],
+  ["Owned Copies (shop), alone", "Exclusive Shelf,Date Read,Owned Copies (shop)\n1,Emma,Austen,read,2021/03/07,2\n", false],
+])("an extra column named like a Goodreads one (%s) is an extra column, not a run-in header", async (_case, rest, owned) => {
+  const batch = await read(`Book Id,Title,Author,${rest}`);
+  expect(batch.items.map(({ book }) => [book.title, book.readDates, book.owned])).toEqual([["Emma", ["2021-03-07"], owned]]);
+  expect(batch.warnings).toEqual([]);
 });
 
 test("a header with a column Goodreads never wrote is read as it stands, without a note", async () => {

@@ -1,5 +1,5 @@
 // A Goodreads header line that runs into the first book (no line break after its last cell): found by
-// a header cell that is a column name with more text after it, and mended where that is safe.
+// a header cell that is a column name run into the first book's first cell, and mended where that is safe.
 
 /** Every column a Goodreads library export has had, in the order of the longest layout. */
 export const goodreadsColumns: readonly string[] = [
@@ -28,6 +28,19 @@ function runInColumn(name: string): string | undefined {
   return found;
 }
 
+/**
+ * Whether the header cell at `junction` is `column` run into the first book rather than an extra column
+ * named like it ("Date Read 2", "Owned Copies (shop)"): the column is named nowhere else in the header,
+ * no later cell is a column name (they are the first book's values), and what follows the name reads as
+ * the first column's value (a Goodreads book id is digits).
+ */
+function isRunIn(header: string[], junction: number, column: string): boolean {
+  if (header.some((name, index) => index !== junction && name === column)) return false;
+  if (header.slice(junction + 1).some((name) => known.has(name))) return false;
+  const firstCell = header[junction].slice(column.length);
+  return header[0] !== "Book Id" || /^[0-9]+$/.test(firstCell);
+}
+
 function namedCells(cells: string[]): string {
   const named = cells.slice(0, 3).map((cell) => `“${cell}”`).join(", ");
   return cells.length > 3 ? `${named} and ${cells.length - 3} more` : named;
@@ -43,7 +56,7 @@ export function mendRunInHeader(rows: string[][], requiredColumns: readonly stri
   const header = rows[0].map((cell) => withoutMark(cell).trim());
   const junction = header.findIndex((name) => !known.has(name));
   const column = junction < 0 ? undefined : runInColumn(header[junction]);
-  if (column === undefined) return { rows };
+  if (column === undefined || !isRunIn(header, junction, column)) return { rows };
 
   const mended = [...header.slice(0, junction), column];
   if (!requiredColumns.every((name) => mended.includes(name))) return { rows };

@@ -2,7 +2,7 @@
 // ISBN as written, and a title-and-author key that keeps letters of every script.
 import type { Book } from "../../data/records/records";
 import { normalizeIsbn } from "../../data/records/isbn";
-import { identityKeyText } from "../../data/records/textKeys";
+import { identityKeyText, sourceIdText } from "../../data/records/textKeys";
 
 export { identityKeyText };
 
@@ -14,16 +14,17 @@ export const isbnKeyPrefix = "isbn:";
 export const titleKeyPrefix = "title:";
 
 /**
- * The book's keys in matching order: one "source:" key per source id, the "isbn:" key, the "title:"
- * key. A title or author without any letter or digit gives no title key, since an empty key proves
- * nothing about two books.
+ * The book's keys in matching order: one "source:" key per source id (compared as text), the "isbn:"
+ * key, the "title:" key. A title or author without any letter or digit gives no title key, since an
+ * empty key proves nothing about two books.
  */
 export function identityKeys(book: Book): string[] {
   const keys: string[] = [];
   const sourceIds = book.sourceIds;
   if (sourceIds !== null && typeof sourceIds === "object") {
-    for (const [source, id] of Object.entries(sourceIds)) {
-      if (typeof id === "string" && id !== "") keys.push(`${sourceKeyPrefix}${source}:${id}`);
+    for (const [source, value] of Object.entries(sourceIds)) {
+      const id = sourceIdText(value);
+      if (id !== "") keys.push(`${sourceKeyPrefix}${source}:${id}`);
     }
   }
   const isbn = normalizeIsbn(book.isbn);

@@ -15,6 +15,7 @@ describe("identity keys", () => {
     ["accents and non-Latin letters stay", { title: "Война и мир", author: "Лев Толстой" }, ["title:война и мир|лев толстой"]],
     ["accents are not folded", { title: "Café", author: "Zoë" }, ["title:café|zoë"]],
     ["a title without letters or digits proves nothing", { title: "?!", author: "Anon" }, []],
+    ["a source id given as a number is compared as text", { sourceIds: { librarything: 218734502 as unknown as string }, title: "?" }, ["source:librarything:218734502"]],
   ])("%s", (_, fields, keys) => {
     expect(identityKeys(makeBook(fields as Partial<Book>))).toEqual(keys);
   });
@@ -29,6 +30,8 @@ describe("matching an imported book", () => {
     makeBook({ id: "twin-1", title: "Twin", author: "A", isbn: "1111111111" }),
     makeBook({ id: "twin-2", title: "Twin copy", author: "B", isbn: "1111111111" }),
     makeBook({ id: "lt", title: "The Fellowship of the Ring", author: "J. R. R. Tolkien", sourceIds: { librarything: "218734501" } }),
+    // Arrived through an own-format file or a sync pull with its LibraryThing id as a number.
+    makeBook({ id: "lt-number", title: "The Two Towers", author: "J. R. R. Tolkien", sourceIds: { librarything: 218734502 as unknown as string } }),
     makeBook({ id: "fellowship", title: "The Fellowship of the Ring", author: "J. R. R. Tolkien", isbn: "0395489312" }),
   ];
   const index = buildIdentityIndex(library);
@@ -42,6 +45,7 @@ describe("matching an imported book", () => {
     ["another Cyrillic title of the same author stays apart", { title: "Воскресение", author: "Лев Толстой" }, "goodreads", []],
     ["an ISBN held by two books is ambiguous", { title: "Twin", author: "A", isbn: "1111111111" }, "goodreads", ["twin-1", "twin-2"]],
     ["LibraryThing matches its entry id", { sourceIds: { librarything: "218734501" }, isbn: "0395489312" }, "librarything", ["lt"]],
+    ["LibraryThing matches an entry id the library holds as a number", { sourceIds: { librarything: "218734502" } }, "librarything", ["lt-number"]],
     ["LibraryThing never matches by ISBN or title", { sourceIds: { librarything: "999" }, title: "The Fellowship of the Ring", author: "J. R. R. Tolkien", isbn: "0395489312" }, "librarything", []],
   ])("%s", (_, fields, source, ids) => {
     const matches = findImportMatches(makeBook({ id: "candidate", ...fields }), index, source);

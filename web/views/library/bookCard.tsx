@@ -1,5 +1,6 @@
 // One book in the cover grid: cover, title, author, series, actions, status, rating, shelves, tags.
-import { useEffect, useRef, useState } from "react";
+import { useId } from "react";
+import { usePopupMenu } from "../../public/ui/popupMenu";
 import { BookOpen, MoreHorizontal, Star } from "lucide-react";
 import { statusLabelOf, type Book } from "../../data/records/records";
 import { CoverImage } from "../../catalog/covers/coverImage";
@@ -29,34 +30,27 @@ export function StatusChip({ status }: { status: string }) {
 }
 
 function BookActions({ book, onOpen, onEdit, onDelete }: Pick<BookCardProps, "book" | "onOpen" | "onEdit" | "onDelete">) {
-  const [open, setOpen] = useState(false);
-  const menu = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    if (!open) return;
-    const closeOutside = (event: MouseEvent) => {
-      if (!menu.current?.contains(event.target as Node)) setOpen(false);
-    };
-    document.addEventListener("mousedown", closeOutside);
-    return () => document.removeEventListener("mousedown", closeOutside);
-  }, [open]);
+  const menuId = useId();
+  const { open, close, rootProps, triggerProps, panelProps } = usePopupMenu('[role="menuitem"]');
+  // The focus goes back to the button first, so a dialog the action opens gives it back there when it closes.
   const act = (action: (book: Book) => void) => () => {
-    setOpen(false);
+    close(true);
     action(book);
   };
   return (
-    <div className="card-actions" ref={menu}>
-      <button type="button" className="icon-button" aria-label="Book actions" aria-expanded={open} onClick={() => setOpen((value) => !value)}>
+    <div className="card-actions" {...rootProps}>
+      <button type="button" className="icon-button" aria-label="Book actions" aria-haspopup="menu" aria-controls={open ? menuId : undefined} {...triggerProps}>
         <MoreHorizontal size={16} aria-hidden="true" />
       </button>
       {open && (
-        <div className="card-menu" role="menu">
-          <button type="button" role="menuitem" onClick={act(onOpen)}>
+        <div className="card-menu" role="menu" id={menuId} aria-label="Book actions" {...panelProps}>
+          <button type="button" role="menuitem" tabIndex={-1} onClick={act(onOpen)}>
             View details
           </button>
-          <button type="button" role="menuitem" onClick={act(onEdit)}>
+          <button type="button" role="menuitem" tabIndex={-1} onClick={act(onEdit)}>
             Edit
           </button>
-          <button type="button" role="menuitem" className="danger" onClick={act(onDelete)}>
+          <button type="button" role="menuitem" tabIndex={-1} className="danger" onClick={act(onDelete)}>
             Delete
           </button>
         </div>

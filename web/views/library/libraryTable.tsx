@@ -1,5 +1,6 @@
 // The library's table layout with sortable headers, and the column picker.
-import { useState, type CSSProperties } from "react";
+import { useId, type CSSProperties } from "react";
+import { usePopupMenu } from "../../public/ui/popupMenu";
 import { ArrowDown, ArrowUp, ArrowUpDown, CheckSquare } from "lucide-react";
 import { completionDates, statusLabelOf, type Book } from "../../data/records/records";
 import type { ColumnKey, NamesByBook, SortDirection } from "./librarySort";
@@ -146,14 +147,15 @@ export function LibraryTable(props: LibraryTableProps) {
 }
 
 export function ColumnPicker({ visibleColumns, onToggle, onShowAll }: { visibleColumns: readonly ColumnKey[]; onToggle(key: ColumnKey): void; onShowAll(): void }) {
-  const [open, setOpen] = useState(false);
+  const panelId = useId();
+  const { open, rootProps, triggerProps, panelProps } = usePopupMenu("button, input");
   return (
-    <div className="column-picker">
-      <button type="button" className="secondary-button" aria-expanded={open} onClick={() => setOpen((value) => !value)}>
+    <div className="column-picker" {...rootProps}>
+      <button type="button" className="secondary-button" aria-controls={open ? panelId : undefined} {...triggerProps}>
         Hide / Show columns
       </button>
       {open && (
-        <div className="column-picker-panel">
+        <div className="column-picker-panel" id={panelId} {...panelProps}>
           <div className="column-picker-head">
             <strong>Table columns</strong>
             <button type="button" className="text-button" onClick={onShowAll}>
