@@ -21,8 +21,13 @@ export const bookDeletes = (ids: readonly string[], tombstone = true): LibraryWr
 export interface LibraryRepository {
   readonly kind: StorageKind;
   listBooks(): Promise<Book[]>;
-  /** The first `limit` books of `listBooks`' order, so a first page can be shown before the whole list. */
-  listFirstBooks(limit: number): Promise<Book[]>;
+  /**
+   * The distinct text values of the books' `author`, in no set order: with them a first page in
+   * author order is found without reading every book.
+   */
+  listAuthors(): Promise<string[]>;
+  /** The books whose `author` is one of the given texts, in `listBooks`' order. */
+  listBooksByAuthors(authors: readonly string[]): Promise<Book[]>;
   getBook(id: string): Promise<Book | undefined>;
   putBook(book: Book): Promise<void>;
   bulkPutBooks(books: Book[]): Promise<void>;

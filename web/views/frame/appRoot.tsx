@@ -42,6 +42,7 @@ import {
   ToolsView,
 } from "./lazyViews";
 import { Sidebar } from "./sidebar";
+import { LibraryOpening } from "./libraryOpening";
 import { hasAccountLinkParameter } from "./pageAddress";
 import { startupModals } from "./startupModals";
 import { defaultRootServices, type RootServices } from "./rootServices";
@@ -94,7 +95,9 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
     showImportPlan: (plan) => open({ kind: "importPreview", plan }),
     closeImportPreview: () => close("importPreview"),
   });
-  const { membership, filtered, sortAllBooks, selectedBooks, randomPick } = useFilteredLibrary(books, shelves, libraryView);
+  // Until the whole library is read, only its first page is drawn; nothing else sees it.
+  const libraryLoaded = !library.loading;
+  const { membership, filtered, sortAllBooks, selectedBooks, randomPick } = useFilteredLibrary(libraryLoaded ? books : library.firstPage, shelves, libraryView);
 
   useStartupEffects({
     services,
@@ -112,7 +115,6 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
     libraryView,
   });
 
-  const libraryLoaded = !library.loading;
   const loadedOnce = useRef(onLibraryLoaded);
   useEffect(() => {
     if (!libraryLoaded) return;
@@ -245,6 +247,7 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
             setCurrentView("library");
           }}
           onOpenShelfManager={() => open({ kind: "shelfManager" })}
+          loading={library.loading}
         />
         <main className="main-content">
           {currentView === "library" && (
@@ -255,6 +258,7 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
               shelves={shelves}
               namesByBook={membership.shelfNames}
               loading={library.loading}
+              loadFailure={library.loadFailure}
               randomPick={randomPick}
               onScan={() => open({ kind: "scanner" })}
               onAddBook={openNewBookEditor}
@@ -267,8 +271,14 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
               onPickRandom={() => setRandomPickId(pickRandomBook(filtered)?.id)}
             />
           )}
-          {currentView === "lending" && <LendingView books={books} onSaveBook={handleSaveBook} onOpenBook={openDetail} />}
-          {currentView === "statistics" && (
+          {currentView === "lending" &&
+            (libraryLoaded ? (
+              <LendingView books={books} onSaveBook={handleSaveBook} onOpenBook={openDetail} />
+            ) : (
+              <LibraryOpening view="lending" eyebrow="Collection" title="Lending" />
+            ))}
+          {currentView === "statistics" && !libraryLoaded && <LibraryOpening view="statistics" eyebrow="Explore your reading" title="Statistics" />}
+          {currentView === "statistics" && libraryLoaded && (
             <StatisticsView
               books={books}
               shelves={shelves}
@@ -286,6 +296,7 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
           {currentView === "tools" && (
             <ToolsView
               bookCount={books.length}
+              loading={library.loading}
               onExport={flows.exportWholeLibrary}
               onImport={(file) => void flows.importLibraryFile(file)}
               onImportGoodreads={(file) => void flows.prepareImport(file, "goodreads")}
@@ -301,9 +312,12 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
               onDeleteBackup={(backup) => void flows.deleteBackup(backup)}
             />
           )}
-          {currentView === "feedback" && (
-            <FeedbackView account={account} storageKind={library.storageKind} bookCount={books.length} shelfCount={shelves.length} />
-          )}
+          {currentView === "feedback" &&
+            (libraryLoaded ? (
+              <FeedbackView account={account} storageKind={library.storageKind} bookCount={books.length} shelfCount={shelves.length} />
+            ) : (
+              <LibraryOpening view="feedback" eyebrow="Help & feedback" title="Tell me what you think" />
+            ))}
           {currentView === "account" && (
             <AccountView
               account={account}
@@ -332,7 +346,8 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
             onClose={() => close("detail")}
           />
         )}
-        {(overlay?.kind === "newBook" || editedBook) && (
+        {/* The dialogs below plan against the library (shelf names, duplicates, the selection): they wait for all of it. */}
+        {libraryLoaded && (overlay?.kind === "newBook" || editedBook) && (
           <BookEditor
             key={editedBook ? editedBook.id : "new"}
             book={editedBook}
@@ -345,7 +360,7 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
             onClose={() => close(editedBook ? "editBook" : "newBook")}
           />
         )}
-        {overlay?.kind === "shelfManager" && (
+        {libraryLoaded && overlay?.kind === "shelfManager" && (
           <ShelfManager
             books={books}
             shelves={shelves}
@@ -356,7 +371,7 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
             onClose={() => close("shelfManager")}
           />
         )}
-        {overlay?.kind === "cleanup" && (
+        {libraryLoaded && overlay?.kind === "cleanup" && (
           <LibraryCleanup
             books={books}
             onMerge={flows.mergeDuplicates}
@@ -366,7 +381,7 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
             onClose={() => close("cleanup")}
           />
         )}
-        {overlay?.kind === "advancedFilter" && (
+        {libraryLoaded && overlay?.kind === "advancedFilter" && (
           <AdvancedFilterDialog
             books={books}
             initial={advancedFilter}
@@ -375,7 +390,7 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
             onClose={() => close("advancedFilter")}
           />
         )}
-        {overlay?.kind === "bulkEdit" && selectedBooks.length > 0 && (
+        {libraryLoaded && overlay?.kind === "bulkEdit" && selectedBooks.length > 0 && (
           <BulkEditDialog
             books={selectedBooks}
             shelves={shelves}
