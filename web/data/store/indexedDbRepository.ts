@@ -81,9 +81,13 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
     return (await this.db.books.toArray()).map(normalizeBook);
   }
 
-  async listAuthors(): Promise<string[]> {
-    const authors = await this.db.books.orderBy("author").uniqueKeys();
-    return authors.filter((author): author is string => typeof author === "string");
+  async countBooksByAuthor(): Promise<Map<string, number>> {
+    const counts = new Map<string, number>();
+    // The author index's keys only: no book is read whole.
+    for (const author of await this.db.books.orderBy("author").keys()) {
+      if (typeof author === "string") counts.set(author, (counts.get(author) ?? 0) + 1);
+    }
+    return counts;
   }
 
   async listBooksByAuthors(authors: readonly string[]): Promise<Book[]> {

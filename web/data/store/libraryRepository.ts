@@ -22,10 +22,10 @@ export interface LibraryRepository {
   readonly kind: StorageKind;
   listBooks(): Promise<Book[]>;
   /**
-   * The distinct text values of the books' `author`, in no set order: with them a first page in
+   * How many books each text value of `author` has, in no set order: with them a first page in
    * author order is found without reading every book.
    */
-  listAuthors(): Promise<string[]>;
+  countBooksByAuthor(): Promise<Map<string, number>>;
   /** The books whose `author` is one of the given texts, in `listBooks`' order. */
   listBooksByAuthors(authors: readonly string[]): Promise<Book[]>;
   getBook(id: string): Promise<Book | undefined>;

@@ -72,7 +72,7 @@ test("opening the desktop store and its first read send the same statements in t
   const openAndRead = async () => {
     sent.length = 0;
     const browser = () => new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange });
-    const readFirstPage = async (repository: LibraryRepository) => repository.listBooksByAuthors((await repository.listAuthors()).slice(0, 5));
+    const readFirstPage = async (repository: LibraryRepository) => repository.listBooksByAuthors([...(await repository.countBooksByAuthor()).keys()].slice(0, 5));
     await new LibraryStore(() => openLibraryRepository({ desktop: true, createBrowserStore: browser }), readFirstPage).refresh();
     return [...sent];
   };
@@ -82,7 +82,7 @@ test("opening the desktop store and its first read send the same statements in t
     "plugin:sql|select SELECT value FROM metadata WHERE key = $1",
   ];
   const firstRead = [
-    "plugin:sql|select SELECT DISTINCT json_extract(data, '$.author') AS author FROM books WHERE json_type(data, '$.author') = 'text'",
+    "plugin:sql|select SELECT json_extract(data, '$.author') AS author, COUNT(*) AS books FROM books WHERE json_type(data, '$.author') = 'text' GROUP BY 1",
     "plugin:sql|select SELECT data FROM books WHERE json_type(data, '$.author') = 'text' AND json_extract(data, '$.author') IN (SELECT value FROM json_each($1)) ORDER BY updated_at DESC",
     "plugin:sql|select SELECT data FROM books ORDER BY updated_at DESC",
     "plugin:sql|select SELECT data FROM shelves",

@@ -14,17 +14,21 @@ const byAuthor = (a: string, b: string) =>
 const inOpeningOrder = (books: readonly Book[]) => sortBooks(books, openingSort.key, openingSort.direction, noShelfNames);
 
 /**
- * The first `limit` books of the opening order. Every author has a book, so the books of the first
- * `limit` authors (with every author that sorts equal to the last of them) hold the first `limit`
- * books; the page's own sort then orders them. A library with fewer books that have an author is
- * read whole.
+ * The first `limit` books of the opening order: the books of the fewest first authors that have
+ * `limit` books between them (with every author that sorts equal to the last of them) hold them, and
+ * the page's own sort orders them. A library with fewer books that have an author is read whole.
  */
-export async function readFirstLibraryPage(repository: Pick<LibraryRepository, "listAuthors" | "listBooksByAuthors" | "listBooks">, limit: number): Promise<Book[]> {
+export async function readFirstLibraryPage(
+  repository: Pick<LibraryRepository, "countBooksByAuthor" | "listBooksByAuthors" | "listBooks">,
+  limit: number,
+): Promise<Book[]> {
   const count = Math.max(0, Math.floor(limit));
   if (count === 0) return [];
+  const counts = await repository.countBooksByAuthor();
   // A blank author sorts last with the books that have none, so only the others can lead.
-  const authors = (await repository.listAuthors()).filter((author) => authorSortKey(author) !== undefined).sort(byAuthor);
-  let end = Math.min(count, authors.length);
+  const authors = [...counts.keys()].filter((author) => authorSortKey(author) !== undefined).sort(byAuthor);
+  let end = 0;
+  for (let books = 0; end < authors.length && books < count; end += 1) books += counts.get(authors[end]) ?? 0;
   while (end > 0 && end < authors.length && byAuthor(authors[end], authors[end - 1]) === 0) end += 1;
   const books = await repository.listBooksByAuthors(authors.slice(0, end));
   const candidates = books.length >= count ? books : await repository.listBooks();
