@@ -56,17 +56,18 @@ export function readerBooks(count) {
 }
 
 /** Writes records straight into the page's store, which the page has created on its first start. */
-export async function seedLibrary(page, { books = [], shelves = [] }) {
+export async function seedLibrary(page, { books = [], shelves = [], goals = [] }) {
   await page.evaluate(
-    ({ books, shelves }) =>
+    ({ books, shelves, goals }) =>
       new Promise((resolve, reject) => {
         const request = indexedDB.open("leafmark");
         request.onerror = () => reject(request.error);
         request.onsuccess = () => {
           const db = request.result;
-          const transaction = db.transaction(["books", "shelves"], "readwrite");
+          const transaction = db.transaction(["books", "shelves", "goals"], "readwrite");
           for (const record of books) transaction.objectStore("books").put(record);
           for (const record of shelves) transaction.objectStore("shelves").put(record);
+          for (const record of goals) transaction.objectStore("goals").put(record);
           transaction.oncomplete = () => {
             db.close();
             resolve(undefined);
@@ -74,7 +75,7 @@ export async function seedLibrary(page, { books = [], shelves = [] }) {
           transaction.onerror = () => reject(transaction.error);
         };
       }),
-    { books, shelves },
+    { books, shelves, goals },
   );
 }
 

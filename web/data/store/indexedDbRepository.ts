@@ -81,8 +81,19 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
     return (await this.db.books.toArray()).map(normalizeBook);
   }
 
-  async listFirstBooks(limit: number): Promise<Book[]> {
-    return (await this.db.books.limit(Math.max(0, Math.floor(limit))).toArray()).map(normalizeBook);
+  async countBooksByAuthor(): Promise<Map<string, number>> {
+    const counts = new Map<string, number>();
+    // The author index's keys only: no book is read whole.
+    for (const author of await this.db.books.orderBy("author").keys()) {
+      if (typeof author === "string") counts.set(author, (counts.get(author) ?? 0) + 1);
+    }
+    return counts;
+  }
+
+  async listBooksByAuthors(authors: readonly string[]): Promise<Book[]> {
+    const books = await this.db.books.where("author").anyOf([...authors]).toArray();
+    // The index gives them by author; the store's key order is that of the ids.
+    return books.sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0)).map(normalizeBook);
   }
 
   async getBook(id: string): Promise<Book | undefined> {

@@ -22,8 +22,13 @@ export const bookDeletes = (ids: readonly string[], tombstone = true): LibraryWr
 export interface LibraryRepository {
   readonly kind: StorageKind;
   listBooks(): Promise<Book[]>;
-  /** The first `limit` books of `listBooks`' order, so a first page can be shown before the whole list. */
-  listFirstBooks(limit: number): Promise<Book[]>;
+  /**
+   * How many books each text value of `author` has, in no set order: with them a first page in
+   * author order is found without reading every book.
+   */
+  countBooksByAuthor(): Promise<Map<string, number>>;
+  /** The books whose `author` is one of the given texts, in `listBooks`' order. */
+  listBooksByAuthors(authors: readonly string[]): Promise<Book[]>;
   getBook(id: string): Promise<Book | undefined>;
   putBook(book: Book): Promise<void>;
   bulkPutBooks(books: Book[]): Promise<void>;

@@ -1,7 +1,7 @@
-import { expect, test } from "vitest";
+import { expect, test, vi } from "vitest";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { IndexedDbRepository } from "./indexedDbRepository";
-import { FIRST_PAGE_BOOKS, LibraryStore } from "./libraryState";
+import { LibraryStore } from "./libraryState";
 import type { LibraryRepository } from "./libraryRepository";
 import { makeBook, makeShelf } from "../../test/fixtures";
 
@@ -87,21 +87,57 @@ test("a reader's edit drops ids of shelves that no longer exist; a deletion from
   expect((await repository.getBook("b"))!.shelfIds).toEqual(["kept"]);
 });
 
-test("the first books show while the whole library is still read; loading ends with the whole list", async () => {
+const FIRST_PAGE_BOOKS = 8;
+
+/** A store of a few more books than a first page, whose whole read of books waits for `release`. */
+async function heldWholeRead(whole: Promise<void>) {
   const repository = newRepository();
-  await repository.bulkPutBooks(Array.from({ length: FIRST_PAGE_BOOKS + 50 }, (_, i) => makeBook({ id: `b${String(i).padStart(3, "0")}` })));
-  const wholeRead = deferred();
-  const slowWholeRead: LibraryRepository = Object.create(repository, {
-    listBooks: { value: async () => wholeRead.promise.then(() => repository.listBooks()) },
+  await repository.bulkPutBooks(Array.from({ length: FIRST_PAGE_BOOKS + 5 }, (_, i) => makeBook({ id: `b${String(i).padStart(3, "0")}` })));
+  const held: LibraryRepository = Object.create(repository, {
+    listBooks: { value: async () => whole.then(() => repository.listBooks()) },
   });
-  const store = new LibraryStore(async () => slowWholeRead);
-  const shown = new Promise<void>((resolve) => store.subscribe(() => store.getSnapshot().books.length > 0 && resolve()));
-  const refreshing = store.refresh(slowWholeRead);
+  const readFirstPage = async () => (await repository.listBooks()).slice(0, FIRST_PAGE_BOOKS);
+  const store = new LibraryStore(async () => held, readFirstPage);
+  const shown = new Promise<void>((resolve) => store.subscribe(() => store.getSnapshot().firstPage.length > 0 && resolve()));
+  return { repository, held, store, shown };
+}
+
+test("the first page shows while the whole library is read, but is never the library; the whole library waits for the whole read", async () => {
+  const wholeRead = deferred();
+  const { repository, held, store, shown } = await heldWholeRead(wholeRead.promise);
+  const refreshing = store.refresh(held);
   await shown;
-  expect(store.getSnapshot().loading).toBe(true);
-  expect(store.getSnapshot().books.map((b) => b.id)).toEqual((await repository.listBooks()).slice(0, FIRST_PAGE_BOOKS).map((b) => b.id));
+  expect(store.getSnapshot()).toMatchObject({ loading: true, books: [], shelves: [], goals: [] });
+  expect(store.getSnapshot().firstPage.map((b) => b.id)).toEqual((await repository.listBooks()).slice(0, FIRST_PAGE_BOOKS).map((b) => b.id));
+
+  let whole: number | undefined;
+  const waiting = store.wholeLibrary().then((library) => (whole = library.books.length));
+  await store.deleteBook("b000");
+  expect(store.getSnapshot().firstPage.map((b) => b.id)).not.toContain("b000");
+  expect(store.getSnapshot().books).toEqual([]);
+  expect(whole).toBeUndefined();
+
   wholeRead.release();
   await refreshing;
-  expect(store.getSnapshot()).toMatchObject({ loading: false });
-  expect(store.getSnapshot().books).toHaveLength(FIRST_PAGE_BOOKS + 50);
+  await waiting;
+  expect(whole).toBe(FIRST_PAGE_BOOKS + 4);
+  expect(store.getSnapshot()).toMatchObject({ loading: false, firstPage: [] });
+  expect(store.getSnapshot().books).toHaveLength(FIRST_PAGE_BOOKS + 4);
+  expect((await store.wholeLibrary()).books).toHaveLength(FIRST_PAGE_BOOKS + 4);
+});
+
+test("a whole read that fails after the first page drops the page and gives its failure, also to those waiting for the library", async () => {
+  const wholeRead = deferred();
+  const { store, shown } = await heldWholeRead(wholeRead.promise.then(() => Promise.reject(new Error("disk I/O error"))));
+  store.loadOnce();
+  await shown;
+  const waiting = store.wholeLibrary();
+  const logged = vi.spyOn(console, "error").mockImplementation(() => undefined);
+  wholeRead.release();
+  await expect(waiting).rejects.toThrow("disk I/O error");
+  await vi.waitFor(() => expect(logged).toHaveBeenCalled());
+  logged.mockRestore();
+  expect(store.getSnapshot()).toMatchObject({ loading: true, firstPage: [], books: [] });
+  expect(String(store.getSnapshot().loadFailure)).toContain("disk I/O error");
+  await expect(store.wholeLibrary()).rejects.toThrow("disk I/O error");
 });

@@ -6,14 +6,29 @@ import { sortShelves, type Book, type Goal, type Shelf } from "../records/record
 import { getLibraryRepository } from "./storeChoice";
 import { withExistingShelves } from "../shelves/existingShelfIds";
 
-export interface LibrarySnapshot {
+/** The whole library: what anything that writes, exports, merges, counts or plans reads. */
+export interface WholeLibrary {
   books: Book[];
   shelves: Shelf[];
   goals: Goal[];
+}
+
+export interface LibrarySnapshot extends WholeLibrary {
+  /** True until the first whole read has finished; until then the three lists are empty. */
   loading: boolean;
+  /**
+   * While loading, the first books of the library's opening order, for painting only: never the
+   * library, so nothing counts, exports, selects or plans against them.
+   */
+  firstPage: Book[];
+  /** Why the first whole read failed; the first page is gone then. */
+  loadFailure?: unknown;
   repository?: LibraryRepository;
   storageKind?: StorageKind;
 }
+
+/** Reads the first page of the library from the store, in the order the view will show it. */
+export type FirstPageReader = (repository: LibraryRepository) => Promise<Book[]>;
 
 export interface LibraryState extends LibrarySnapshot {
   refresh(repository?: LibraryRepository): Promise<void>;
@@ -25,14 +40,9 @@ export interface LibraryState extends LibrarySnapshot {
   deleteShelf(id: string, tombstone?: boolean): Promise<void>;
   putGoal(goal: Goal): Promise<void>;
   deleteGoal(id: string, tombstone?: boolean): Promise<void>;
+  /** The whole library once it has been read: at once when it has, else when the first whole read ends. */
+  wholeLibrary(): Promise<WholeLibrary>;
 }
-
-/**
- * How many books the first paint shows while the whole library is still being read, unless the page
- * says how many its window shows: a screenful of cards or rows on a large display. The rest follows a
- * frame later.
- */
-export const FIRST_PAGE_BOOKS = 48;
 
 /** Replaces records with the same id in place and appends the new ones in the order given. */
 function upsert<T extends { id: string }>(list: T[], records: T[]): T[] {
@@ -45,15 +55,23 @@ function upsert<T extends { id: string }>(list: T[], records: T[]): T[] {
   return [...next, ...incoming.values()];
 }
 
+/** Replaces records with the same id in place and leaves the others out. */
+function replaceListed(list: Book[], records: readonly Book[]): Book[] {
+  const incoming = new Map(records.map((record) => [record.id, record]));
+  return list.map((record) => incoming.get(record.id) ?? record);
+}
+
+const wholeOf = ({ books, shelves, goals }: WholeLibrary): WholeLibrary => ({ books, shelves, goals });
+
 export class LibraryStore {
-  private snapshot: LibrarySnapshot = { books: [], shelves: [], goals: [], loading: true };
+  private snapshot: LibrarySnapshot = { books: [], shelves: [], goals: [], loading: true, firstPage: [] };
   private readonly listeners = new Set<() => void>();
   private writeCounter = 0;
   private firstLoad?: Promise<void>;
 
   constructor(
     private readonly openRepository: () => Promise<LibraryRepository> = getLibraryRepository,
-    private readonly firstPageBooks = FIRST_PAGE_BOOKS,
+    private readonly readFirstPage?: FirstPageReader,
   ) {}
 
   subscribe = (listener: () => void) => {
@@ -70,8 +88,16 @@ export class LibraryStore {
 
   /** The first load, started once however often it is asked for (the root may mount twice). */
   loadOnce = (): void => {
-    this.firstLoad ??= this.refresh().catch((error) => console.error("Could not load the library.", error));
+    this.firstLoad ??= this.refresh().catch((error) => {
+      this.failFirstLoad(error);
+      console.error("Could not load the library.", error);
+    });
   };
+
+  /** A first load that fails shows its failure, not its first page as if it were the library. */
+  private failFirstLoad(error: unknown): void {
+    if (this.snapshot.loading) this.update(() => ({ firstPage: [], loadFailure: error ?? new Error("Could not load the library.") }));
+  }
 
   refresh = async (repository?: LibraryRepository): Promise<void> => {
     const held = repository ?? this.snapshot.repository ?? (await this.openRepository());
@@ -81,26 +107,48 @@ export class LibraryStore {
     if (this.snapshot.loading) await this.showFirstPage(held);
     for (;;) {
       const noted = this.writeCounter;
-      const [books, shelves, goals] = await Promise.all([held.listBooks(), held.listShelves(), held.listGoals()]);
+      let lists: [Book[], Shelf[], Goal[]];
+      try {
+        lists = await Promise.all([held.listBooks(), held.listShelves(), held.listGoals()]);
+      } catch (error) {
+        this.failFirstLoad(error);
+        throw error;
+      }
       if (noted === this.writeCounter) {
-        this.update(() => ({ books, goals, shelves: sortShelves(shelves), loading: false }));
+        const [books, shelves, goals] = lists;
+        this.update(() => ({ books, goals, shelves: sortShelves(shelves), loading: false, firstPage: [], loadFailure: undefined }));
         return;
       }
     }
   };
 
+  wholeLibrary = (): Promise<WholeLibrary> =>
+    new Promise((resolve, reject) => {
+      const settle = () => {
+        const { loading, loadFailure } = this.snapshot;
+        if (loading && loadFailure === undefined) return false;
+        if (loading) reject(loadFailure);
+        else resolve(wholeOf(this.snapshot));
+        return true;
+      };
+      if (settle()) return;
+      const unsubscribe = this.subscribe(() => {
+        if (settle()) unsubscribe();
+      });
+    });
+
   /**
-   * Before the first whole read, the first books are shown (`loading` stays true): a large library
-   * paints at once instead of after its whole answer has arrived. Any write or finished read since
-   * makes this first page stale, and then it is dropped.
+   * Before the first whole read, its first page is shown (`loading` stays true): a large library
+   * paints at once instead of after its whole answer has arrived. A first page that a write may have
+   * made stale, or that arrives after the whole read or a failure, is dropped.
    */
   private showFirstPage(repository: LibraryRepository): Promise<void> {
+    if (!this.readFirstPage) return Promise.resolve();
     const noted = this.writeCounter;
-    return repository
-      .listFirstBooks(this.firstPageBooks)
+    return this.readFirstPage(repository)
       .then((books) => {
-        if (books.length === 0 || !this.snapshot.loading || this.snapshot.books.length > 0 || noted !== this.writeCounter) return;
-        this.update(() => ({ books }));
+        if (books.length === 0 || !this.snapshot.loading || this.snapshot.loadFailure !== undefined || noted !== this.writeCounter) return;
+        this.update(() => ({ firstPage: books }));
         return afterNextFrame();
       })
       .catch(() => undefined); // the whole read reports any failure of the store
@@ -109,12 +157,15 @@ export class LibraryStore {
   private async write(
     operation: (repository: LibraryRepository) => Promise<void>,
     applyToLists: (current: LibrarySnapshot) => Partial<LibrarySnapshot>,
+    applyToFirstPage: (firstPage: Book[]) => Book[] = (firstPage) => firstPage,
   ): Promise<void> {
     const repository = this.snapshot.repository ?? (await this.openRepository());
     this.writeCounter += 1;
     try {
       await operation(repository);
-      this.update(applyToLists);
+      // While loading, the lists wait for the whole read, which this write's counting makes include
+      // the write; a book of the first page shows its change at once.
+      this.update((current) => (current.loading ? { firstPage: applyToFirstPage(current.firstPage) } : applyToLists(current)));
     } finally {
       this.writeCounter += 1;
     }
@@ -129,16 +180,20 @@ export class LibraryStore {
 
   putBook = (book: Book) => {
     const [edited] = this.withoutDeletedShelves([book]);
-    return this.write((r) => r.putBook(edited), (s) => ({ books: upsert(s.books, [edited]) }));
+    return this.write((r) => r.putBook(edited), (s) => ({ books: upsert(s.books, [edited]) }), (page) => replaceListed(page, [edited]));
   };
 
   bulkPutBooks = (books: Book[]) => {
     const edited = this.withoutDeletedShelves(books);
-    return this.write((r) => r.bulkPutBooks(edited), (s) => ({ books: upsert(s.books, edited) }));
+    return this.write((r) => r.bulkPutBooks(edited), (s) => ({ books: upsert(s.books, edited) }), (page) => replaceListed(page, edited));
   };
 
   deleteBook = (id: string, tombstone = true) =>
-    this.write((r) => r.deleteBook(id, tombstone), (s) => ({ books: s.books.filter((book) => book.id !== id) }));
+    this.write(
+      (r) => r.deleteBook(id, tombstone),
+      (s) => ({ books: s.books.filter((book) => book.id !== id) }),
+      (page) => page.filter((book) => book.id !== id),
+    );
 
   putShelf = (shelf: Shelf) =>
     this.write((r) => r.putShelf(shelf), (s) => ({ shelves: sortShelves(upsert(s.shelves, [shelf])) }));
@@ -169,17 +224,17 @@ export class LibraryStore {
 let pageStore: LibraryStore | undefined;
 
 /** The library state over the page's own repository, one for the page; the first call sets its first page. */
-function pageLibraryStore(firstPageBooks?: number): LibraryStore {
-  pageStore ??= new LibraryStore(getLibraryRepository, firstPageBooks);
+function pageLibraryStore(readFirstPage?: FirstPageReader): LibraryStore {
+  pageStore ??= new LibraryStore(getLibraryRepository, readFirstPage);
   return pageStore;
 }
 
 /**
  * Starts reading the page's library before the first screen is drawn, so opening the store and the
- * first page's round trips run while the page's script is still busy drawing. `firstPageBooks` is
- * how many books the window shows at once.
+ * first page's round trips run while the page's script is still busy drawing. `readFirstPage` reads
+ * the books the window shows first.
  */
-export const startPageLibraryLoad = (firstPageBooks?: number): void => pageLibraryStore(firstPageBooks).loadOnce();
+export const startPageLibraryLoad = (readFirstPage?: FirstPageReader): void => pageLibraryStore(readFirstPage).loadOnce();
 
 /**
  * Settles once the page has drawn a frame, so a change just shown is painted before the next long
@@ -215,6 +270,7 @@ export function useLibrary(openRepository?: () => Promise<LibraryRepository>): L
       deleteShelf: store.deleteShelf,
       putGoal: store.putGoal,
       deleteGoal: store.deleteGoal,
+      wholeLibrary: store.wholeLibrary,
     }),
     [snapshot, store],
   );

@@ -6,6 +6,7 @@ import { IndexedDbRepository } from "./indexedDbRepository";
 import { BROWSER_COPY_SKIPPED_MESSAGE, openSqliteRepository, TABLE_STATEMENTS } from "./sqliteRepository";
 import { markStoreInitialized, openLibraryRepository } from "./storeChoice";
 import { LibraryStore } from "./libraryState";
+import type { LibraryRepository } from "./libraryRepository";
 import { startHarness, useHarnessInSuite } from "../../test/hostHarness";
 import { makeBook, makeGoal, makeShelf } from "../../test/fixtures";
 
@@ -71,7 +72,8 @@ test("opening the desktop store and its first read send the same statements in t
   const openAndRead = async () => {
     sent.length = 0;
     const browser = () => new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange });
-    await new LibraryStore(() => openLibraryRepository({ desktop: true, createBrowserStore: browser }), 5).refresh();
+    const readFirstPage = async (repository: LibraryRepository) => repository.listBooksByAuthors([...(await repository.countBooksByAuthor()).keys()].slice(0, 5));
+    await new LibraryStore(() => openLibraryRepository({ desktop: true, createBrowserStore: browser }), readFirstPage).refresh();
     return [...sent];
   };
   const opening = [
@@ -80,7 +82,8 @@ test("opening the desktop store and its first read send the same statements in t
     "plugin:sql|select SELECT value FROM metadata WHERE key = $1",
   ];
   const firstRead = [
-    "plugin:sql|select SELECT data FROM books ORDER BY updated_at DESC LIMIT 5",
+    "plugin:sql|select SELECT json_extract(data, '$.author') AS author, COUNT(*) AS books FROM books WHERE json_type(data, '$.author') = 'text' GROUP BY 1",
+    "plugin:sql|select SELECT data FROM books WHERE json_type(data, '$.author') = 'text' AND json_extract(data, '$.author') IN (SELECT value FROM json_each($1)) ORDER BY updated_at DESC",
     "plugin:sql|select SELECT data FROM books ORDER BY updated_at DESC",
     "plugin:sql|select SELECT data FROM shelves",
     "plugin:sql|select SELECT data FROM goals ORDER BY updated_at DESC",

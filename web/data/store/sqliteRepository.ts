@@ -32,6 +32,11 @@ const PUT_BOOK_TOMBSTONE = "INSERT OR REPLACE INTO tombstones (id, deleted_at) V
 const PUT_SHELF_TOMBSTONE = "INSERT OR REPLACE INTO shelf_tombstones (id, deleted_at) VALUES ($1, $2)";
 const PUT_GOAL_TOMBSTONE = "INSERT OR REPLACE INTO goal_tombstones (id, deleted_at) VALUES ($1, $2)";
 
+const COUNT_BOOKS_BY_AUTHOR =
+  "SELECT json_extract(data, '$.author') AS author, COUNT(*) AS books FROM books WHERE json_type(data, '$.author') = 'text' GROUP BY 1";
+const LIST_BOOKS_BY_AUTHORS =
+  "SELECT data FROM books WHERE json_type(data, '$.author') = 'text' AND json_extract(data, '$.author') IN (SELECT value FROM json_each($1)) ORDER BY updated_at DESC";
+
 type DataRow = { data: string };
 type TombstoneRow = { id: string; deleted_at: string };
 
@@ -50,9 +55,13 @@ export class SqliteRepository implements LibraryRepository {
     return rows.map((row) => normalizeBook(JSON.parse(row.data)));
   }
 
-  async listFirstBooks(limit: number): Promise<Book[]> {
-    const count = Math.max(0, Math.floor(limit));
-    const rows = await this.db.select<DataRow>(`SELECT data FROM books ORDER BY updated_at DESC LIMIT ${count}`);
+  async countBooksByAuthor(): Promise<Map<string, number>> {
+    const rows = await this.db.select<{ author: string; books: number }>(COUNT_BOOKS_BY_AUTHOR);
+    return new Map(rows.map((row) => [row.author, Number(row.books)]));
+  }
+
+  async listBooksByAuthors(authors: readonly string[]): Promise<Book[]> {
+    const rows = await this.db.select<DataRow>(LIST_BOOKS_BY_AUTHORS, [JSON.stringify(authors)]);
     return rows.map((row) => normalizeBook(JSON.parse(row.data)));
   }
 

@@ -42,6 +42,7 @@ import {
   ToolsView,
 } from "./lazyViews";
 import { Sidebar } from "./sidebar";
+import { LibraryOpening } from "./libraryOpening";
 import { hasAccountLinkParameter } from "./pageAddress";
 import { startupModals } from "./startupModals";
 import { defaultRootServices, type RootServices } from "./rootServices";
@@ -95,7 +96,9 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
     showImportPlan: (plan) => open({ kind: "importPreview", plan }),
     closeImportPreview: () => close("importPreview"),
   });
-  const { membership, filtered, sortAllBooks, selectedBooks, randomPick } = useFilteredLibrary(books, shelves, libraryView);
+  // Until the whole library is read, only its first page is drawn; nothing else sees it.
+  const libraryLoaded = !library.loading;
+  const { membership, filtered, sortAllBooks, selectedBooks, randomPick } = useFilteredLibrary(libraryLoaded ? books : library.firstPage, shelves, libraryView);
 
   useStartupEffects({
     services,
@@ -113,7 +116,6 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
     libraryView,
   });
 
-  const libraryLoaded = !library.loading;
   const loadedOnce = useRef(onLibraryLoaded);
   useEffect(() => {
     if (!libraryLoaded) return;
@@ -248,6 +250,7 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
             setCurrentView("library");
           }}
           onOpenShelfManager={() => open({ kind: "shelfManager" })}
+          loading={library.loading}
         />
         <main className="main-content">
           {currentView === "library" && (
@@ -259,6 +262,7 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
                 shelves={shelves}
                 namesByBook={membership.shelfNames}
                 loading={library.loading}
+                loadFailure={library.loadFailure}
                 randomPick={randomPick}
                 onScan={() => open({ kind: "scanner" })}
                 onAddBook={openNewBookEditor}
@@ -272,8 +276,14 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
               />
             </FailureBoundary>
           )}
-          {currentView === "lending" && <LendingView books={books} onSaveBook={handleSaveBook} onOpenBook={openDetail} />}
-          {currentView === "statistics" && (
+          {currentView === "lending" &&
+            (libraryLoaded ? (
+              <LendingView books={books} onSaveBook={handleSaveBook} onOpenBook={openDetail} />
+            ) : (
+              <LibraryOpening view="lending" eyebrow="Collection" title="Lending" />
+            ))}
+          {currentView === "statistics" && !libraryLoaded && <LibraryOpening view="statistics" eyebrow="Explore your reading" title="Statistics" />}
+          {currentView === "statistics" && libraryLoaded && (
             <StatisticsView
               books={books}
               shelves={shelves}
@@ -291,6 +301,7 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
           {currentView === "tools" && (
             <ToolsView
               bookCount={books.length}
+              loading={library.loading}
               onExport={flows.exportWholeLibrary}
               onImport={(file) => void flows.importLibraryFile(file)}
               onImportGoodreads={(file) => void flows.prepareImport(file, "goodreads")}
@@ -306,9 +317,12 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
               onDeleteBackup={(backup) => void flows.deleteBackup(backup)}
             />
           )}
-          {currentView === "feedback" && (
-            <FeedbackView account={account} storageKind={library.storageKind} bookCount={books.length} shelfCount={shelves.length} />
-          )}
+          {currentView === "feedback" &&
+            (libraryLoaded ? (
+              <FeedbackView account={account} storageKind={library.storageKind} bookCount={books.length} shelfCount={shelves.length} />
+            ) : (
+              <LibraryOpening view="feedback" eyebrow="Help & feedback" title="Tell me what you think" />
+            ))}
           {currentView === "account" && (
             <AccountView
               account={account}
@@ -337,7 +351,8 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
             onClose={() => close("detail")}
           />
         )}
-        {(overlay?.kind === "newBook" || editedBook) && (
+        {/* The dialogs below plan against the library (shelf names, duplicates, the selection): they wait for all of it. */}
+        {libraryLoaded && (overlay?.kind === "newBook" || editedBook) && (
           <BookEditor
             key={editedBook ? editedBook.id : "new"}
             book={editedBook}
@@ -350,7 +365,7 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
             onClose={() => close(editedBook ? "editBook" : "newBook")}
           />
         )}
-        {overlay?.kind === "shelfManager" && (
+        {libraryLoaded && overlay?.kind === "shelfManager" && (
           <ShelfManager
             books={books}
             shelves={shelves}
@@ -361,7 +376,7 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
             onClose={() => close("shelfManager")}
           />
         )}
-        {overlay?.kind === "cleanup" && (
+        {libraryLoaded && overlay?.kind === "cleanup" && (
           <LibraryCleanup
             books={books}
             onMerge={flows.mergeDuplicates}
@@ -371,7 +386,7 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
             onClose={() => close("cleanup")}
           />
         )}
-        {overlay?.kind === "advancedFilter" && (
+        {libraryLoaded && overlay?.kind === "advancedFilter" && (
           <AdvancedFilterDialog
             books={books}
             initial={advancedFilter}
@@ -380,7 +395,7 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
             onClose={() => close("advancedFilter")}
           />
         )}
-        {overlay?.kind === "bulkEdit" && selectedBooks.length > 0 && (
+        {libraryLoaded && overlay?.kind === "bulkEdit" && selectedBooks.length > 0 && (
           <BulkEditDialog
             books={selectedBooks}
             shelves={shelves}

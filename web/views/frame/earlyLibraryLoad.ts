@@ -3,6 +3,8 @@
 import { startPageLibraryLoad } from "../../data/store/libraryState";
 import { loadLibraryLayout } from "../../data/store/viewPreferences";
 import { screenfulOfBooks } from "../library/screenfulOfBooks";
+import { readFirstLibraryPage } from "../library/firstLibraryPage";
 
 // The first paint shows only the books the window has room for: each card more is drawn for nothing.
-startPageLibraryLoad(screenfulOfBooks(loadLibraryLayout(), window.innerWidth, window.innerHeight));
+const screenful = screenfulOfBooks(loadLibraryLayout(), window.innerWidth, window.innerHeight);
+startPageLibraryLoad((repository) => readFirstLibraryPage(repository, screenful));

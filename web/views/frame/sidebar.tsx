@@ -7,6 +7,7 @@ import { accountStatusLines, type UserAccount } from "../account/accountStatus";
 import { views, type ViewId } from "./viewIds";
 import { useState, type KeyboardEvent } from "react";
 import { rovingIndex } from "../../data/records/rovingFocus";
+import { libraryOpeningText } from "./libraryOpening";
 
 const viewIcons: Record<ViewId, LucideIcon> = {
   library: Library,
@@ -22,6 +23,8 @@ export interface SidebarProps {
   shelfFilter: string;
   shelves: Shelf[];
   shelfCounts: Map<string, number>;
+  /** Until the whole library is read, its shelves and their counts are not known. */
+  loading?: boolean;
   account?: UserAccount;
   storageKind?: StorageKind;
   syncing: boolean;
@@ -74,11 +77,20 @@ export function Sidebar(props: SidebarProps) {
       <section className="sidebar-shelves">
         <div className="sidebar-heading">
           <span>Shelves</span>
-          <button type="button" className="icon-button" title="Add or manage shelves" aria-label="Add or manage shelves" onClick={props.onOpenShelfManager}>
+          <button
+            type="button"
+            className="icon-button"
+            title="Add or manage shelves"
+            aria-label="Add or manage shelves"
+            disabled={props.loading}
+            onClick={props.onOpenShelfManager}
+          >
             <Plus size={16} aria-hidden="true" />
           </button>
         </div>
-        {props.shelves.length === 0 ? (
+        {props.loading ? (
+          <p className="shelf-link">{libraryOpeningText}</p>
+        ) : props.shelves.length === 0 ? (
           <button type="button" className="shelf-link" onClick={props.onOpenShelfManager}>
             Create your first shelf
           </button>

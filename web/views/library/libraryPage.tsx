@@ -6,6 +6,8 @@ import type { LibraryViewState } from "./libraryViewState";
 import { BookCard } from "./bookCard";
 import { ColumnPicker, LibraryTable } from "./libraryTable";
 import { countOf, grouped } from "../../data/records/countText";
+import { failureText } from "../../data/records/failureText";
+import { libraryOpeningText } from "../frame/libraryOpening";
 
 export interface LibraryPageProps {
   view: LibraryViewState;
@@ -13,7 +15,10 @@ export interface LibraryPageProps {
   filtered: readonly Book[];
   shelves: readonly Shelf[];
   namesByBook: NamesByBook;
+  /** While loading, `filtered` holds the first page only, and `books` nothing. */
   loading: boolean;
+  /** Why the library could not be read, when it could not. */
+  loadFailure?: unknown;
   randomPick?: Book;
   onScan(): void;
   onAddBook(): void;
@@ -26,23 +31,30 @@ export interface LibraryPageProps {
   onPickRandom(): void;
 }
 
+/** A search or filter that narrows the whole library. */
+const narrowed = (view: LibraryViewState) => view.searchText.trim() !== "" || view.statusFilter !== "all" || view.advancedFilter !== undefined;
+
 function headerLine(props: LibraryPageProps, shelf: Shelf | undefined): string {
   const { view } = props;
   const n = props.filtered.length;
   const books = countOf(n, "book", "books");
-  if (props.loading) return "Opening your library…";
+  if (props.loading) return libraryOpeningText;
   if (props.books.length === 0) return "Start building your library.";
   if (view.shelfFilter === "all") {
-    // A search or filter that narrows the whole library says so, instead of calling the matches the collection.
-    const narrowed = view.searchText.trim() !== "" || view.statusFilter !== "all" || view.advancedFilter !== undefined;
-    return narrowed ? `${n} of ${countOf(props.books.length, "book", "books")} in your collection.` : `${books} in your collection.`;
+    // A narrowed list says so, instead of calling the matches the collection.
+    return narrowed(view) ? `${n} of ${countOf(props.books.length, "book", "books")} in your collection.` : `${books} in your collection.`;
   }
   if (shelf && isSmartShelf(shelf)) return `${books} currently match this smart shelf.`;
   return `${books} on this shelf.`;
 }
 
 export function LibraryPage(props: LibraryPageProps) {
-  const { view, filtered } = props;
+  const { view } = props;
+  // The first page is the opening order of the whole library: a search or filter of it would show
+  // matches among a few books as if they were all, so those wait for the whole library.
+  const filtered = props.loading && (narrowed(view) || view.shelfFilter !== "all") ? [] : props.filtered;
+  // Controls that open or act on the whole library wait for it.
+  const waiting = props.loading ? { disabled: true, title: libraryOpeningText } : {};
   const chosenShelf = view.shelfFilter === "all" ? undefined : props.shelves.find((shelf) => shelf.id === view.shelfFilter);
   const eyebrow = view.shelfFilter === "all" ? "Your collection" : chosenShelf && isSmartShelf(chosenShelf) ? "Smart shelf" : "Shelf";
   const heading = view.shelfFilter === "all" ? "Library" : chosenShelf?.name ?? "Shelf";
@@ -60,10 +72,10 @@ export function LibraryPage(props: LibraryPageProps) {
           <p className="page-subtitle">{headerLine(props, chosenShelf)}</p>
         </div>
         <div className="header-actions">
-          <button type="button" className="secondary-button" onClick={props.onScan}>
+          <button type="button" className="secondary-button" {...waiting} onClick={props.onScan}>
             <Barcode size={16} aria-hidden="true" /> Scan ISBN
           </button>
-          <button type="button" className="primary-button" onClick={props.onAddBook}>
+          <button type="button" className="primary-button" {...waiting} onClick={props.onAddBook}>
             <Plus size={16} aria-hidden="true" /> Add book
           </button>
         </div>
@@ -93,10 +105,10 @@ export function LibraryPage(props: LibraryPageProps) {
             </option>
           ))}
         </select>
-        <button type="button" className={view.advancedFilter ? "secondary-button active-filter" : "secondary-button"} onClick={props.onOpenAdvancedFilter}>
+        <button type="button" className={view.advancedFilter ? "secondary-button active-filter" : "secondary-button"} {...waiting} onClick={props.onOpenAdvancedFilter}>
           {view.advancedFilter ? "Advanced filter active" : "Advanced filters"}
         </button>
-        <button type="button" className="secondary-button mobile-shelf-button" onClick={props.onOpenShelfManager}>
+        <button type="button" className="secondary-button mobile-shelf-button" {...waiting} onClick={props.onOpenShelfManager}>
           Manage shelves
         </button>
         {view.layout === "table" && <ColumnPicker visibleColumns={view.visibleColumns} onToggle={view.toggleColumn} onShowAll={view.showAllColumns} />}
@@ -113,11 +125,11 @@ export function LibraryPage(props: LibraryPageProps) {
             Done selecting
           </button>
         ) : (
-          <button type="button" className="secondary-button" onClick={() => view.setSelectionMode(true)}>
+          <button type="button" className="secondary-button" {...waiting} onClick={() => view.setSelectionMode(true)}>
             Select
           </button>
         )}
-        <button type="button" className="secondary-button" onClick={props.onPickRandom}>
+        <button type="button" className="secondary-button" {...waiting} onClick={props.onPickRandom}>
           <Dices size={16} aria-hidden="true" /> Pick a book
         </button>
       </div>
@@ -167,7 +179,11 @@ export function LibraryPage(props: LibraryPageProps) {
       )}
 
       {/* While the library opens, its first books are shown as soon as they are read. */}
-      {props.loading && filtered.length === 0 ? null : filtered.length === 0 ? (
+      {props.loadFailure !== undefined ? (
+        <p className="inline-error" role="alert">
+          {failureText(props.loadFailure, "Could not load the library.")}
+        </p>
+      ) : props.loading && filtered.length === 0 ? null : filtered.length === 0 ? (
         props.books.length === 0 ? (
           <div className="empty-state">
             <h2>Your library is empty</h2>

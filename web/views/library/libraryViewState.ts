@@ -6,6 +6,7 @@ import type { ColumnKey, SortDirection } from "./librarySort";
 import { allColumnKeys, loadLibraryLayout, loadVisibleColumns, type LibraryLayout } from "../../data/store/viewPreferences";
 import { nextSort, toggleColumn as toggledColumns } from "./libraryPreferences";
 import type { AdvancedFilter } from "./advancedFilterRecord";
+import { openingSort } from "./firstLibraryPage";
 
 export const libraryPageSize = 120;
 
@@ -17,7 +18,7 @@ export function useLibraryViewState() {
   const [advancedFilter, setAdvancedFilter] = useState<AdvancedFilter | undefined>();
   const [layout, setLayout] = useState<LibraryLayout>(() => loadLibraryLayout());
   const [visibleColumns, setVisibleColumns] = useState<ColumnKey[]>(() => loadVisibleColumns());
-  const [sort, setSort] = useState<{ key: ColumnKey; direction: SortDirection }>({ key: "author", direction: "asc" });
+  const [sort, setSort] = useState<{ key: ColumnKey; direction: SortDirection }>(openingSort);
   const [selectionMode, setSelectionMode] = useState(false);
   const [selectedIds, setSelectedIds] = useState<ReadonlySet<string>>(() => new Set());
   const [randomPickId, setRandomPickId] = useState<string | undefined>();

@@ -2,7 +2,8 @@
 // merges), built once with their dependencies read at the moment of each call. Each flow but the
 // exports loads its code on demand first.
 import { useMemo, useRef, useState } from "react";
-import type { LibraryState } from "../../data/store/libraryState";
+import type { LibraryState, WholeLibrary } from "../../data/store/libraryState";
+import { failureText } from "../../data/records/failureText";
 import type { Book } from "../../data/records/records";
 import type { ChosenFile } from "../../transfer/import/importBatch";
 import type { LibraryViewState } from "../library/libraryViewState";
@@ -95,10 +96,8 @@ export function useLibraryFlows(inputs: LibraryFlowInputs) {
     const setPendingPlan = (plan: ImportPlan) => latest.current.showImportPlan(plan);
     const clearPendingPlan = () => latest.current.closeImportPreview();
 
-    const loaded = () => {
-      const { books, shelves, goals } = latest.current.library;
-      return { books, shelves, goals };
-    };
+    // An export writes the whole library's shelves and goals, so it waits for the whole read.
+    const exportWhenLoaded = (write: (library: WholeLibrary) => void) => latest.current.library.wholeLibrary().then(write);
 
     /** A backup flow that alerts its own failures. */
     const backupFlow = (run: (code: FlowSteps, dependencies: BackupFlowDependencies<ImportHistoryEntry>) => Promise<void>) => {
@@ -123,8 +122,9 @@ export function useLibraryFlows(inputs: LibraryFlowInputs) {
       deleteBackup: (backup: RecoveryBackup) => backupFlow((code, dependencies) => code.handleDeleteBackup(backup, dependencies)),
       downloadBackup: (backup: RecoveryBackup) => void withSteps(async (code) => code.downloadRecoveryBackup(backup)),
 
-      exportWholeLibrary: () => exportWholeLibrary(loaded()),
-      exportSelection: (books: Book[]) => exportLibrary(books, false, "leafmark-selected", { library: loaded() }),
+      exportWholeLibrary: () =>
+        void exportWhenLoaded((library) => exportWholeLibrary(library)).catch((error) => alert(failureText(error, "Could not export the library."))),
+      exportSelection: (books: Book[]) => exportWhenLoaded((library) => exportLibrary(books, false, "leafmark-selected", { library })),
       importLibraryFile: (file: ChosenFile) => {
         const dependencies = { repository: latest.current.library.repository, setPendingPlan, alert };
         return withSteps((code) => code.importLibraryFile(file, dependencies));

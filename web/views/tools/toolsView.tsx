@@ -7,6 +7,7 @@ import type { ChosenFile } from "../../transfer/import/importBatch";
 import { backupReasonLabel, type RecoveryBackup } from "../../transfer/backup/recoveryBackup";
 import { formatLocalDateTime } from "../../transfer/backup/recoveryBackupFlows";
 import { countOf, grouped } from "../../data/records/countText";
+import { libraryOpeningText } from "../frame/libraryOpening";
 
 /** The fields of an import history entry that this view shows. */
 export interface ImportHistoryListEntry {
@@ -20,6 +21,8 @@ export interface ImportHistoryListEntry {
 
 export interface ToolsViewProps<I extends ImportHistoryListEntry = ImportHistoryListEntry> {
   bookCount: number;
+  /** Until the whole library is read, nothing here exports or cleans up a part of it. */
+  loading?: boolean;
   onExport(): void;
   onImport(file: ChosenFile): void;
   onImportGoodreads(file: ChosenFile): void;
@@ -97,6 +100,8 @@ const importCards = (props: Pick<ToolsViewProps, "onImport" | "onImportGoodreads
 export function ToolsView<I extends ImportHistoryListEntry>(props: ToolsViewProps<I>) {
   const busy = useDestructiveFlowRunning();
   const noBooks = props.bookCount === 0;
+  const waiting = props.loading ? { disabled: true, title: libraryOpeningText } : { disabled: noBooks };
+  const opening = props.loading && <p>{libraryOpeningText}</p>;
   return (
     <section className="view tools-view" data-view="tools">
       <header className="page-header">
@@ -113,9 +118,10 @@ export function ToolsView<I extends ImportHistoryListEntry>(props: ToolsViewProp
           title="Export Leafmark"
           text="Create a portable, merge-friendly JSON copy of your books, shelves, reading sessions and goals. Importing an export adds or updates records instead of replacing the current library."
         >
-          <button type="button" className="primary-button" disabled={noBooks} onClick={props.onExport}>
+          <button type="button" className="primary-button" {...waiting} onClick={props.onExport}>
             <Download size={16} aria-hidden="true" /> Export library JSON
           </button>
+          {opening}
         </ToolCard>
         {importCards(props).map((card) => (
           <ToolCard key={card.title} icon={card.icon} title={card.title} text={card.text}>
@@ -127,9 +133,10 @@ export function ToolsView<I extends ImportHistoryListEntry>(props: ToolsViewProp
           title="Library health & cleanup"
           text="Review your library-health score, find missing metadata and series positions, detect possible duplicates, and work through cleanup one book at a time."
         >
-          <button type="button" className="secondary-button" disabled={noBooks} onClick={props.onOpenCleanup}>
+          <button type="button" className="secondary-button" {...waiting} onClick={props.onOpenCleanup}>
             Open health & cleanup
           </button>
+          {opening}
         </ToolCard>
         <ToolCard
           icon={<DatabaseBackup size={19} />}

@@ -1,0 +1,36 @@
+// The first page of the library as it opens (every book, by author): read before the whole library,
+// it is the page the whole library shows once it has arrived, so nothing moves under the reader.
+import type { Book } from "../../data/records/records";
+import type { LibraryRepository } from "../../data/store/libraryRepository";
+import { authorSortKey, compareBooksForSort, type ColumnKey, type NamesByBook, type SortDirection } from "./librarySort";
+import { sortBooks } from "./libraryOrder";
+
+/** The order the library opens in. */
+export const openingSort: { readonly key: ColumnKey; readonly direction: SortDirection } = { key: "author", direction: "asc" };
+
+const noShelfNames: NamesByBook = new Map();
+const byAuthor = (a: string, b: string) =>
+  compareBooksForSort({ id: "", author: a } as Book, { id: "", author: b } as Book, openingSort.key, openingSort.direction, noShelfNames);
+const inOpeningOrder = (books: readonly Book[]) => sortBooks(books, openingSort.key, openingSort.direction, noShelfNames);
+
+/**
+ * The first `limit` books of the opening order: the books of the fewest first authors that have
+ * `limit` books between them (with every author that sorts equal to the last of them) hold them, and
+ * the page's own sort orders them. A library with fewer books that have an author is read whole.
+ */
+export async function readFirstLibraryPage(
+  repository: Pick<LibraryRepository, "countBooksByAuthor" | "listBooksByAuthors" | "listBooks">,
+  limit: number,
+): Promise<Book[]> {
+  const count = Math.max(0, Math.floor(limit));
+  if (count === 0) return [];
+  const counts = await repository.countBooksByAuthor();
+  // A blank author sorts last with the books that have none, so only the others can lead.
+  const authors = [...counts.keys()].filter((author) => authorSortKey(author) !== undefined).sort(byAuthor);
+  let end = 0;
+  for (let books = 0; end < authors.length && books < count; end += 1) books += counts.get(authors[end]) ?? 0;
+  while (end > 0 && end < authors.length && byAuthor(authors[end], authors[end - 1]) === 0) end += 1;
+  const books = await repository.listBooksByAuthors(authors.slice(0, end));
+  const candidates = books.length >= count ? books : await repository.listBooks();
+  return inOpeningOrder(candidates).slice(0, count);
+}
