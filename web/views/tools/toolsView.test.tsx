@@ -3,19 +3,18 @@ import { expect, test, vi } from "vitest";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { runDestructiveFlow } from "../../data/store/destructiveFlow";
 import { ToolsView, type ImportHistoryListEntry, type ToolsViewProps } from "./toolsView";
-import type { RecoveryBackup } from "../../transfer/backup/recoveryBackup";
+import type { StoredBackup } from "../../transfer/backup/recoveryBackup";
 import { formatLocalDateTime } from "../../transfer/backup/recoveryBackupFlows";
-import { makeBook, makeGoal } from "../../test/fixtures";
 
-const backup: RecoveryBackup = {
-  format: "leafmark-backup",
-  backupVersion: 1,
+const backup: StoredBackup = {
+  id: "stored-1",
+  slot: 0,
   appVersion: "1.0.3",
   createdAt: "2024-05-01T12:00:00.000Z",
   reason: "before-restore",
-  books: Array.from({ length: 1234 }, (_, i) => makeBook({ id: `b${i}` })),
-  shelves: [],
-  goals: [makeGoal()],
+  bookCount: 1234,
+  shelfCount: 0,
+  goalCount: 1,
 };
 const entry: ImportHistoryListEntry = { id: "h1", sourceName: "Goodreads", createdAt: "2024-05-02T09:30:00.000Z", createdBooks: 3, updatedBooks: 2, ambiguousBooks: 1 };
 
