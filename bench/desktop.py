@@ -221,6 +221,8 @@ class Bench:
         return 0
 
     def call_page(self, name, *args):
+        # A flow at 10,000 books outlasts the session's default 30 s for an asynchronous script.
+        self.driver.s("POST", "/timeouts", {"script": 900_000})
         self.driver.s("POST", "/execute/sync", {"script": self.page_bundle, "args": []})
         answer = self.driver.s("POST", "/execute/async", {"script": CALL_BENCH, "args": [name, list(args)]}, timeout=900)
         if isinstance(answer, str):
