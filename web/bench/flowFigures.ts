@@ -81,8 +81,9 @@ export async function timeFlows(repository: LibraryRepository, size: number): Pr
 
   const newest = await newestBackup(repository);
   const restore = await timed(async () => {
-    await services.takeSafetyBackup("before-import");
-    await backups.restoreBackup(repository, newest);
+    // As the page does: the library as the before-restore backup read it is the restore's starting point.
+    const safety = await backups.createRecoveryBackup(repository, "1.0.3", "before-restore", preferences);
+    await backups.restoreBackup(repository, newest, undefined, undefined, { ...safety, books: safety.books as Book[] });
     await services.refresh();
     await services.reloadBackupLists();
   });

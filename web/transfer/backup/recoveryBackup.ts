@@ -207,17 +207,19 @@ export function restorableRecords(backup: RecoveryBackup, restoredAt: string): {
 /**
  * Replaces the library by the backup: records the backup lacks are deleted with tombstones (so sync
  * carries the deletions), then the backup's records are put with a new `updatedAt` so sync pushes them.
- * Every record is checked first, so a backup that cannot be used changes nothing.
+ * Every record is checked first, so a backup that cannot be used changes nothing. `current` is the
+ * library as just read (the safety backup taken before), so it is not read a second time.
  */
 export async function restoreBackup(
   repository: LibraryRepository,
   backup: RecoveryBackup,
   clock: Clock = systemClock,
   onProgress?: WriteProgress,
+  current?: LibraryLists,
 ): Promise<void> {
   const restoredAt = nowIso(clock);
   const restored = restorableRecords(backup, restoredAt);
-  const { books, shelves, goals } = await readLibraryLists(repository);
+  const { books, shelves, goals } = current ?? (await readLibraryLists(repository));
   const keep = (list: { id: string }[]) => new Set(list.map((record) => record.id));
   const [bookIds, shelfIds, goalIds] = [keep(restored.books), keep(restored.shelves), keep(restored.goals)];
   // A kept shelf that changes its name steps aside first: the browser store holds shelf names unique,

@@ -1,6 +1,7 @@
 // The root view's backup handlers (safety, manual and daily backups, restore, delete, the Tools lists)
 // as plain functions over the repository, the library refresh, the view preferences and the dialogs.
 import type { LibraryRepository } from "../../data/store/libraryRepository";
+import type { Book } from "../../data/records/records";
 import { runDestructiveFlow } from "../../data/store/destructiveFlow";
 import { reportFlowStage, writingProgress } from "../../data/store/flowProgress";
 import { APP_VERSION } from "../../data/records/version";
@@ -163,9 +164,10 @@ async function restoreConfirmed<I>(repository: LibraryRepository, backup: Recove
     await runDestructiveFlow("restore", async () => {
       started = true;
       reportFlowStage({ flow: "restore", stage: "backup" });
-      await takeSafetyBackup("before-restore", dependencies);
+      // Nothing else writes while this flow runs: the safety backup holds the library as it stands.
+      const safety = await takeSafetyBackup("before-restore", dependencies);
       try {
-        await restoreBackup(repository, backup, dependencies.clock, writingProgress("restore"));
+        await restoreBackup(repository, backup, dependencies.clock, writingProgress("restore"), safety && { ...safety, books: safety.books as Book[] });
         applyBackupPreferences(backup, dependencies.preferences);
       } finally {
         // Also after a failure part-way, so the page shows what the store now holds.
