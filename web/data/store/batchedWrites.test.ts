@@ -33,3 +33,29 @@ test("a failed batch sends nothing after it and rejects with its error", async (
   expect(batches).toHaveLength(2);
   expect(progress).toEqual([0, 500]);
 });
+
+test("a run of the reader's own shelf deletions goes in as one deletion of those shelves, in its place", async () => {
+  const calls: string[] = [];
+  const repository = {
+    async applyWrites(writes: readonly LibraryWrite[]) {
+      calls.push(writes.map((write) => write.op).join(" "));
+    },
+    async deleteShelves(ids: readonly string[]) {
+      calls.push(`deleteShelves ${ids.join(",")}`);
+    },
+  } as unknown as LibraryRepository;
+  const progress: number[] = [];
+  await applyWritesInBatches(
+    repository,
+    [
+      ...bookPuts([makeBook({ id: "a" })]),
+      { op: "deleteShelf", id: "s1", tombstone: true },
+      { op: "deleteShelf", id: "s2", tombstone: true },
+      { op: "deleteShelf", id: "s3", tombstone: false },
+      { op: "deleteShelf", id: "s4", tombstone: true },
+    ],
+    (written) => progress.push(written),
+  );
+  expect(calls).toEqual(["putBook", "deleteShelves s1,s2", "deleteShelf", "deleteShelves s4"]);
+  expect(progress).toEqual([0, 1, 3, 4, 5]);
+});
