@@ -369,9 +369,10 @@ def main():
             ours, floor = bench.bulk_put(10000)
             ratio_line("bulkPutBooks of 10,000 books through the window", ours, floor, " ms", 3)
         if not only or "flows" in only:
-            runs = bench.flows(10000)
+            count = int(os.environ.get("BENCH_FLOW_BOOKS", "10000"))
+            runs = bench.flows(count)
             floor = [run["stringify"] for run in runs]
-            print(f"the many-record flows, 10,000 books with 4 backups stored ({runs[0]['importedBooks']:,} books imported):")
+            print(f"the many-record flows, {count:,} books with 4 backups stored ({runs[0]['importedBooks']:,} books imported):")
             for key, label, goal in (("list", "list the stored backups (every start)", "-"), ("create", "create a backup", "1 s"),
                                      ("apply", "apply a 1,500-row Goodreads import", "3 s"), ("undo", "undo that import", "-"),
                                      ("restore", "restore the newest backup", "3 s")):
