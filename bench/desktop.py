@@ -6,6 +6,7 @@ against its floor measured in the same run. Prints medians with their spread; ne
   memory (PSS of all processes, settled) with 10,000 books         vs the bare window
   bulkPutBooks of 10,000 books through the window                  vs the same statements, SQLite autocommit
   memory of the host and web process after one 50 MB argument      vs the same processes before it
+  the many-record flows, 10,000 books with 4 backups stored          vs JSON.stringify of the library
 """
 
 import json
@@ -220,6 +221,8 @@ class Bench:
         return 0
 
     def call_page(self, name, *args):
+        # A flow at 10,000 books outlasts the session's default 30 s for an asynchronous script.
+        self.driver.s("POST", "/timeouts", {"script": 900_000})
         self.driver.s("POST", "/execute/sync", {"script": self.page_bundle, "args": []})
         answer = self.driver.s("POST", "/execute/async", {"script": CALL_BENCH, "args": [name, list(args)]}, timeout=900)
         if isinstance(answer, str):
@@ -321,6 +324,16 @@ class Bench:
         self.close()
         return took, (host_before, host_after), (web_before, web_after)
 
+    def flows(self, count):
+        """Each flow's milliseconds per run, as the window runs them on a database of its own."""
+        runs = []
+        for run in range(max(3, RUNS // 2)):
+            fill_library(self.db_path, 0)
+            self.start(LEAFMARK, "arguments[0](!!document.querySelector('.page-header'))")
+            runs.append(self.call_page("flows", f"sqlite:bench-flows-{run}-{random.randrange(1 << 30)}.db", count))
+            self.close()
+        return runs
+
     def end(self):
         self.driver_process.terminate()
         self.driver_process.wait(timeout=10)
@@ -355,6 +368,15 @@ def main():
         if not only or "bulk" in only:
             ours, floor = bench.bulk_put(10000)
             ratio_line("bulkPutBooks of 10,000 books through the window", ours, floor, " ms", 3)
+        if not only or "flows" in only:
+            count = int(os.environ.get("BENCH_FLOW_BOOKS", "10000"))
+            runs = bench.flows(count)
+            floor = [run["stringify"] for run in runs]
+            print(f"the many-record flows, {count:,} books with 4 backups stored ({runs[0]['importedBooks']:,} books imported):")
+            for key, label, goal in (("list", "list the stored backups (every start)", "-"), ("create", "create a backup", "1 s"),
+                                     ("apply", "apply a 1,500-row Goodreads import", "3 s"), ("undo", "undo that import", "-"),
+                                     ("restore", "restore the newest backup", "3 s")):
+                ratio_line(f"  {label}", [run[key] for run in runs], floor, " ms", goal)
         if not only or "large" in only:
             took, host, web = bench.large_argument(50)
             print(f"one 50 MB argument ({took:.0f} ms): host PSS {host[0]:.0f} -> {host[1]:.0f} MiB, "

@@ -2,7 +2,7 @@
 # Prints the desktop program's figures against their floors (see bench/desktop.py): start-up to the
 # library's first paint with 1,000 and 50,000 books and memory with 10,000 against a bare WebKitGTK
 # window, bulkPutBooks of 10,000 books through the window against SQLite autocommit, and the memory
-# after one 50 MB argument. BENCH_ONLY=startup,memory,bulk,large picks some; BENCH_RUNS sets the runs
+# after one 50 MB argument. BENCH_ONLY=startup,memory,bulk,flows,large picks some; BENCH_RUNS sets the runs, BENCH_FLOW_BOOKS the flows library (10,000)
 # (BENCH_STARTUP_RUNS those of start-up).
 set -euo pipefail
 cd "$(dirname "$0")/.."

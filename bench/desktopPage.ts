@@ -4,6 +4,7 @@ import { load } from "../web/data/desktop/sql";
 import { SqliteRepository, TABLE_STATEMENTS } from "../web/data/store/sqliteRepository";
 import { executeInOrder } from "../web/data/store/statementPipeline";
 import { generatedBooks } from "../web/bench/generatedLibrary";
+import { timeFlows } from "../web/bench/flowFigures";
 
 async function openStore(db: string): Promise<SqliteRepository> {
   const sql = await load(db);
@@ -19,6 +20,11 @@ async function openStore(db: string): Promise<SqliteRepository> {
     const start = performance.now();
     await store.bulkPutBooks(books);
     return performance.now() - start;
+  },
+  /** Milliseconds of each many-record flow on a new database `db` filled with `count` generated books and four backups. */
+  async flows(db: string, count: number): Promise<Record<string, number>> {
+    const { imported, restored, ...times } = await timeFlows(await openStore(db), count);
+    return { ...times, importedBooks: imported.length, restoredBooks: restored.length };
   },
   /** One execute whose value is a text of `bytes` bytes; answers its milliseconds. */
   async largeArgument(db: string, bytes: number): Promise<number> {

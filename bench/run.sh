@@ -8,15 +8,18 @@ cd "$(dirname "$0")/.."
 echo "== one SQL execute through the bridge (host core, no web view) against SQLite's C API"
 bash bench/bridge-dispatch.sh
 
-echo "== the desktop program under Xvfb: start-up, memory, bulkPutBooks, a 50 MB argument"
+echo "== the desktop program under Xvfb: start-up, memory, bulkPutBooks, the many-record flows, a 50 MB argument"
 bash bench/desktop.sh
 
-# Search and statistics over generated libraries against one plain pass over the same fields, and the web
-# app's start in chromium against a blank page: the page's benchmark commands, one per line.
+# Search and statistics over generated libraries against one plain pass over the same fields, the web
+# app's start in chromium against a blank page, the Goodreads parse and plan against tokenising the file,
+# and the many-record flows on both stores: the page's benchmark commands, one per line.
 page_figures=(
   "bash bench/page.sh search"
   "bash bench/page.sh stats"
   "bash bench/webapp.sh"
+  "bash bench/page.sh importPlan"
+  "bash bench/flows.sh"
 )
 for command in "${page_figures[@]}"; do
   echo "== $command"

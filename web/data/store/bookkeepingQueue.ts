@@ -14,11 +14,15 @@ export function queueBookkeeping<T>(repository: LibraryRepository, update: () =>
 
 /** Reads a JSON list from the bookkeeping table; a missing or unreadable value is an empty list. */
 export async function readBookkeepingList<T>(repository: LibraryRepository, key: string): Promise<T[]> {
-  const text = await repository.getMeta(key);
+  return parseBookkeepingList<T>(await repository.getMeta(key));
+}
+
+/** A stored list's text as a list; a missing or unreadable text is an empty list. */
+export function parseBookkeepingList<T>(text: string | undefined): T[] {
   if (!text) return [];
   try {
-    const value = JSON.parse(text);
-    return Array.isArray(value) ? value : [];
+    const value: unknown = JSON.parse(text);
+    return Array.isArray(value) ? (value as T[]) : [];
   } catch {
     return [];
   }

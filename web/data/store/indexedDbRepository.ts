@@ -2,7 +2,7 @@
 // the first so that databases written by earlier versions open and upgrade in one go.
 import Dexie, { type Table, type Transaction } from "dexie";
 import type { LibraryRepository, LibraryWrite } from "./libraryRepository";
-import { hasValidOrder, sortGoals, withoutShelf, withoutUndefined } from "./libraryRepository";
+import { hasValidOrder, sortGoals, withoutShelf, withoutShelves, withoutUndefined } from "./libraryRepository";
 import { normalizeBook, normalizeGoal, sortShelves, type Book, type Goal, type Shelf, type Tombstone } from "../records/records";
 import type { BrowserStoreSnapshot } from "./sqliteRepository";
 import { sharedCollator } from "../records/textKeys";
@@ -183,6 +183,20 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
     await this.db.transaction("rw", this.db.goals, this.db.goalTombstones, async () => {
       await this.db.goals.delete(id);
       if (tombstone) await this.db.goalTombstones.put({ id, deletedAt: nowIso(this.clock) });
+    });
+  }
+
+  async deleteShelves(ids: readonly string[]): Promise<void> {
+    if (ids.length === 0) return;
+    const now = nowIso(this.clock);
+    const gone = new Set(ids);
+    await this.db.transaction("rw", this.db.books, this.db.shelves, this.db.shelfTombstones, async () => {
+      const changed = (await this.db.books.toArray())
+        .map((book) => withoutShelves(book, gone, now))
+        .filter((book): book is Book => book !== undefined);
+      if (changed.length > 0) await this.db.books.bulkPut(changed);
+      await this.db.shelves.bulkDelete([...ids]);
+      await this.db.shelfTombstones.bulkPut(ids.map((id) => ({ id, deletedAt: now })));
     });
   }
 

@@ -43,6 +43,11 @@ export interface LibraryRepository {
    * shelf that no longer exists; readers treat such ids as absent.
    */
   deleteShelf(id: string, tombstone?: boolean): Promise<void>;
+  /**
+   * The reader's own deletion of several shelves at once, as `deleteShelf` of each with its tombstone,
+   * taking the ids out of the books in one pass over them instead of one pass per shelf.
+   */
+  deleteShelves(ids: readonly string[]): Promise<void>;
   listGoals(): Promise<Goal[]>;
   putGoal(goal: Goal): Promise<void>;
   bulkPutGoals(goals: Goal[]): Promise<void>;
@@ -93,9 +98,14 @@ export const hasValidOrder = (shelf: Shelf) => typeof shelf.order === "number" &
 
 /** A copy of the book without the shelf id, stamped with the deletion time; nothing when it was not listed. */
 export function withoutShelf(book: Book, shelfId: string, now: string): Book | undefined {
-  const shelfIds = Array.isArray(book.shelfIds) ? book.shelfIds : [];
-  if (!shelfIds.includes(shelfId)) return undefined;
-  return { ...book, shelfIds: shelfIds.filter((id) => id !== shelfId), updatedAt: now };
+  return withoutShelves(book, new Set([shelfId]), now);
+}
+
+/** A copy of the book without any of the shelf ids, stamped with the deletion time; nothing when it listed none. */
+export function withoutShelves(book: Book, shelfIds: ReadonlySet<string>, now: string): Book | undefined {
+  const listed = Array.isArray(book.shelfIds) ? book.shelfIds : [];
+  if (!listed.some((id) => shelfIds.has(id))) return undefined;
+  return { ...book, shelfIds: listed.filter((id) => !shelfIds.has(id)), updatedAt: now };
 }
 
 /** A copy without keys whose value is undefined: the browser store would otherwise keep them. */

@@ -1,6 +1,6 @@
 // The library kept in the host's SQLite database: one JSON row per record, one statement per call.
 import type { LibraryRepository, LibraryWrite } from "./libraryRepository";
-import { bookPuts, goalPuts, hasValidOrder, shelfPuts, sortGoals, withoutShelf } from "./libraryRepository";
+import { bookPuts, goalPuts, hasValidOrder, shelfPuts, sortGoals, withoutShelf, withoutShelves } from "./libraryRepository";
 import { executeInOrder, StatementPipeline, type Statement } from "./statementPipeline";
 import { normalizeBook, normalizeGoal, sortShelves, type Book, type Goal, type Shelf, type Tombstone } from "../records/records";
 import { sharedCollator } from "../records/textKeys";
@@ -126,6 +126,22 @@ export class SqliteRepository implements LibraryRepository {
   async deleteGoal(id: string, tombstone = true): Promise<void> {
     await this.db.execute(DELETE_GOAL, [id]);
     if (tombstone) await this.db.execute(PUT_GOAL_TOMBSTONE, [id, nowIso(this.clock)]);
+  }
+
+  async deleteShelves(ids: readonly string[]): Promise<void> {
+    if (ids.length === 0) return;
+    const now = nowIso(this.clock);
+    const gone = new Set(ids);
+    const rows = await this.db.select<{ id: string; data: string }>("SELECT id, data FROM books");
+    const pipeline = new StatementPipeline(this.db);
+    for (const row of rows) {
+      const changed = withoutShelves(normalizeBook(JSON.parse(row.data)), gone, now);
+      if (changed) await pipeline.send(PUT_BOOK, [changed.id, JSON.stringify(changed), changed.updatedAt]);
+    }
+    // The shelves go only once every book has let go of them.
+    await pipeline.settle();
+    for (const id of ids) await pipeline.sendStep({ first: [DELETE_SHELF, [id]], then: [PUT_SHELF_TOMBSTONE, [id, now]], key: `shelf:${id}` });
+    await pipeline.settle();
   }
 
   async listTombstones(): Promise<Tombstone[]> {

@@ -24,6 +24,7 @@ import {
   type PreferenceControls,
 } from "./recoveryBackupFlows";
 import { buildLibraryExport } from "./libraryExport";
+import { backupIndexKey } from "./storedBackups";
 import { newRepository, settableClock, textFile } from "./libraryExport.fixtures";
 
 const preferences = { layout: "grid", visibleColumns: ["title", "author"] };
@@ -116,7 +117,7 @@ test("seven overlapping writers leave the five newest backups and lose none of t
   expect(stored).toHaveLength(5);
   expect(new Set(stored).size).toBe(5);
   expect(stored.every((createdAt) => backups.some((backup) => backup.createdAt === createdAt))).toBe(true);
-  expect(JSON.parse((await repository.getMeta(localBackupsKey))!)).toHaveLength(5);
+  expect(JSON.parse((await repository.getMeta(backupIndexKey))!)).toHaveLength(5);
 });
 
 test("deleting a backup removes every entry taken at the same moment and keeps the rest", async () => {
@@ -176,7 +177,7 @@ test("a restore deletes what the backup lacks with tombstones and puts the rest 
   expect((await repository.listTombstones()).map((t) => t.id)).toEqual(["b"]);
   expect((await repository.listShelfTombstones()).map((t) => t.id)).toEqual(["s2"]);
   expect((await repository.listGoalTombstones()).map((t) => t.id)).toEqual(["g2"]);
-  expect((await listRecoveryBackups(repository)).map((entry) => [entry.reason, entry.books.length])).toEqual([["before-restore", 2]]);
+  expect((await listRecoveryBackups(repository)).map((entry) => [entry.reason, entry.bookCount])).toEqual([["before-restore", 2]]);
   expect(preferenceState).toEqual({ layout: "table", visibleColumns: ["title", "author", "rating"] });
   expect(calls).toMatchObject({ refreshed: 1, synced: 1 });
 });

@@ -2,7 +2,8 @@
 // the once-a-day automatic backup, and restoring a snapshot over the library.
 import type { Book, Goal, Shelf } from "../../data/records/records";
 import { bookDeletes, bookPuts, goalPuts, shelfPuts, type LibraryRepository, type LibraryWrite } from "../../data/store/libraryRepository";
-import { readBookkeepingList, updateBookkeepingList } from "../../data/store/bookkeepingQueue";
+import { applyWritesInBatches, type WriteProgress } from "../../data/store/batchedWrites";
+import { backupStore, localBackupsKey, maxRecoveryBackups, type StoredBackup } from "./storedBackups";
 import { withoutCoverCache } from "../../data/records/withoutCoverCache";
 import { nowIso, systemClock, type Clock } from "../../data/records/clock";
 import { todayUtc } from "../../data/records/calendarDates";
@@ -20,9 +21,8 @@ import {
 } from "../../data/records/outsideRecords";
 
 export const recoveryBackupFormat = "leafmark-backup";
-export const localBackupsKey = "localBackups:v1";
 export const lastAutomaticBackupDateKey = "lastAutomaticBackupDate:v1";
-export const maxRecoveryBackups = 5;
+export { localBackupsKey, maxRecoveryBackups, type StoredBackup };
 export const notRecoveryBackupMessage = "This file is not a Leafmark recovery backup.";
 
 export type BackupReason =
@@ -77,16 +77,26 @@ export function isRecoveryBackup(value: unknown): value is RecoveryBackup {
   );
 }
 
-/** Takes a snapshot of the whole library and stores it in front of the list, keeping the five newest. */
-export async function createRecoveryBackup(
-  repository: LibraryRepository,
+export interface LibraryLists {
+  books: Book[];
+  shelves: Shelf[];
+  goals: Goal[];
+}
+
+export async function readLibraryLists(repository: LibraryRepository): Promise<LibraryLists> {
+  const [books, shelves, goals] = await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()]);
+  return { books, shelves, goals };
+}
+
+/** The snapshot of the lists as read, taken now. */
+export function buildRecoveryBackup(
+  { books, shelves, goals }: LibraryLists,
   appVersion: string,
   reason: BackupReason,
   preferences: BackupPreferences,
   clock: Clock = systemClock,
-): Promise<RecoveryBackup> {
-  const [books, shelves, goals] = await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()]);
-  const backup: RecoveryBackup = {
+): RecoveryBackup {
+  return {
     format: recoveryBackupFormat,
     backupVersion: 1,
     appVersion,
@@ -97,23 +107,41 @@ export async function createRecoveryBackup(
     goals,
     preferences: { layout: preferences.layout, visibleColumns: [...preferences.visibleColumns] },
   };
-  return updateBookkeepingList<unknown, RecoveryBackup>(repository, localBackupsKey, (stored) => ({
-    list: [backup, ...stored.filter(isRecoveryBackup)].slice(0, maxRecoveryBackups),
-    result: backup,
-  }));
 }
 
-/** The valid stored backups, newest first; an unreadable list is empty. */
-export async function listRecoveryBackups(repository: LibraryRepository): Promise<RecoveryBackup[]> {
-  return (await readBookkeepingList<unknown>(repository, localBackupsKey)).filter(isRecoveryBackup);
+const storedBackups = (repository: LibraryRepository) => backupStore(repository, { isBackup: isRecoveryBackup });
+
+/** Stores the backup in front of the list, keeping the five newest. */
+export async function storeRecoveryBackup(repository: LibraryRepository, backup: RecoveryBackup): Promise<RecoveryBackup> {
+  await storedBackups(repository).add(backup);
+  return backup;
+}
+
+/** Takes a snapshot of the whole library and stores it in front of the list, keeping the five newest. */
+export async function createRecoveryBackup(
+  repository: LibraryRepository,
+  appVersion: string,
+  reason: BackupReason,
+  preferences: BackupPreferences,
+  clock: Clock = systemClock,
+): Promise<RecoveryBackup> {
+  const backup = buildRecoveryBackup(await readLibraryLists(repository), appVersion, reason, preferences, clock);
+  return storeRecoveryBackup(repository, backup);
+}
+
+/** The stored backups, newest first, without their content; an unreadable list is empty. */
+export function listRecoveryBackups(repository: LibraryRepository): Promise<StoredBackup[]> {
+  return storedBackups(repository).list();
+}
+
+/** The whole content of a listed backup, for a restore or a download. */
+export function readRecoveryBackup(repository: LibraryRepository, stored: StoredBackup): Promise<RecoveryBackup> {
+  return storedBackups(repository).read(stored);
 }
 
 /** Removes every stored backup taken at that moment. */
 export function deleteRecoveryBackup(repository: LibraryRepository, createdAt: string | undefined): Promise<void> {
-  return updateBookkeepingList<unknown>(repository, localBackupsKey, (stored) => ({
-    list: stored.filter(isRecoveryBackup).filter((backup) => backup.createdAt !== createdAt),
-    result: undefined,
-  }));
+  return storedBackups(repository).removeTakenAt(createdAt);
 }
 
 /** The backup in a file's text; text that is not JSON fails in words. */
@@ -194,19 +222,26 @@ export function restorableRecords(
 /**
  * Replaces the library by the backup: records the backup lacks are deleted with tombstones (so sync
  * carries the deletions), then the backup's records are put with a new `updatedAt` so sync pushes them.
- * Every record is checked first, so a backup that cannot be used changes nothing.
+ * Every record is checked first, so a backup that cannot be used changes nothing. `current` is the
+ * library as just read (the safety backup taken before), so it is not read a second time.
  */
-export async function restoreBackup(repository: LibraryRepository, backup: RecoveryBackup, clock: Clock = systemClock): Promise<void> {
+export async function restoreBackup(
+  repository: LibraryRepository,
+  backup: RecoveryBackup,
+  clock: Clock = systemClock,
+  onProgress?: WriteProgress,
+  current?: LibraryLists,
+): Promise<void> {
   const restoredAt = nowIso(clock);
   const restored = restorableRecords(backup, restoredAt);
-  const [books, shelves, goals] = await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()]);
+  const { books, shelves, goals } = current ?? (await readLibraryLists(repository));
   const keep = (list: { id: string }[]) => new Set(list.map((record) => record.id));
   const [bookIds, shelfIds, goalIds] = [keep(restored.books), keep(restored.shelves), keep(restored.goals)];
   // A kept shelf that changes its name steps aside first: the browser store holds shelf names unique,
   // so a backup that swaps two names could otherwise never be put back. No tombstone: it returns below.
   const restoredNames = new Map(restored.shelves.map((shelf) => [shelf.id, shelf.name]));
   const renamed = shelves.filter((shelf) => shelfIds.has(shelf.id) && shelf.name !== restoredNames.get(shelf.id));
-  await repository.applyWrites([
+  await applyWritesInBatches(repository, [
     ...bookDeletes(books.filter((book) => !bookIds.has(book.id)).map((book) => book.id)),
     ...goals.filter((goal) => !goalIds.has(goal.id)).map((goal): LibraryWrite => ({ op: "deleteGoal", id: goal.id, tombstone: true })),
     ...shelves.filter((shelf) => !shelfIds.has(shelf.id)).map((shelf): LibraryWrite => ({ op: "deleteShelf", id: shelf.id, tombstone: true })),
@@ -214,7 +249,7 @@ export async function restoreBackup(repository: LibraryRepository, backup: Recov
     ...shelfPuts(restored.shelves),
     ...goalPuts(restored.goals),
     ...bookPuts(restored.books),
-  ]);
+  ], onProgress);
 }
 
 const dailyRuns = new WeakMap<LibraryRepository, Promise<boolean>>();
@@ -234,8 +269,9 @@ export function runDailyBackup(
   const run = (async () => {
     const today = todayUtc(clock);
     if ((await repository.getMeta(lastAutomaticBackupDateKey)) === today) return false;
-    if ((await repository.listBooks()).length === 0) return false;
-    await createRecoveryBackup(repository, appVersion, "automatic", preferences, clock);
+    const lists = await readLibraryLists(repository);
+    if (lists.books.length === 0) return false;
+    await storeRecoveryBackup(repository, buildRecoveryBackup(lists, appVersion, "automatic", preferences, clock));
     await repository.setMeta(lastAutomaticBackupDateKey, today);
     return true;
   })().finally(() => dailyRuns.delete(repository));

@@ -1,7 +1,9 @@
 // The root view's backup handlers (safety, manual and daily backups, restore, delete, the Tools lists)
 // as plain functions over the repository, the library refresh, the view preferences and the dialogs.
 import type { LibraryRepository } from "../../data/store/libraryRepository";
+import type { Book } from "../../data/records/records";
 import { runDestructiveFlow } from "../../data/store/destructiveFlow";
+import { reportFlowStage, writingProgress } from "../../data/store/flowProgress";
 import { APP_VERSION } from "../../data/records/version";
 import type { Clock } from "../../data/records/clock";
 import {
@@ -19,16 +21,21 @@ import type { SaveFile } from "./download";
 import { failureText } from "../../data/records/failureText";
 import { isRawRecord as isPlainObject } from "../../data/records/outsideRecords";
 import {
+  buildRecoveryBackup,
   createRecoveryBackup,
   deleteRecoveryBackup,
   downloadRecoveryBackup,
   listRecoveryBackups,
   parseRecoveryBackup,
+  readLibraryLists,
+  readRecoveryBackup,
   restoreBackup,
   runDailyBackup,
+  storeRecoveryBackup,
   type BackupPreferences,
   type BackupReason,
   type RecoveryBackup,
+  type StoredBackup,
 } from "./recoveryBackup";
 
 /** The library layout and visible columns as the library view shows them, and how to change them. */
@@ -59,7 +66,7 @@ export function applyBackupPreferences(backup: RecoveryBackup, preferences: Pref
 }
 
 export interface BackupLists<I> {
-  backups: RecoveryBackup[];
+  backups: StoredBackup[];
   imports: I[];
 }
 
@@ -104,14 +111,11 @@ const reloadQuietly = <I>(dependencies: BackupFlowDependencies<I>) => reloadBack
 export async function takeSafetyBackup<I>(reason: BackupReason, dependencies: BackupFlowDependencies<I>): Promise<RecoveryBackup | undefined> {
   const repository = dependencies.repository;
   if (!repository) return undefined;
-  if ((await repository.listBooks()).length === 0) return undefined;
-  const backup = await createRecoveryBackup(
-    repository,
-    dependencies.appVersion ?? APP_VERSION,
-    reason,
-    currentPreferences(dependencies.preferences),
-    dependencies.clock,
-  );
+  // One read of the library decides and makes the backup.
+  const lists = await readLibraryLists(repository);
+  if (lists.books.length === 0) return undefined;
+  const preferences = currentPreferences(dependencies.preferences);
+  const backup = await storeRecoveryBackup(repository, buildRecoveryBackup(lists, dependencies.appVersion ?? APP_VERSION, reason, preferences, dependencies.clock));
   await reloadQuietly(dependencies);
   return backup;
 }
@@ -147,28 +151,37 @@ export async function handleCreateBackup<I>(dependencies: BackupFlowDependencies
   await reloadQuietly(dependencies);
 }
 
-export const restoreQuestion = (backup: RecoveryBackup) =>
+export const restoreQuestion = (backup: { createdAt?: string }) =>
   `Restore the backup from ${formatLocalDateTime(backup.createdAt)}? Unlike Import, Restore replaces the current local library with the snapshot. A safety backup of the current library will be created first.`;
 
 const restoreFailure = (error: unknown) => `Could not restore this backup: ${failureText(error, "unknown error")}`;
 
+export const restoredMessage = (backup: RecoveryBackup) => `The backup from ${formatLocalDateTime(backup.createdAt)} is restored.`;
+
 async function restoreConfirmed<I>(repository: LibraryRepository, backup: RecoveryBackup, dependencies: BackupFlowDependencies<I>): Promise<void> {
+  let started = false;
   try {
     await runDestructiveFlow("restore", async () => {
-      await takeSafetyBackup("before-restore", dependencies);
+      started = true;
+      reportFlowStage({ flow: "restore", stage: "backup" });
+      // Nothing else writes while this flow runs: the safety backup holds the library as it stands.
+      const safety = await takeSafetyBackup("before-restore", dependencies);
       try {
-        await restoreBackup(repository, backup, dependencies.clock);
+        await restoreBackup(repository, backup, dependencies.clock, writingProgress("restore"), safety && { ...safety, books: safety.books as Book[] });
         applyBackupPreferences(backup, dependencies.preferences);
       } finally {
         // Also after a failure part-way, so the page shows what the store now holds.
+        reportFlowStage({ flow: "restore", stage: "reloading" });
         await dependencies.refreshLibrary(repository).catch(() => undefined);
         await reloadQuietly(dependencies);
       }
     });
   } catch (error) {
+    if (started) reportFlowStage(undefined);
     dependencies.alert(restoreFailure(error));
     return;
   }
+  reportFlowStage({ flow: "restore", stage: "done", message: restoredMessage(backup) });
   dependencies.startSync?.();
 }
 
@@ -178,6 +191,35 @@ export async function handleRestoreBackup<I>(backup: RecoveryBackup, dependencie
   if (!repository) return;
   if (!dependencies.confirm(restoreQuestion(backup))) return;
   await restoreConfirmed(repository, backup, dependencies);
+}
+
+/**
+ * Restores a stored backup after the reader confirms. Its content is read before the before-restore
+ * backup is taken, so the restore works on the backup in hand even when that backup pushes it out.
+ */
+export async function handleRestoreStoredBackup<I>(stored: StoredBackup, dependencies: BackupFlowDependencies<I>): Promise<void> {
+  const repository = dependencies.repository;
+  if (!repository) return;
+  if (!dependencies.confirm(restoreQuestion(stored))) return;
+  let backup: RecoveryBackup;
+  try {
+    backup = await readRecoveryBackup(repository, stored);
+  } catch (error) {
+    dependencies.alert(restoreFailure(error));
+    return;
+  }
+  await restoreConfirmed(repository, backup, dependencies);
+}
+
+/** Offers a stored backup as a file; one that cannot be read is alerted. */
+export async function handleDownloadStoredBackup<I>(stored: StoredBackup, dependencies: BackupFlowDependencies<I>): Promise<void> {
+  const repository = dependencies.repository;
+  if (!repository) return;
+  try {
+    downloadRecoveryBackup(await readRecoveryBackup(repository, stored), dependencies.saveFile);
+  } catch (error) {
+    dependencies.alert(`Could not download this backup: ${failureText(error, "unknown error")}`);
+  }
 }
 
 /** Restores a chosen file; a file that is not a recovery backup is refused before anything is asked. */
@@ -194,7 +236,7 @@ export async function handleRestoreBackupFile<I>(file: ChosenFile, dependencies:
 }
 
 /** Deletes a stored backup at once, without a question. */
-export async function handleDeleteBackup<I>(backup: RecoveryBackup, dependencies: BackupFlowDependencies<I>): Promise<void> {
+export async function handleDeleteBackup<I>(backup: StoredBackup, dependencies: BackupFlowDependencies<I>): Promise<void> {
   const repository = dependencies.repository;
   if (!repository) return;
   try {
@@ -204,5 +246,3 @@ export async function handleDeleteBackup<I>(backup: RecoveryBackup, dependencies
   }
   await reloadQuietly(dependencies);
 }
-
-export { downloadRecoveryBackup };

@@ -13,12 +13,23 @@ export const sourceKeyPrefix = "source:";
 export const isbnKeyPrefix = "isbn:";
 export const titleKeyPrefix = "title:";
 
+/** The text of a title or author as it appears in a title key. */
+export type KeyText = (text: unknown) => string;
+
 /**
  * The book's keys in matching order: one "source:" key per source id (compared as text), the "isbn:"
  * key, the "title:" key. A title or author without any letter or digit gives no title key, since an
  * empty key proves nothing about two books.
  */
-export function identityKeys(book: Book): string[] {
+export function identityKeys(book: Book, keyText: KeyText = identityKeyText): string[] {
+  const keys = sourceAndIsbnKeys(book);
+  const title = keyText(book.title);
+  const author = keyText(book.author);
+  if (title && author) keys.push(titleKey(title, author));
+  return keys;
+}
+
+function sourceAndIsbnKeys(book: Book): string[] {
   const keys: string[] = [];
   const sourceIds = book.sourceIds;
   if (sourceIds !== null && typeof sourceIds === "object") {
@@ -29,10 +40,22 @@ export function identityKeys(book: Book): string[] {
   }
   const isbn = normalizeIsbn(book.isbn);
   if (isbn) keys.push(`${isbnKeyPrefix}${isbn}`);
-  const title = identityKeyText(book.title);
-  const author = identityKeyText(book.author);
-  if (title && author) keys.push(`${titleKeyPrefix}${title}|${author}`);
   return keys;
+}
+
+// Key texts hold only letters, digits and blanks, so the bar parts a title key unambiguously.
+const titleKey = (title: string, author: string) => `${titleKeyPrefix}${title}|${author}`;
+const authorOfTitleKey = (key: string) => key.slice(key.lastIndexOf("|") + 1);
+
+/** `identityKeyText` remembering its answers, for texts that repeat (authors) within one plan. */
+export function cachedKeyText(): KeyText {
+  const known = new Map<string, string>();
+  return (text) => {
+    if (typeof text !== "string") return identityKeyText(text);
+    let key = known.get(text);
+    if (key === undefined) known.set(text, (key = identityKeyText(text)));
+    return key;
+  };
 }
 
 export function addToIdentityIndex(index: IdentityIndex, key: string, id: string): void {
@@ -45,6 +68,26 @@ export function buildIdentityIndex(books: readonly Book[]): IdentityIndex {
   const index: IdentityIndex = new Map();
   for (const book of books) {
     for (const key of identityKeys(book)) addToIdentityIndex(index, key, book.id);
+  }
+  return index;
+}
+
+/**
+ * The index of the books restricted to the keys that will be looked up: the same answer for every
+ * wanted key as `buildIdentityIndex`, without building an entry for each key of a large library. A
+ * book's title key is worked out only when its author's part is wanted.
+ */
+export function buildWantedIdentityIndex(books: readonly Book[], wanted: ReadonlySet<string>, keyText: KeyText = cachedKeyText()): IdentityIndex {
+  const wantedAuthors = new Set<string>();
+  for (const key of wanted) if (key.startsWith(titleKeyPrefix)) wantedAuthors.add(authorOfTitleKey(key));
+  const index: IdentityIndex = new Map();
+  for (const book of books) {
+    for (const key of sourceAndIsbnKeys(book)) if (wanted.has(key)) addToIdentityIndex(index, key, book.id);
+    const author = keyText(book.author);
+    if (!author || !wantedAuthors.has(author)) continue;
+    const title = keyText(book.title);
+    const key = title ? titleKey(title, author) : undefined;
+    if (key !== undefined && wanted.has(key)) addToIdentityIndex(index, key, book.id);
   }
   return index;
 }

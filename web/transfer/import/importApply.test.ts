@@ -159,7 +159,7 @@ describe("applying and undoing an import", () => {
     const { repository, services, root, alerts, snapshot } = await setUp();
     await prepareImport(goodreadsFile, "goodreads", services);
     const entry = await confirmImport(root.pending, services);
-    repository.deleteShelf = async () => {
+    repository.deleteShelves = async () => {
       throw new Error("The store went away.");
     };
     expect(await handleUndoImport(entry!, services)).toBeUndefined();

@@ -1,6 +1,8 @@
 // Writes a previewed import plan to the library and records it in the import history, and the root
 // view's flow that confirms the preview.
 import { bookPuts, goalPuts, shelfPuts, type LibraryRepository } from "../../data/store/libraryRepository";
+import { applyWritesInBatches, type WriteProgress } from "../../data/store/batchedWrites";
+import { reportFlowStage, writingProgress } from "../../data/store/flowProgress";
 import { nowIso, randomId, systemClock, type Clock, type IdSource } from "../../data/records/clock";
 import { runDestructiveFlow } from "../../data/store/destructiveFlow";
 import { historyEntryOf, recordImportHistory, type ImportHistoryEntry, type ImportPlan } from "./importHistory";
@@ -36,48 +38,55 @@ export function startSync(runSync: ImportFlowServices["runSync"]): void {
 }
 
 /**
- * Writes the plan (shelves, then goals, then books, in one bulk write) and records it in the history.
- * A failure part-way records nothing; the desktop store keeps the writes made so far, the browser
- * store none of them.
+ * Writes the plan (shelves, then goals, then books, in bulk writes of one batch after another) and
+ * records it in the history. A failure part-way records nothing; the batches before it stay written,
+ * and of the failing batch the desktop store keeps the writes before the failure, the browser store none.
  */
 export async function applyImportPlan(
   repository: LibraryRepository,
   plan: ImportPlan,
-  sources: { clock?: Clock; newId?: IdSource } = {},
+  sources: { clock?: Clock; newId?: IdSource; onProgress?: WriteProgress } = {},
 ): Promise<ImportHistoryEntry> {
-  await repository.applyWrites([
+  const writes = [
     ...shelfPuts(plan.shelfChanges.map((change) => change.after)),
     ...goalPuts(plan.goalChanges.map((change) => change.after)),
     ...bookPuts(plan.bookChanges.map((change) => change.after)),
-  ]);
+  ];
+  await applyWritesInBatches(repository, writes, sources.onProgress);
   const entry = historyEntryOf(plan, (sources.newId ?? randomId)(), nowIso(sources.clock ?? systemClock));
   await recordImportHistory(repository, entry);
   return entry;
 }
 
 /**
- * Runs a destructive import change under the one-at-a-time lock, after its safety backup. A failure
- * (of the backup, which stops it before any write, or of the change) is alerted and gives nothing; the
- * library state is reloaded so it shows whatever was written before the failure.
+ * Runs a destructive import change under the one-at-a-time lock, after its safety backup, reporting
+ * each stage under the flow's name. A failure (of the backup, which stops it before any write, or of
+ * the change) is alerted and gives nothing; the library state is reloaded so it shows whatever was
+ * written before the failure.
  */
 export async function runGuardedChange<T>(
   name: string,
   reason: SafetyBackupReason,
   fallback: string,
   services: ImportFlowServices,
-  change: () => Promise<T>,
+  change: (onProgress: WriteProgress) => Promise<T>,
 ): Promise<T | undefined> {
+  let started = false;
   try {
     return await runDestructiveFlow(name, async () => {
+      started = true;
+      reportFlowStage({ flow: name, stage: "backup" });
       await services.takeSafetyBackup(reason);
       try {
-        return await change();
+        return await change(writingProgress(name));
       } catch (failure) {
+        reportFlowStage({ flow: name, stage: "reloading" });
         await services.refresh().catch(() => undefined);
         throw failure;
       }
     });
   } catch (failure) {
+    if (started) reportFlowStage(undefined);
     services.alert(failureText(failure, fallback));
     return undefined;
   }
@@ -93,18 +102,21 @@ export async function confirmImport(
 ): Promise<ImportHistoryEntry | undefined> {
   const { repository } = services;
   if (!repository || !plan) return undefined;
-  const entry = await runGuardedChange("import", "before-import", applyFailedMessage, services, () =>
-    applyImportPlan(repository, plan, services),
+  const entry = await runGuardedChange("import", "before-import", applyFailedMessage, services, (onProgress) =>
+    applyImportPlan(repository, plan, { ...services, onProgress }),
   );
   if (!entry) return undefined;
+  await reloadAfterChange("import", services);
+  // The import ends with the preview closing: no message of its own.
+  reportFlowStage(undefined);
   services.clearPendingPlan();
-  await reloadAfterChange(services);
   startSync(services.runSync);
   return entry;
 }
 
 /** The library state, then the Tools view's lists; a failure is shown, the change itself stands. */
-export async function reloadAfterChange(services: Pick<ImportFlowServices, "refresh" | "reloadBackupLists" | "alert">) {
+export async function reloadAfterChange(flow: string, services: Pick<ImportFlowServices, "refresh" | "reloadBackupLists" | "alert">) {
+  reportFlowStage({ flow, stage: "reloading" });
   try {
     await services.refresh();
     await services.reloadBackupLists();

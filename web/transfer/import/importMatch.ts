@@ -10,8 +10,12 @@ const none: ReadonlySet<string> = new Set();
  * entries match by entry id only) by ISBN, then by title and author. Two or more ids mean the
  * candidate is ambiguous.
  */
-export function findImportMatches(candidate: Book, index: IdentityIndex, source: PlanSource): ReadonlySet<string> {
-  const keys = identityKeys(candidate);
+export function findImportMatches(
+  candidate: Book,
+  index: IdentityIndex,
+  source: PlanSource,
+  keys: readonly string[] = identityKeys(candidate),
+): ReadonlySet<string> {
   // A copy, so the caller may extend the index while it holds the answer.
   const found = (key: string | undefined) => {
     const ids = key === undefined ? undefined : index.get(key);

@@ -4,7 +4,7 @@ import { isSmartShelf, type Book, type Shelf } from "../../data/records/records"
 import { nowIso, type IdSource } from "../../data/records/clock";
 import { resolveSources, type ImportBatch, type ImportItem, type ReaderSources } from "./importBatch";
 import { mergeImportedBook } from "./importMerge";
-import { addToIdentityIndex, buildIdentityIndex, identityKeys } from "./identityKeys";
+import { addToIdentityIndex, buildWantedIdentityIndex, cachedKeyText, identityKeys } from "./identityKeys";
 import { findImportMatches } from "./importMatch";
 import type { ImportPlan, ImportPreviewRow, PreviewAction, RecordChange } from "./importHistory";
 
@@ -77,7 +77,10 @@ export function buildImportPlan(
   const { clock, newId } = resolveSources(sources);
   const shelfIndex = buildShelfNameIndex(libraryShelves);
   const bookMap = new Map(libraryBooks.map((book) => [book.id, book]));
-  const identityIndex = buildIdentityIndex(libraryBooks);
+  // The library is indexed once, by the keys the batch's items will look up.
+  const keyText = cachedKeyText();
+  const itemKeys = batch.items.map((item) => identityKeys(item.book, keyText));
+  const identityIndex = buildWantedIdentityIndex(libraryBooks, new Set(itemKeys.flat()), keyText);
   const time = nowIso(clock);
 
   let created = 0;
@@ -87,10 +90,10 @@ export function buildImportPlan(
   const preview: ImportPreviewRow[] = [];
   const createdShelves: Shelf[] = [];
 
-  for (const item of batch.items) {
+  for (const [position, item] of batch.items.entries()) {
     const shelfIds = resolveImportShelves(item, shelfIndex, createdShelves, time, newId);
     const candidate: Book = { ...item.book, shelfIds, updatedAt: time };
-    const matches = findImportMatches(candidate, identityIndex, batch.source);
+    const matches = findImportMatches(candidate, identityIndex, batch.source, itemKeys[position]);
     const target = matches.size === 1 ? bookMap.get([...matches][0]) : undefined;
     const action: PreviewAction = matches.size > 1 ? "ambiguous-new" : target ? "update" : "new";
     if (action === "ambiguous-new") ambiguous += 1;
@@ -112,7 +115,7 @@ export function buildImportPlan(
       preview.push({ title: candidate.title, author: candidate.author, action });
     }
     bookMap.set(result.id, result);
-    for (const key of identityKeys(result)) addToIdentityIndex(identityIndex, key, result.id);
+    for (const key of identityKeys(result, keyText)) addToIdentityIndex(identityIndex, key, result.id);
   }
 
   return {

@@ -6,6 +6,8 @@ import { nowIso, systemClock, type Clock } from "../../data/records/clock";
 import { removeImportHistoryEntry, type ImportHistoryEntry, type RecordChange, type UndoCounts, type UndoResult } from "./importHistory";
 import { countList } from "../../data/records/countText";
 import { reloadAfterChange, runGuardedChange, startSync, type ImportFlowServices } from "./importApply";
+import { applyWritesInBatches, type WriteProgress } from "../../data/store/batchedWrites";
+import { reportFlowStage } from "../../data/store/flowProgress";
 
 interface Stamped {
   id: string;
@@ -55,7 +57,12 @@ function revertKind<T extends Stamped>(kind: RecordKind<T>, now: string): { coun
 }
 
 /** Reverts the entry's books, then its shelves, then its goals, and removes it from the history. */
-export async function undoImport(repository: LibraryRepository, entry: ImportHistoryEntry, clock: Clock = systemClock): Promise<UndoResult> {
+export async function undoImport(
+  repository: LibraryRepository,
+  entry: ImportHistoryEntry,
+  clock: Clock = systemClock,
+  onProgress?: WriteProgress,
+): Promise<UndoResult> {
   const [bookList, shelfList, goalList] = await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()]);
   const now = nowIso(clock);
   const books = revertKind<Book>(
@@ -71,7 +78,7 @@ export async function undoImport(repository: LibraryRepository, entry: ImportHis
     { changes: entry.goalChanges, current: goalList, put: (goal) => ({ op: "putGoal", goal }), remove: (id) => ({ op: "deleteGoal", id, tombstone: true }) },
     now,
   );
-  await repository.applyWrites([...books.writes, ...shelves.writes, ...goals.writes]);
+  await applyWritesInBatches(repository, [...books.writes, ...shelves.writes, ...goals.writes], onProgress);
   const kinds = [books.counts, shelves.counts, goals.counts];
   const total = (count: keyof UndoCounts) => kinds.reduce((sum, kind) => sum + kind[count], 0);
   const result: UndoResult = {
@@ -123,11 +130,12 @@ export async function handleUndoImport(
   const { repository } = services;
   if (!repository) return undefined;
   if (!services.confirm(undoConfirmMessage(entry))) return undefined;
-  const result = await runGuardedChange("import-undo", "before-import-undo", undoFailedMessage, services, () =>
-    undoImport(repository, entry, services.clock),
+  const result = await runGuardedChange("import-undo", "before-import-undo", undoFailedMessage, services, (onProgress) =>
+    undoImport(repository, entry, services.clock, onProgress),
   );
   if (!result) return undefined;
-  await reloadAfterChange(services);
+  await reloadAfterChange("import-undo", services);
+  reportFlowStage(undefined);
   startSync(services.runSync);
   services.alert(undoSummary(result));
   return result;

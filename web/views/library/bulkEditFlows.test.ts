@@ -4,7 +4,7 @@ import { IndexedDbRepository } from "../../data/store/indexedDbRepository";
 import { LibraryStore } from "../../data/store/libraryState";
 import { runDestructiveFlow } from "../../data/store/destructiveFlow";
 import type { Book } from "../../data/records/records";
-import { listRecoveryBackups } from "../../transfer/backup/recoveryBackup";
+import { listRecoveryBackups, readRecoveryBackup } from "../../transfer/backup/recoveryBackup";
 import { takeSafetyBackup, type BackupFlowDependencies } from "../../transfer/backup/recoveryBackupFlows";
 import { makeBook } from "../../test/fixtures";
 import { handleBulkDelete, handleBulkSave } from "./bulkEditFlows";
@@ -104,7 +104,7 @@ describe("bulk delete", () => {
       startSync: () => steps.push("sync"),
     });
     expect(steps).toEqual(["backup before-bulk-delete", "refresh", "end selection", "sync"]);
-    const [backup] = await listRecoveryBackups(repository);
+    const backup = await readRecoveryBackup(repository, (await listRecoveryBackups(repository))[0]);
     expect(backup).toMatchObject({ reason: "before-bulk-delete", preferences: { layout: "table", visibleColumns: ["title"] } });
     expect(backup.books.map((book) => book.id)).toEqual(["a", "b", "c"]);
     expect((await repository.listTombstones()).map((tombstone) => tombstone.id).sort()).toEqual(["a", "c"]);

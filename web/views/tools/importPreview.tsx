@@ -7,6 +7,7 @@ import { applyFailedMessage } from "../../transfer/import/importApply";
 import { failureText } from "../../data/records/failureText";
 import { Dialog } from "../../public/ui/dialog";
 import { countOf, grouped } from "../../data/records/countText";
+import { FlowStageLine } from "./flowStageLine";
 
 export interface ImportPreviewProps {
   plan: ImportPlan;
@@ -165,6 +166,8 @@ export function ImportPreview({ plan, onImport, onCancel }: ImportPreviewProps) 
             <p className="inline-error" role="alert">
               {error}
             </p>
+          ) : importing ? (
+            <FlowStageLine flow="import" className="preview-summary" />
           ) : (
             <p className="preview-summary">{previewSummary(plan)}</p>
           )}

@@ -1,11 +1,11 @@
 // The code behind the root view's backup, restore, import, undo and merge flows, kept out of the entry
 // script: it is loaded when one of those flows first runs, or once the page is idle.
-export { downloadRecoveryBackup } from "../../transfer/backup/recoveryBackup";
 export {
   handleCreateBackup,
   handleDeleteBackup,
-  handleRestoreBackup,
+  handleDownloadStoredBackup,
   handleRestoreBackupFile,
+  handleRestoreStoredBackup,
   reloadBackupLists,
   runDailyBackupAndReload,
   takeSafetyBackup,

@@ -7,7 +7,7 @@ import { failureText } from "../../data/records/failureText";
 import type { Book } from "../../data/records/records";
 import type { ChosenFile } from "../../transfer/import/importBatch";
 import type { LibraryViewState } from "../library/libraryViewState";
-import type { RecoveryBackup, BackupReason } from "../../transfer/backup/recoveryBackup";
+import type { BackupReason, StoredBackup } from "../../transfer/backup/recoveryBackup";
 import type { BackupFlowDependencies } from "../../transfer/backup/recoveryBackupFlows";
 import type { ImportHistoryEntry, ImportPlan } from "../../transfer/import/importHistory";
 import type { ImportFlowServices } from "../../transfer/import/importApply";
@@ -35,7 +35,7 @@ export interface LibraryFlowInputs {
 export function useLibraryFlows(inputs: LibraryFlowInputs) {
   const latest = useRef(inputs);
   latest.current = inputs;
-  const [backups, setBackups] = useState<RecoveryBackup[]>([]);
+  const [backups, setBackups] = useState<StoredBackup[]>([]);
   const [imports, setImports] = useState<ImportHistoryEntry[]>([]);
 
   const flows = useMemo(() => {
@@ -117,10 +117,10 @@ export function useLibraryFlows(inputs: LibraryFlowInputs) {
         );
       },
       createBackup: () => backupFlow((code, dependencies) => code.handleCreateBackup(dependencies)),
-      restoreBackup: (backup: RecoveryBackup) => backupFlow((code, dependencies) => code.handleRestoreBackup(backup, dependencies)),
+      restoreBackup: (backup: StoredBackup) => backupFlow((code, dependencies) => code.handleRestoreStoredBackup(backup, dependencies)),
       restoreBackupFile: (file: ChosenFile) => backupFlow((code, dependencies) => code.handleRestoreBackupFile(file, dependencies)),
-      deleteBackup: (backup: RecoveryBackup) => backupFlow((code, dependencies) => code.handleDeleteBackup(backup, dependencies)),
-      downloadBackup: (backup: RecoveryBackup) => void withSteps(async (code) => code.downloadRecoveryBackup(backup)),
+      deleteBackup: (backup: StoredBackup) => backupFlow((code, dependencies) => code.handleDeleteBackup(backup, dependencies)),
+      downloadBackup: (backup: StoredBackup) => void backupFlow((code, dependencies) => code.handleDownloadStoredBackup(backup, dependencies)),
 
       exportWholeLibrary: () =>
         void exportWhenLoaded((library) => exportWholeLibrary(library)).catch((error) => alert(failureText(error, "Could not export the library."))),

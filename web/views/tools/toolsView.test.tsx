@@ -2,20 +2,20 @@
 import { expect, test, vi } from "vitest";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { runDestructiveFlow } from "../../data/store/destructiveFlow";
+import { reportFlowStage } from "../../data/store/flowProgress";
 import { ToolsView, type ImportHistoryListEntry, type ToolsViewProps } from "./toolsView";
-import type { RecoveryBackup } from "../../transfer/backup/recoveryBackup";
+import type { StoredBackup } from "../../transfer/backup/recoveryBackup";
 import { formatLocalDateTime } from "../../transfer/backup/recoveryBackupFlows";
-import { makeBook, makeGoal } from "../../test/fixtures";
 
-const backup: RecoveryBackup = {
-  format: "leafmark-backup",
-  backupVersion: 1,
+const backup: StoredBackup = {
+  id: "stored-1",
+  slot: 0,
   appVersion: "1.0.3",
   createdAt: "2024-05-01T12:00:00.000Z",
   reason: "before-restore",
-  books: Array.from({ length: 1234 }, (_, i) => makeBook({ id: `b${i}` })),
-  shelves: [],
-  goals: [makeGoal()],
+  bookCount: 1234,
+  shelfCount: 0,
+  goalCount: 1,
 };
 const entry: ImportHistoryListEntry = { id: "h1", sourceName: "Goodreads", createdAt: "2024-05-02T09:30:00.000Z", createdBooks: 3, updatedBooks: 2, ambiguousBooks: 1 };
 
@@ -126,4 +126,18 @@ test("restore, delete and undo are disabled while another destructive flow runs"
     await flow;
   });
   expect(disabled()).toEqual([false, false, false, false]);
+});
+
+test.each([
+  ["restore", "Recent local safety backups"],
+  ["import-undo", "Recent imports"],
+])("a running %s says in its own section how many records are written of the total", (flow, heading) => {
+  renderTools();
+  const section = () => screen.getByText(heading).closest("section")!;
+  expect(within(section()).queryByRole("status")).toBeNull();
+  act(() => reportFlowStage({ flow, stage: "writing", written: 500, total: 1468 }));
+  expect(within(section()).getByRole("status").textContent).toBe(`Writing records: 500 of ${(1468).toLocaleString()}…`);
+  expect(screen.getAllByRole("status")).toHaveLength(1);
+  act(() => reportFlowStage(undefined));
+  expect(within(section()).queryByRole("status")).toBeNull();
 });

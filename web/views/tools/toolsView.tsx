@@ -4,10 +4,11 @@ import type { ChangeEvent, ReactNode } from "react";
 import { BookDown, BookUp, DatabaseBackup, Download, FileSpreadsheet, FileUp, HeartPulse, Library, RotateCcw, Trash2, Undo2, Upload } from "lucide-react";
 import { useDestructiveFlowRunning } from "../../data/store/destructiveFlow";
 import type { ChosenFile } from "../../transfer/import/importBatch";
-import { backupReasonLabel, type RecoveryBackup } from "../../transfer/backup/recoveryBackup";
+import { backupReasonLabel, type StoredBackup } from "../../transfer/backup/recoveryBackup";
 import { formatLocalDateTime } from "../../transfer/backup/recoveryBackupFlows";
 import { countOf, grouped } from "../../data/records/countText";
 import { libraryOpeningText } from "../frame/libraryOpening";
+import { FlowStageLine } from "./flowStageLine";
 
 /** The fields of an import history entry that this view shows. */
 export interface ImportHistoryListEntry {
@@ -29,13 +30,13 @@ export interface ToolsViewProps<I extends ImportHistoryListEntry = ImportHistory
   onImportLibraryThing(file: ChosenFile): void;
   onUndoImport(entry: I): void;
   onOpenCleanup(): void;
-  backups: readonly RecoveryBackup[];
+  backups: readonly StoredBackup[];
   imports: readonly I[];
   onCreateBackup(): void;
   onRestoreBackupFile(file: ChosenFile): void;
-  onRestoreLocalBackup(backup: RecoveryBackup): void;
-  onDownloadBackup(backup: RecoveryBackup): void;
-  onDeleteBackup(backup: RecoveryBackup): void;
+  onRestoreLocalBackup(backup: StoredBackup): void;
+  onDownloadBackup(backup: StoredBackup): void;
+  onDeleteBackup(backup: StoredBackup): void;
 }
 
 /** A button-like label around a hidden file input; it hands over the first file and then clears itself. */
@@ -167,17 +168,18 @@ export function ToolsView<I extends ImportHistoryListEntry>(props: ToolsViewProp
           Backups include your library, shelves, goals, reading history, custom covers and basic view preferences. Passwords, session tokens,
           server credentials and reconstructable remote-cover cache are excluded.
         </p>
+        <FlowStageLine flow="restore" />
         {props.backups.length === 0 ? (
           <p className="empty-note">No local safety backups yet. Leafmark will create them automatically before major changes and during normal use.</p>
         ) : (
           <ul className="backup-list">
-            {props.backups.map((backup, index) => (
-              <li className="backup-row" key={`${backup.createdAt ?? ""}-${index}`}>
+            {props.backups.map((backup) => (
+              <li className="backup-row" key={backup.id}>
                 <div>
                   <strong>{backupReasonLabel(backup.reason)}</strong>
                   <small>
-                    {formatLocalDateTime(backup.createdAt)} · {countOf(backup.books.length, "book", "books", grouped)} ·{" "}
-                    {countOf(backup.goals.length, "goal", "goals", grouped)}
+                    {formatLocalDateTime(backup.createdAt)} · {countOf(backup.bookCount, "book", "books", grouped)} ·{" "}
+                    {countOf(backup.goalCount, "goal", "goals", grouped)}
                   </small>
                 </div>
                 <div className="backup-row-actions">
@@ -212,6 +214,7 @@ export function ToolsView<I extends ImportHistoryListEntry>(props: ToolsViewProp
             <p>Undo only records that have not been edited since the import. Leafmark skips anything you changed afterward instead of overwriting newer work.</p>
           </div>
         </div>
+        <FlowStageLine flow="import-undo" />
         {props.imports.length === 0 ? (
           <p className="empty-note">No undoable imports yet.</p>
         ) : (

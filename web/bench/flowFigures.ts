@@ -1,0 +1,91 @@
+// The many-record flows timed as the page runs them, on a store filled with a generated library and
+// four backups: taking a backup, listing the stored backups (what every start does), a 1,500-row
+// Goodreads import applied and undone, and restoring the newest backup (safety backup, writes,
+// history, the reload of the three lists). Shared by bench/flows.ts (Node) and the desktop window.
+import type { LibraryRepository } from "../data/store/libraryRepository";
+import type { Book } from "../data/records/records";
+import * as backups from "../transfer/backup/recoveryBackup";
+import { parseGoodreadsCsv } from "../transfer/import/goodreadsCsv";
+import { buildImportPlan } from "../transfer/import/importPlan";
+import { confirmImport, type ImportFlowServices } from "../transfer/import/importApply";
+import { handleUndoImport } from "../transfer/import/importUndo";
+import { listImportHistory } from "../transfer/import/importHistory";
+import { realisticBooks, realisticGoals, realisticShelves } from "./realisticLibrary";
+import { goodreadsExportOf } from "./goodreadsExport";
+
+const preferences = { layout: "grid", visibleColumns: ["title", "author"] };
+
+export interface FlowTimes {
+  /** JSON.stringify of the library as listed (the floor of the desktop goals). */
+  stringify: number;
+  /** JSON.parse of one backup's text (the floor of listing). */
+  parseOne: number;
+  list: number;
+  create: number;
+  apply: number;
+  undo: number;
+  restore: number;
+  /** The records the import and the restore write, for floors of plain writes. */
+  imported: Book[];
+  restored: Book[];
+}
+
+export async function timed(run: () => Promise<unknown>): Promise<number> {
+  (globalThis as { gc?: () => void }).gc?.();
+  const start = performance.now();
+  await run();
+  return performance.now() - start;
+}
+
+/** The newest stored backup, whole: the listed entry itself in the earlier form, else read from its record. */
+async function newestBackup(repository: LibraryRepository): Promise<backups.RecoveryBackup> {
+  const [entry] = (await backups.listRecoveryBackups(repository)) as unknown[];
+  const read = (backups as unknown as { readRecoveryBackup?: (r: LibraryRepository, e: unknown) => Promise<backups.RecoveryBackup> }).readRecoveryBackup;
+  return read ? read(repository, entry) : (entry as backups.RecoveryBackup);
+}
+
+function flowServices(repository: LibraryRepository): ImportFlowServices & { clearPendingPlan(): void; confirm(): boolean } {
+  return {
+    repository,
+    refresh: async () => void (await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()])),
+    reloadBackupLists: async () => void (await Promise.all([backups.listRecoveryBackups(repository), listImportHistory(repository)])),
+    takeSafetyBackup: async (reason) => void (await backups.createRecoveryBackup(repository, "1.0.3", reason, preferences)),
+    alert: (message) => {
+      if (!message.startsWith("Import undo finished.")) throw new Error(message);
+    },
+    clearPendingPlan: () => {},
+    confirm: () => true,
+  };
+}
+
+/** Fills the empty store with `size` generated books and four backups, then times each flow once. */
+export async function timeFlows(repository: LibraryRepository, size: number): Promise<FlowTimes> {
+  const library = realisticBooks(size);
+  await repository.bulkPutShelves(realisticShelves());
+  await repository.bulkPutGoals(realisticGoals());
+  await repository.bulkPutBooks(library);
+  for (let i = 0; i < 4; i += 1) await backups.createRecoveryBackup(repository, "1.0.3", "automatic", preferences);
+
+  const [books, shelves, goals] = await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()]);
+  const stringify = await timed(async () => JSON.stringify({ books, shelves, goals }));
+  const text = JSON.stringify(await newestBackup(repository));
+  const parseOne = await timed(async () => JSON.parse(text));
+  const list = await timed(() => backups.listRecoveryBackups(repository));
+  const create = await timed(() => backups.createRecoveryBackup(repository, "1.0.3", "manual", preferences));
+
+  const services = flowServices(repository);
+  const plan = buildImportPlan(await parseGoodreadsCsv(new Blob([goodreadsExportOf(library, 1_500)])), books, shelves);
+  const apply = await timed(() => confirmImport(plan, services));
+  const [entry] = await listImportHistory(repository);
+  const undo = await timed(() => handleUndoImport(entry, services));
+
+  const newest = await newestBackup(repository);
+  const restore = await timed(async () => {
+    // As the page does: the library as the before-restore backup read it is the restore's starting point.
+    const safety = await backups.createRecoveryBackup(repository, "1.0.3", "before-restore", preferences);
+    await backups.restoreBackup(repository, newest, undefined, undefined, { ...safety, books: safety.books as Book[] });
+    await services.refresh();
+    await services.reloadBackupLists();
+  });
+  return { stringify, parseOne, list, create, apply, undo, restore, imported: plan.bookChanges.map((change) => change.after), restored: newest.books as Book[] };
+}

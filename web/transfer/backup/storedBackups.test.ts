@@ -1,0 +1,107 @@
+import { describe, expect, test } from "vitest";
+import { bothStores } from "../../test/bothStores";
+import { makeBook, makeGoal, makeShelf } from "../../test/fixtures";
+import type { LibraryRepository } from "../../data/store/libraryRepository";
+import {
+  createRecoveryBackup,
+  deleteRecoveryBackup,
+  listRecoveryBackups,
+  localBackupsKey,
+  readRecoveryBackup,
+  type RecoveryBackup,
+} from "./recoveryBackup";
+import { handleRestoreStoredBackup, type BackupFlowDependencies } from "./recoveryBackupFlows";
+import { backupNoLongerStoredMessage } from "./storedBackups";
+
+const preferences = { layout: "grid", visibleColumns: ["title"] };
+const at = (time: string) => () => new Date(time);
+
+const oldFormBackup = (i: number): RecoveryBackup => ({
+  format: "leafmark-backup",
+  backupVersion: 1,
+  appVersion: "1.0.2",
+  createdAt: `2024-04-0${i + 1}T08:00:00.000Z`,
+  reason: ["automatic", "before-import", "manual", "before-restore", "before-merge"][i],
+  books: Array.from({ length: i + 1 }, (_, n) => makeBook({ id: `b${i}-${n}`, title: `Book ${i} ${n}` })),
+  shelves: [makeShelf({ id: `s${i}`, name: `Shelf ${i}` })],
+  goals: i % 2 === 0 ? [makeGoal({ id: `g${i}` })] : [],
+  preferences: { layout: "table", visibleColumns: ["title", "author"] },
+});
+
+/** Counts the keys read, so a test can tell whether listing touched any backup's content. */
+function countingReads(repository: LibraryRepository) {
+  const reads: string[] = [];
+  const getMeta = repository.getMeta.bind(repository);
+  repository.getMeta = (key) => (reads.push(key), getMeta(key));
+  return reads;
+}
+
+describe.each(bothStores())("stored backups ($name store)", (store) => {
+  test("a list of the earlier form, five backups in one value, becomes five stored backups with the same content, names and order", async () => {
+    const repository = await store.open();
+    const earlier = Array.from({ length: 5 }, (_, i) => oldFormBackup(i));
+    await repository.setMeta(localBackupsKey, JSON.stringify([...earlier, { not: "a backup" }]));
+
+    const listed = await listRecoveryBackups(repository);
+    expect(listed.map((entry) => [entry.reason, entry.createdAt, entry.bookCount, entry.shelfCount, entry.goalCount])).toEqual(
+      earlier.map((backup) => [backup.reason, backup.createdAt, backup.books.length, 1, backup.goals.length]),
+    );
+    for (const [i, entry] of listed.entries()) expect(await readRecoveryBackup(repository, entry)).toEqual(earlier[i]);
+    expect(await repository.getMeta(localBackupsKey)).toBe("[]");
+
+    // Moved once: a later listing reads the index alone, and the next backup pushes the oldest moved one out.
+    const reads = countingReads(repository);
+    expect(await listRecoveryBackups(repository)).toEqual(listed);
+    expect(reads.some((key) => key === localBackupsKey || key.startsWith("localBackup:"))).toBe(false);
+    await repository.putBook(makeBook({ id: "now" }));
+    await createRecoveryBackup(repository, "1.0.3", "manual", preferences, at("2024-05-01T00:00:00.000Z"));
+    expect((await listRecoveryBackups(repository)).map((entry) => entry.createdAt)).toEqual([
+      "2024-05-01T00:00:00.000Z",
+      ...earlier.slice(0, 4).map((backup) => backup.createdAt),
+    ]);
+  });
+
+  test("six backups keep the five newest, and a listed backup since let go is refused in words", async () => {
+    const repository = await store.open();
+    await repository.putBook(makeBook({ id: "a" }));
+    const taken: RecoveryBackup[] = [];
+    for (let i = 0; i < 5; i += 1) taken.push(await createRecoveryBackup(repository, "1.0.3", "manual", preferences, at(`2024-05-01T10:00:0${i}.000Z`)));
+    const oldest = (await listRecoveryBackups(repository))[4];
+    expect(await readRecoveryBackup(repository, oldest)).toEqual(taken[0]);
+
+    await createRecoveryBackup(repository, "1.0.3", "before-merge", preferences, at("2024-05-01T10:00:09.000Z"));
+    const listed = await listRecoveryBackups(repository);
+    expect(listed.map((entry) => entry.reason)).toEqual(["before-merge", "manual", "manual", "manual", "manual"]);
+    await expect(readRecoveryBackup(repository, oldest)).rejects.toThrow(backupNoLongerStoredMessage);
+
+    // Its room is taken by the next backup, which reads back as itself.
+    await deleteRecoveryBackup(repository, listed[0].createdAt);
+    const next = await createRecoveryBackup(repository, "1.0.3", "automatic", preferences, at("2024-05-02T00:00:00.000Z"));
+    expect(await readRecoveryBackup(repository, (await listRecoveryBackups(repository))[0])).toEqual(next);
+  });
+
+  test("restoring the oldest stored backup completes though the before-restore backup pushes it out", async () => {
+    const repository = await store.open();
+    await repository.putBook(makeBook({ id: "first" }));
+    for (let i = 0; i < 5; i += 1) {
+      await createRecoveryBackup(repository, "1.0.3", "manual", preferences, at(`2024-05-01T10:00:0${i}.000Z`));
+      await repository.putBook(makeBook({ id: `later-${i}` }));
+    }
+    const oldest = (await listRecoveryBackups(repository))[4];
+    const alerts: string[] = [];
+    const dependencies: BackupFlowDependencies = {
+      repository,
+      preferences: { current: () => preferences, setLayout: () => {}, setVisibleColumns: () => {} },
+      refreshLibrary: async () => {},
+      listImportHistory: async () => [],
+      setBackupLists: () => {},
+      confirm: () => true,
+      alert: (message) => void alerts.push(message),
+      clock: at("2024-05-02T00:00:00.000Z"),
+    };
+    await handleRestoreStoredBackup(oldest, dependencies);
+    expect(alerts).toEqual([]);
+    expect((await repository.listBooks()).map((book) => book.id)).toEqual(["first"]);
+    expect((await listRecoveryBackups(repository)).map((entry) => [entry.reason, entry.bookCount])[0]).toEqual(["before-restore", 6]);
+  });
+});

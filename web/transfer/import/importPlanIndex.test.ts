@@ -1,0 +1,108 @@
+// The plan indexes the library once, by the keys its items look up; over generated libraries and
+// batches it must equal a plan that walks every book (and every book planned before) for each item.
+import { expect, test } from "vitest";
+import { makeBook, makeShelf } from "../../test/fixtures";
+import { seeded } from "../../test/seeded";
+import type { Book, Shelf } from "../../data/records/records";
+import type { ImportBatch } from "./importBatch";
+import { buildImportPlan, resolveImportShelves, buildShelfNameIndex, sourceNameOf } from "./importPlan";
+import { identityKeys, type IdentityIndex } from "./identityKeys";
+import { findImportMatches } from "./importMatch";
+import { mergeImportedBook } from "./importMerge";
+import type { ImportPlan, RecordChange } from "./importHistory";
+
+const planTime = "2026-05-02T08:00:00.000Z";
+const sources = () => {
+  let next = 0;
+  return { clock: () => new Date(planTime), newId: () => `new-${(next += 1)}` };
+};
+
+/** The plain plan: for each item, every book known so far is walked for the keys it carries. */
+function walkingPlan(batch: ImportBatch, library: readonly Book[], shelves: readonly Shelf[]): ImportPlan {
+  const { clock, newId } = sources();
+  const shelfIndex = buildShelfNameIndex(shelves);
+  const known: { id: string; keys: string[] }[] = library.map((book) => ({ id: book.id, keys: identityKeys(book) }));
+  const books = new Map(library.map((book) => [book.id, book]));
+  const changes = new Map<string, RecordChange<Book>>();
+  const createdShelves: Shelf[] = [];
+  const plan = { created: 0, updated: 0, ambiguous: 0, preview: [] as ImportPlan["preview"] };
+  for (const item of batch.items) {
+    const shelfIds = resolveImportShelves(item, shelfIndex, createdShelves, planTime, newId);
+    const candidate: Book = { ...item.book, shelfIds, updatedAt: planTime };
+    const walked: IdentityIndex = new Map();
+    for (const key of identityKeys(candidate)) {
+      const ids = new Set(known.filter((entry) => entry.keys.includes(key)).map((entry) => entry.id));
+      if (ids.size > 0) walked.set(key, ids);
+    }
+    const matches = findImportMatches(candidate, walked, batch.source);
+    const target = matches.size === 1 ? books.get([...matches][0]) : undefined;
+    if (matches.size > 1) plan.ambiguous += 1;
+    let result = candidate;
+    if (target) {
+      result = mergeImportedBook(target, candidate, clock);
+      const earlier = changes.get(target.id);
+      if (earlier) earlier.after = result;
+      else {
+        changes.set(target.id, { id: target.id, before: target, after: result });
+        plan.updated += 1;
+      }
+      plan.preview.push({ title: candidate.title, author: candidate.author, action: "update", matchedTitle: target.title });
+    } else {
+      changes.set(result.id, { id: result.id, after: result });
+      plan.created += 1;
+      plan.preview.push({ title: candidate.title, author: candidate.author, action: matches.size > 1 ? "ambiguous-new" : "new" });
+    }
+    books.set(result.id, result);
+    known.push({ id: result.id, keys: identityKeys(result) });
+  }
+  return {
+    source: batch.source,
+    sourceName: sourceNameOf(batch.source),
+    total: batch.items.length,
+    createdBooks: plan.created,
+    updatedBooks: plan.updated,
+    ambiguousBooks: plan.ambiguous,
+    createdShelves: createdShelves.length,
+    warnings: [...batch.warnings],
+    bookChanges: [...changes.values()],
+    shelfChanges: createdShelves.map((shelf) => ({ id: shelf.id, after: shelf })),
+    goalChanges: [],
+    preview: plan.preview,
+  };
+}
+
+// Small pools, so keys meet often: every script, case and spacing variants, texts without letters,
+// ISBNs shared by two books, numbers given as text, missing values.
+const titles = ["Mort", "MORT", "mort ", "Война и мир", "ノルウェイの森", "Η Οδύσσεια", "Café", "Cafe", "?!", "", "1984", "  The   Hobbit ", "the hobbit"];
+const authors = ["Terry Pratchett", "terry  pratchett", "Лев Толстой", "村上春樹", "Όμηρος", "Zoë", "Zoe", "", "—", "George Orwell"];
+const isbns = [undefined, "", "9780552131063", "978-0-552-13106-3", "0552131067", "1111111111", "X", 9780451524935 as unknown as string];
+const sourceIdPools = [undefined, {}, { goodreads: "1" }, { goodreads: "2" }, { goodreads: "" }, { librarything: "7" }, { goodreads: 3 as unknown as string }];
+const shelfNames = ["Fiction", "fiction", "Favourites", "Favourites (Imported)", "to-read", " "];
+
+function generatedBook(random: ReturnType<typeof seeded>, id: string): Book {
+  return makeBook({
+    id,
+    title: random.pick(titles),
+    author: random.pick(authors),
+    isbn: random.pick(isbns),
+    sourceIds: random.pick(sourceIdPools),
+    rating: random.chance(0.5) ? random.below(6) : undefined,
+    tags: random.chance(0.3) ? ["owned"] : [],
+    updatedAt: "2025-01-01T00:00:00.000Z",
+  });
+}
+
+test.each(Array.from({ length: 40 }, (_, seed) => seed + 1))("the indexed plan equals the walking plan (seed %i)", (seed) => {
+  const random = seeded(seed);
+  const library = Array.from({ length: random.below(60) }, (_, i) => generatedBook(random, `lib-${i}`));
+  const shelves = [makeShelf({ id: "fiction", name: "Fiction", kind: "manual" }), makeShelf({ id: "fav", name: "Favourites", kind: "smart", ruleGroups: [] })];
+  const batch: ImportBatch = {
+    source: random.chance(0.25) ? "librarything" : "goodreads",
+    warnings: random.chance(0.2) ? ["a note"] : [],
+    items: Array.from({ length: random.below(40) }, (_, i) => ({
+      book: generatedBook(random, `item-${i}`),
+      shelfNames: Array.from({ length: random.below(3) }, () => random.pick(shelfNames) ?? ""),
+    })),
+  };
+  expect(buildImportPlan(batch, library, shelves, sources())).toEqual(walkingPlan(batch, library, shelves));
+});
