@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test layer: host (clang-tidy, ctest, libFuzzer), page (vitest,
-# under four time zones for the date-dependent folders), browser end to end (chromium) and desktop end to end (the host under Xvfb).
+# under four time zones for the date-dependent test files), browser end to end (chromium) and desktop end to end (the host under Xvfb).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,11 +21,11 @@ echo "== page tests (vitest)"
 (cd web && npx tsc --noEmit -p . && npm run --silent lint)
 echo "-- TZ=UTC"
 (cd web && TZ=UTC npx vitest run)
-# The other zones run the folders whose logic reads local dates (calendar dates, years, goals, loans,
-# imported and backed-up dates, and the views that show them).
-zone_dependent=(data/records data/lending stats transfer views/frame views/library views/lending views/tools catalog/editor)
+# The other zones run the test files that reach a module reading the local time or hold dates themselves
+# (derived from the files each time, so a new test is included without a list to keep).
+mapfile -t zone_dependent < <(cd web && node scripts/zoneDependentTests.mjs)
 for zone in America/New_York Pacific/Auckland Europe/Berlin; do
-  echo "-- TZ=$zone"
+  echo "-- TZ=$zone (${#zone_dependent[@]} test files)"
   (cd web && TZ=$zone npx vitest run "${zone_dependent[@]}")
 done
 

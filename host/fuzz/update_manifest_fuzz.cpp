@@ -7,10 +7,13 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto document = leafmark::Json::parse(data, data + size, nullptr, false);
-  if (document.is_discarded()) return 0;
+  // The service reads the answer the same way: nesting past the limit is refused before the manifest is read.
+  const auto document = leafmark::parse_json({reinterpret_cast<const char*>(data), size});  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast): bytes viewed as text
+  if (!document) return 0;
   static const std::vector<std::string> kKeys{"linux-x86_64-deb", "linux-x86_64"};
-  auto manifest = leafmark::updater::parse_manifest(document, kKeys);
-  if (manifest) (void)leafmark::updater::compare_semver(manifest->version, "1.0.3");
+  auto manifest = leafmark::updater::parse_manifest(*document, kKeys);
+  if (!manifest) return 0;
+  (void)leafmark::updater::compare_semver(manifest->version, "1.0.3");
+  (void)leafmark::to_json_text(*document);  // the check copies the document into its answer
   return 0;
 }

@@ -138,7 +138,7 @@ TEST(GeneratedContext, ThePolicyRunsOnlyTheApplicationsScriptsAndNamesWhatThePag
   const std::map<std::string, Sources> exact{
       {"default-src", {"'self'"}},  {"script-src", {"'self'"}},   {"object-src", {"'none'"}},
       {"base-uri", {"'none'"}},     {"frame-ancestors", {"'none'"}}, {"frame-src", {"'none'"}},
-      {"worker-src", {"'self'"}},   {"img-src", {"'self'", "https:", "data:", "blob:"}},
+      {"worker-src", {"'self'"}},   {"img-src", {"'self'", "http:", "https:", "data:", "blob:"}},
       // React and the charts' tooltips set style attributes; the fonts come from their host.
       {"style-src", {"'self'", "'unsafe-inline'"}},
       {"font-src", {"'self'"}},
@@ -150,8 +150,10 @@ TEST(GeneratedContext, ThePolicyRunsOnlyTheApplicationsScriptsAndNamesWhatThePag
   ASSERT_TRUE(directives.contains("connect-src"));
   const auto& connect = directives.at("connect-src");
   EXPECT_TRUE(connect.contains("'self'"));
-  EXPECT_TRUE(connect.contains("https:"));  // web covers are read by fetch before they are stored
-  EXPECT_EQ(connect.size(), 3u) << "the account server's origin beside these two";
+  // Web covers, over http as well as https, are read by fetch before they are stored.
+  EXPECT_TRUE(connect.contains("http:"));
+  EXPECT_TRUE(connect.contains("https:"));
+  EXPECT_EQ(connect.size(), 4u) << "the account server's origin beside these three";
 }
 
 }  // namespace

@@ -51,6 +51,19 @@ TEST(BridgeHarness, RoundTripsCommandsRefusalsAndMalformedLinesAndKeepsRunning) 
   EXPECT_FALSE(std::filesystem::exists(data / "leafmark.db-wal"));  // every pool closed at the end of input
 }
 
+TEST(BridgeHarness, ALineNestedDeeperThanTheLimitIsRefusedAndTheHarnessKeepsRunning) {
+  TempDir dir;
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string input = R"j({"id":1,"cmd":"plugin:event|emit","args":{"event":"x","payload":)j" + deep + "}}\n" +
+                            R"j({"id":2,"cmd":"plugin:event|emit","args":{"event":"x","payload":1}})j" + "\n";
+  const auto run = run_harness(dir.path() / "data", input);
+  EXPECT_EQ(run.exit_code, 0);
+  ASSERT_EQ(run.lines.size(), 2u);
+  auto answers = by_id(run.lines);
+  EXPECT_EQ(answers["null"]["error"], "malformed command line: nested deeper than 128 levels");
+  EXPECT_EQ(answers["2"]["ok"], true);
+}
+
 TEST(BridgeHarness, WritesPendingAnswersBeforeEndingAtTheEndOfInput) {
   TempDir dir;
   std::string input =

@@ -157,6 +157,27 @@ TEST(CallerCheck, ArgumentsMustBeAnObject) {
   EXPECT_TRUE(check_page_message(secret, kOrigin, "leafmark://app/", message(secret, "plugin:sql|select", "null")));
 }
 
+TEST(CallerCheck, AMessageNestedDeeperThanTheLimitIsRefusedInWords) {
+  const std::string secret = make_run_secret();
+  const auto payload = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const auto inline_form = [&](std::size_t depth) {
+    return R"({"secret":")" + secret + R"(","command":"plugin:event|emit","args":{"event":"x","payload":)" + payload(depth) + "}}";
+  };
+  const auto text_form = [&](std::size_t depth) {
+    return message(secret, "plugin:event|emit", R"({"event":"x","payload":)" + payload(depth) + "}");
+  };
+  EXPECT_EQ(check_page_message(secret, kOrigin, "leafmark://app/", inline_form(100000)).message(),
+            "the command message is nested deeper than 128 levels");
+  EXPECT_EQ(check_page_message(secret, kOrigin, "leafmark://app/", text_form(100000)).message(),
+            "the arguments of plugin:event|emit are nested deeper than 128 levels");
+  // The message and its arguments object take two levels; the payload may use the rest.
+  for (const auto& text : {inline_form(126), text_form(127)}) {
+    auto checked = check_page_message(secret, kOrigin, "leafmark://app/", text);
+    ASSERT_TRUE(checked) << checked.message();
+    EXPECT_EQ(to_json_text(checked->args["payload"]).size(), 2 * (text == inline_form(126) ? 126u : 127u));
+  }
+}
+
 TEST(MarkerScript, CarriesTheSecretInItsClosureOnly) {
   const std::string script = marker_script("abc123", "leafmark");
   EXPECT_NE(script.find("const secret = \"abc123\""), std::string::npos);

@@ -17,6 +17,7 @@
 #include <zip.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -99,6 +100,8 @@ struct Route {
 class LoopbackHttps {
  public:
   LoopbackHttps(const fs::path& cert, const fs::path& key) {
+    // A client that stops reading (an answer over its limit) must not end the test with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     context_ = SSL_CTX_new(TLS_server_method());
     SSL_CTX_use_certificate_file(context_, cert.c_str(), SSL_FILETYPE_PEM);
     SSL_CTX_use_PrivateKey_file(context_, key.c_str(), SSL_FILETYPE_PEM);
@@ -208,7 +211,7 @@ class UpdaterTest : public ::testing::Test {
   }
 
   /// A bridge carrying only the update service, with the window's real permission tables.
-  void start(leafmark::updater::UpdaterSettings chosen) {
+  void start(leafmark::updater::UpdaterSettings chosen, std::uint64_t max_unpacked = leafmark::linux_update::kMaxUnpackedBytes) {
     leafmark::BridgeOptions options;
     options.local_origin = kLocalOrigin;
     options.channel_sink = [this](std::uint32_t, const Json& payload) {
@@ -218,7 +221,8 @@ class UpdaterTest : public ::testing::Test {
     bridge_ = std::make_unique<leafmark::Bridge>(generated_context().permissions, std::move(options));
     auto registered = bridge_->register_service(leafmark::updater::make_updater_service(
         std::move(chosen), resources_, process_,
-        {&leafmark::linux_update::unpack_update, [this](const fs::path& program, const std::vector<std::string>& args) {
+        {[max_unpacked](std::span<const unsigned char> archive) { return leafmark::linux_update::unpack_update(archive, max_unpacked); },
+         [this](const fs::path& program, const std::vector<std::string>& args) {
            launches_.push_back({program, args, read_file(program)});
            return leafmark::Result<void>{};
          }}));
@@ -431,6 +435,77 @@ TEST_F(UpdaterTest, AFailedDownloadSendsNoProgressBeforeItsError) {
     if (!sent.contains("message")) continue;
     ADD_FAILURE() << "an event reached the page before the failure: " << sent.dump();
   }
+}
+
+/// Arrays nested `depth` deep around a number.
+std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + "1" + std::string(depth, ']'); }
+
+TEST_F(UpdaterTest, AManifestTooLargeOrNestedTooDeepIsRefusedInWords) {
+  start(settings());
+  const std::string large = Json{{"version", "1.2.0"}, {"url", "https://x"}, {"signature", "s"}, {"notes", std::string(1 << 20, 'n')}}.dump();
+  const std::string deep = R"({"version":"1.2.0","url":"https://x","signature":"s","extra":)" + nested_arrays(100000) + "}";
+  const std::vector<std::pair<Route, std::string>> cases = {
+      {{200, large, true}, "The update manifest is larger than 1 MiB."},
+      {{200, large, false}, "The update manifest is larger than 1 MiB."},
+      {{200, deep, true}, "the updater response is nested deeper than 128 levels"},
+  };
+  for (const auto& [route, message] : cases) {
+    server_->route("/latest-linux-x86_64.json", route);
+    auto result = call("check", Json::object());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.message(), message);
+  }
+  // Just inside the limits, the same manifest is read.
+  const std::string within = R"({"version":"1.2.0","url":"https://x","signature":"s","extra":)" + nested_arrays(127) + "}";
+  server_->route("/latest-linux-x86_64.json", {200, within});
+  auto offered = call("check", Json::object());
+  ASSERT_TRUE(offered) << offered.message();
+  EXPECT_EQ((*offered)["version"], "1.2.0");
+}
+
+TEST_F(UpdaterTest, ADownloadLargerThanItsLimitIsRefusedAndNothingIsKept) {
+  auto chosen = settings();
+  chosen.max_download_bytes = 1 << 20;
+  start(chosen);
+  const std::string release = std::string(2, 'P') + std::string((1 << 20) - 1, 'x');
+  for (const bool announced : {true, false}) {
+    server_->route("/release.zip", {200, release, announced});
+    serve_manifest(release_manifest("1.1.0", sign(release)));
+    auto offered = call("check", Json::object());
+    ASSERT_TRUE(offered) << offered.message();
+    auto bytes = call("download", Json{{"rid", (*offered)["rid"]}, {"onEvent", "__CHANNEL__:1"}});
+    ASSERT_FALSE(bytes) << announced;
+    EXPECT_EQ(bytes.message(), "The update download is larger than 1 MiB.");
+    EXPECT_EQ(call("download_and_install", Json{{"rid", (*offered)["rid"]}, {"onEvent", "__CHANNEL__:2"}}).message(),
+              "The update download is larger than 1 MiB.");
+  }
+  for (const auto& sent : messages()) EXPECT_NE(sent.value("message", Json::object()).value("event", ""), "Finished");
+  EXPECT_TRUE(launches_.empty());
+  EXPECT_TRUE(process_.calls.empty());
+}
+
+TEST_F(UpdaterTest, AnArchiveThatUnpacksPastItsLimitIsRefusedBeforeAnythingIsWritten) {
+  const fs::path scratch = temp_.path() / "tmp";
+  fs::create_directories(scratch);
+  const char* saved = std::getenv("TMPDIR");
+  const std::string previous = saved != nullptr ? saved : "";
+  ::setenv("TMPDIR", scratch.c_str(), 1);
+  // About 2 KiB of archive unpacking to 2 MiB, past a limit of 1 MiB.
+  const std::string release = zip_of({{"leafmark-installer.run", installer_}, {"padding.bin", std::string(2 << 20, '\0')}});
+  server_->route("/release.zip", {200, release});
+  serve_manifest(release_manifest("1.1.0", sign(release)));
+  start(settings(), 1 << 20);
+  auto offered = call("check", Json::object());
+  ASSERT_TRUE(offered) << offered.message();
+  auto installed = call("download_and_install", Json{{"rid", (*offered)["rid"]}, {"onEvent", "__CHANNEL__:1"}});
+  if (saved != nullptr) ::setenv("TMPDIR", previous.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(installed.message(), "The unpacked update is larger than 1 MiB.");
+  EXPECT_TRUE(fs::is_empty(scratch));
+  EXPECT_TRUE(launches_.empty());
+  EXPECT_TRUE(process_.calls.empty());
+  EXPECT_LT(release.size(), 64u << 10);
 }
 
 TEST(MinisignVerifier, EmptyTextsAreRefusedInWords) {

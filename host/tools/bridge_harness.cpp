@@ -61,13 +61,13 @@ class HarnessProcess final : public leafmark::ProcessControl {
 
   leafmark::Result<void> exit(int code) override {
     core_->exit_steps().run();
-    std::exit(code);  // NOLINT(concurrency-mt-unsafe): the exit steps have stopped every worker
+    std::exit(code);  // the exit steps have stopped every worker
   }
 
   leafmark::Result<void> restart() override {
     core_->exit_steps().run();
     if (auto started = leafmark::posix::relaunch_self(arguments_); !started) return started;
-    std::exit(0);  // NOLINT(concurrency-mt-unsafe): the exit steps have stopped every worker
+    std::exit(0);  // the exit steps have stopped every worker
   }
 
  private:
@@ -77,13 +77,12 @@ class HarnessProcess final : public leafmark::ProcessControl {
 
 // Turns one input line into a request, or answers its fault at once.
 bool parse_line(const std::string& line, Json& id, leafmark::CommandRequest& request, std::string& fault) {
-  Json message;
-  try {
-    message = Json::parse(line);
-  } catch (const Json::parse_error& error) {
-    fault = std::string("malformed command line: ") + error.what();
+  auto parsed = leafmark::parse_json(line);
+  if (!parsed) {
+    fault = "malformed command line: " + parsed.message();
     return false;
   }
+  const Json message = std::move(*parsed);
   if (!message.is_object()) {
     fault = "malformed command line: expected a JSON object";
     return false;

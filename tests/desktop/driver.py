@@ -12,6 +12,12 @@ import tempfile
 import time
 import urllib.request
 import base64
+import ctypes
+import re
+import http.server
+import struct
+import threading
+import zlib
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 BINARY = os.path.join(ROOT, "build", "host", "leafmark")
@@ -186,6 +192,53 @@ def x_window_names(display):
     return tree.stdout
 
 
+def close_x_window(display, name):
+    """Asks the window titled `name` to close, as a window manager's close button does (WM_DELETE_WINDOW)."""
+    found = re.search(r"^\s*(0x[0-9a-f]+) " + re.escape(json.dumps(name)), x_window_names(display), re.MULTILINE)
+    if not found:
+        raise AssertionError(f"no window titled {name!r}")
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("message", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    x = ctypes.CDLL("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    connection = x.XOpenDisplay(f":{display}".encode())
+    window = int(found.group(1), 16)
+    event = Event()
+    event.message.type = 33  # ClientMessage
+    event.message.window = window
+    event.message.message_type = x.XInternAtom(connection, b"WM_PROTOCOLS", 0)
+    event.message.format = 32
+    event.message.data[0] = x.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
+    x.XSendEvent(connection, window, 0, 0, ctypes.byref(event))
+    x.XFlush(connection)
+    x.XCloseDisplay(connection)
+
+
+def damaged_databases():
+    """A database file with a garbage header, and a real one cut short."""
+    source = tempfile.mktemp(suffix=".db")
+    with sqlite3.connect(source) as db:
+        db.execute("CREATE TABLE books (id TEXT PRIMARY KEY, data TEXT)")
+        db.executemany("INSERT INTO books VALUES (?, ?)", [(str(i), "x" * 300) for i in range(100)])
+    with open(source, "rb") as f:
+        whole = f.read()
+    os.remove(source)
+    return [("a garbage header", b"not a database, " * 512), ("a file cut short", whole[: len(whole) // 2])]
+
+
 def wait_exit_code(path, timeout=30):
     deadline = time.time() + timeout
     while time.time() < deadline:
@@ -196,6 +249,49 @@ def wait_exit_code(path, timeout=30):
                 return int(text)
         time.sleep(0.1)
     raise AssertionError("the program did not end after its window was closed")
+
+
+def png_bytes(width, height, rgb):
+    """A plain RGB PNG of one colour."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    rows = b"".join(b"\x00" + bytes(rgb) * width for _ in range(height))
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
+
+
+class CoverServer:
+    """A cover server over plain http on loopback, as catalogue answers and the account server's archive give
+    addresses; it lets any origin read its images, as public cover servers do."""
+
+    def __init__(self):
+        self.requests = []
+        cover = png_bytes(60, 90, (200, 40, 40))
+        requests = self.requests
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                requests.append(self.path)
+                if not self.path.startswith("/covers/"):
+                    self.send_error(404)
+                    return
+                self.send_response(200)
+                self.send_header("Content-Type", "image/png")
+                self.send_header("Content-Length", str(len(cover)))
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.end_headers()
+                self.wfile.write(cover)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.base = f"http://127.0.0.1:{self.server.server_address[1]}"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
 
 
 def check(condition, message):
@@ -211,6 +307,7 @@ def main():
     xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     driver_process = None
+    covers = CoverServer()
     try:
         for _ in range(100):
             if os.path.exists(f"/tmp/.X11-unix/X{display}"):
@@ -233,12 +330,35 @@ def main():
             f.write("a file where the config folder should be\n")
         bad = dict(env, XDG_CONFIG_HOME=blocker)
         bad.pop("LEAFMARK_WEBVIEW_AUTOMATION")
-        started = time.time()
-        failed = subprocess.run([BINARY], env=bad, capture_output=True, text=True, timeout=30)
+        failed = subprocess.run([BINARY], env=bad, capture_output=True, text=True, timeout=60)
         check(failed.returncode == 101, f"an unwritable data folder ends with 101 (got {failed.returncode})")
         check("Couldn't create app config dir: " in failed.stderr, "the report names the data folder failure")
-        check(time.time() - started < 5 and not os.path.exists(os.path.join(work, "data", "com.leafmark.app", "webview")),
+        # Loading the program takes seconds on a loaded machine, so the web view's folder tells, not the clock.
+        check(not os.path.exists(os.path.join(work, "data", "com.leafmark.app", "webview")),
               "it ends before any window or web view exists")
+
+        # A damaged database: the report on standard error and in a dialog naming the file, exit code 101, the file as it was.
+        title = "Leafmark: leafmark.db could not be opened"
+        for number, (kind, content) in enumerate(damaged_databases()):
+            home = os.path.join(work, f"damaged-{number}")
+            database = os.path.join(home, "com.leafmark.app", "leafmark.db")
+            os.makedirs(os.path.dirname(database))
+            with open(database, "wb") as f:
+                f.write(content)
+            damaged = dict(env, XDG_CONFIG_HOME=home)
+            damaged.pop("LEAFMARK_WEBVIEW_AUTOMATION")
+            program = subprocess.Popen([BINARY], env=damaged, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            deadline = time.time() + 60
+            while time.time() < deadline and title not in x_window_names(display) and program.poll() is None:
+                time.sleep(0.25)
+            check(title in x_window_names(display), f"with {kind}, a dialog names the damaged file")
+            close_x_window(display, title)
+            _, errors = program.communicate(timeout=30)
+            check(program.returncode == 101, f"once it is closed, the program ends with 101 (got {program.returncode})")
+            check("error while running Leafmark: failed to initialize plugin `sql`: error returned from database: " in errors,
+                  f"the report is on standard error ({errors.strip()!r})")
+            with open(database, "rb") as f:
+                check(f.read() == content, "and the damaged file is unchanged")
 
         port = free_port()
         log = open(os.path.join(ARTIFACTS, "webdriver.log"), "w")
@@ -332,11 +452,25 @@ def main():
         check(any(v.startswith("script-src") for v in injected.get("violations", [])),
               "the policy reports what it blocked")
 
+        # Covers over plain http (catalogue answers, the loopback account server's archive) load as images.
+        shown = driver.s("POST", "/execute/async", {"script": """const [address, done] = arguments;
+            const image = new Image();
+            image.onload = () => done(image.naturalWidth + 'x' + image.naturalHeight);
+            image.onerror = () => done('not loaded');
+            image.src = address;""", "args": [covers.base + "/covers/shown.png"]})
+        check(shown == "60x90", f"a cover served over plain http loads as an image ({shown})")
+
         driver.click(driver.button("Add book"))
         driver.type(driver.field("Title"), BOOK_TITLE)
         driver.type(driver.field("Primary author"), BOOK_AUTHOR)
+        cover_field = driver.wait_for("""return [...document.querySelectorAll('label')]
+            .find((l) => l.firstElementChild && l.firstElementChild.textContent.trim() === 'Cover URL')?.querySelector('input') || null;""",
+                                      "the field \"Cover URL\"")
+        driver.type(cover_field, covers.base + "/covers/saved.png")
         driver.click(driver.button("Save book"))
         driver.wait_for("return document.body.innerText.includes(" + json.dumps(BOOK_TITLE) + ")", "the saved book")
+        driver.wait_for("return [...document.querySelectorAll('img')].some((i) => i.src.startsWith('data:image/jpeg') && i.complete && i.naturalWidth > 0)",
+                        "the book's cover on its card")
         time.sleep(0.5)
         driver.screenshot(os.path.join(ARTIFACTS, "library.png"), display)
         driver.click(driver.nav("Statistics"))
@@ -348,6 +482,10 @@ def main():
         database = os.path.join(work, "config", "com.leafmark.app", "leafmark.db")
         rows = subprocess.run(["sqlite3", database, "SELECT data FROM books"], capture_output=True, text=True, timeout=30)
         check(rows.returncode == 0 and BOOK_TITLE in rows.stdout, "the book is in leafmark.db in the data folder")
+        stored = json.loads(rows.stdout.strip().splitlines()[0])
+        check(stored.get("coverUrl") == covers.base + "/covers/saved.png" and "/covers/saved.png" in covers.requests
+              and str(stored.get("cachedCoverDataUrl", "")).startswith("data:image/jpeg;base64,"),
+              "the http cover is fetched and its local copy stored with the book")
 
         driver.close_window()
         code = wait_exit_code(env["LEAFMARK_TEST_EXIT_FILE"])
@@ -400,6 +538,7 @@ def main():
         print("desktop end-to-end tests passed")
         return 0
     finally:
+        covers.close()
         if driver_process is not None:
             driver_process.terminate()
             try:

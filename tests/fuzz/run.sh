@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, AddressSanitizer, UBSan) into build/fuzz and runs each for
 # FUZZ_SECONDS (60) from its committed seeds; a crash, leak or sanitizer report fails the run and leaves
-# the input under test-artifacts/fuzz/<target>/.
+# the input under test-artifacts/fuzz/<target>/. Inputs may grow to 64 KiB, well past the 129 levels and
+# the few hundred bytes that reach the JSON nesting limit (the seeds sit on both sides of it).
 #   bash tests/fuzz/run.sh [target ...]     (targets: page_message asset_path minisign update_manifest)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -27,7 +28,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$artifacts"
   # New inputs go to a scratch corpus, so the committed seeds stay small.
   echo "fuzzing $target for ${seconds}s"
-  if ! build/fuzz/"${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  if ! build/fuzz/"${target}_fuzz" -max_total_time="$seconds" -timeout=10 -max_len=65536 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$artifacts/" "$work" "tests/fuzz/corpus/$target" >"$artifacts/log.txt" 2>&1; then
     failed+=("$target")
     tail -40 "$artifacts/log.txt" >&2

@@ -1,6 +1,6 @@
 // Writing and reading 1,000 and 10,000 generated books on both stores: SQLite through the host's
 // bridge harness (the real dispatch and database service), IndexedDB on fake-indexeddb.
-// The raw SQLite figures of the same statements are printed by bench/bridge.sh beside these.
+// The raw SQLite figures of the same statements are printed by bench/bridge-dispatch.sh beside these.
 // Run: cd web && npx vitest bench --run bench/libraryStores.bench.ts (build the host first).
 import { afterAll, beforeAll, bench, describe } from "vitest";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";

@@ -87,14 +87,15 @@ std::optional<AppContext> build_context() {
   return std::move(build.context);
 }
 
-/// The setup hook: the update service exists from here on (the core registers its placeholder).
-Result<void> register_updater_on_setup(HostCore& core) {
-  (void)core;
-  return {};
+/// The database report in a dialog too, naming the file, which is left as it was.
+void show_database_failure(const std::filesystem::path& file, const std::string& report) {
+  platform::show_failure_dialog("Leafmark: " + file.filename().string() + " could not be opened",
+                                "Leafmark could not open its library database.",
+                                "The file " + file.string() + " could not be opened; it has not been changed.\n\n" + report);
 }
 
 bool automation_requested() {
-  const char* value = std::getenv(kAutomationVariable);  // NOLINT(concurrency-mt-unsafe): read once at start-up
+  const char* value = std::getenv(kAutomationVariable);  // read once at start-up
   return value != nullptr && (std::strcmp(value, "1") == 0 || std::strcmp(value, "true") == 0);
 }
 
@@ -147,7 +148,9 @@ int run() {
     return kFailureCode;
   }
   if (auto started = (*core)->start(); !started) {
-    report_fatal("main", "error while running Leafmark: " + started.message());
+    const std::string report = "error while running Leafmark: " + started.message();
+    report_fatal("main", report);
+    if (const auto& file = (*core)->sql().failed_preload()) show_database_failure(*file, report);
     return kFailureCode;
   }
 
@@ -160,14 +163,10 @@ int run() {
     report_fatal("main", "Failed to setup app: " + opened.message());
     return kFailureCode;
   }
-  if (auto setup = register_updater_on_setup(**core); !setup) {
-    report_fatal("main", "Failed to setup app: error encountered during setup hook: " + setup.message());
-    return kFailureCode;
-  }
 
   const int code = shell->run_event_loop();
   (*core)->exit_steps().run();
-  std::exit(code);  // NOLINT(concurrency-mt-unsafe): every worker and pool is closed
+  std::exit(code);  // every worker and pool is closed
 }
 
 }  // namespace leafmark

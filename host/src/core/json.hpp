@@ -1,9 +1,12 @@
 // The host's one JSON type: objects keep their key order, so rows come back in column order.
 #pragma once
 
+#include "core/result.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <string_view>
 
 namespace leafmark {
 
@@ -13,5 +16,29 @@ using Json = nlohmann::ordered_json;
 inline std::string to_json_text(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
+
+/// The deepest nesting of arrays and objects the host reads. Copying and writing out a value recurse once per
+/// level, so a deeper document from outside could exhaust the stack; no message of the page comes near it.
+inline constexpr int kMaxJsonDepth = 128;
+inline constexpr std::string_view kJsonTooDeepText = "nested deeper than 128 levels";
+
+/// Parses JSON text, refusing a document nested deeper than kMaxJsonDepth. The error is kJsonTooDeepText for
+/// such a document, else the parser's description of the fault.
+inline Result<Json> parse_json(std::string_view text) {
+  struct TooDeep {};
+  try {
+    return Json::parse(text.begin(), text.end(), [](int depth, Json::parse_event_t event, Json& /*parsed*/) {
+      const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+      if (opens && depth >= kMaxJsonDepth) throw TooDeep{};
+      return true;
+    });
+  } catch (const TooDeep&) {
+    return make_error(std::string(kJsonTooDeepText));
+  } catch (const Json::exception& error) {
+    return make_error(error.what());
+  }
+}
+
+inline bool is_too_deep(const Error& error) { return error.message == kJsonTooDeepText; }
 
 }  // namespace leafmark

@@ -18,8 +18,8 @@ inline Error make_error(std::string message) { return Error{std::move(message)};
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT(google-explicit-constructor): a value converts to a successful result
-  Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}  // NOLINT(google-explicit-constructor): an error converts to a failed result
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // a value converts to a successful result
+  Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}  // an error converts to a failed result
 
   [[nodiscard]] bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -43,7 +43,7 @@ template <>
 class [[nodiscard]] Result<void> {
  public:
   Result() = default;
-  Result(Error error) : error_(std::move(error)) {}  // NOLINT(google-explicit-constructor): an error converts to a failed result
+  Result(Error error) : error_(std::move(error)) {}  // an error converts to a failed result
 
   [[nodiscard]] bool ok() const { return !error_.has_value(); }
   explicit operator bool() const { return ok(); }

@@ -1,36 +1,41 @@
 #include "core/version.hpp"
 
-#include <array>
-#include <cctype>
+#include <charconv>
+#include <regex>
 
 namespace leafmark {
 namespace {
 
-std::array<long, 3> numeric_parts(std::string_view text) {
-  std::array<long, 3> parts{0, 0, 0};
-  std::size_t index = 0;
-  for (std::size_t part = 0; part < parts.size() && index < text.size(); ++part) {
-    long value = 0;
-    while (index < text.size() && std::isdigit(static_cast<unsigned char>(text[index])) != 0) {
-      value = value * 10 + (text[index] - '0');
-      ++index;
-    }
-    parts[part] = value;
-    if (index >= text.size() || text[index] != '.') break;
-    ++index;
-  }
-  return parts;
+/// A decimal part of a version; one too large for 64 bits makes the version unreadable, not an exception.
+std::optional<unsigned long long> version_number(const std::ssub_match& part) {
+  unsigned long long value = 0;
+  const std::string text = part.str();
+  const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (failed != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
 }
 
 }  // namespace
 
-int compare_versions(std::string_view left, std::string_view right) {
-  const auto a = numeric_parts(left);
-  const auto b = numeric_parts(right);
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+std::optional<SemVer> parse_semver(std::string_view view) {
+  static const std::regex pattern(
+      R"(^(0|[1-9]\d*)\.(0|[1-9]\d*)\.(0|[1-9]\d*)(?:-([0-9A-Za-z-]+(?:\.[0-9A-Za-z-]+)*))?(?:\+[0-9A-Za-z-]+(?:\.[0-9A-Za-z-]+)*)?$)");
+  const std::string text(view);
+  std::smatch match;
+  if (!std::regex_match(text, match, pattern)) return std::nullopt;
+  const auto major = version_number(match[1]);
+  const auto minor = version_number(match[2]);
+  const auto patch = version_number(match[3]);
+  if (!major || !minor || !patch) return std::nullopt;
+  SemVer version{*major, *minor, *patch, {}};
+  const std::string pre = match[4];
+  for (std::size_t start = 0; !pre.empty() && start <= pre.size();) {
+    const auto dot = pre.find('.', start);
+    version.pre.push_back(pre.substr(start, dot - start));
+    if (dot == std::string::npos) break;
+    start = dot + 1;
   }
-  return 0;
+  return version;
 }
 
 }  // namespace leafmark

@@ -21,6 +21,10 @@ Result<std::filesystem::path> roaming_app_data_dir(std::string_view identifier);
 /// The local application-data folder of `identifier`, holding the web view's profile.
 Result<std::filesystem::path> local_app_data_dir(std::string_view identifier);
 
+/// Shows a start-up failure in an error dialog where a display exists and returns once the reader has closed it;
+/// without a display it returns at once (the report is on standard error already).
+void show_failure_dialog(const std::string& title, const std::string& message, const std::string& details);
+
 struct ShellSettings {
   const AppContext* context = nullptr;
   /// The page's origin, for example "leafmark://app".

@@ -15,12 +15,12 @@ bool is_local_uri(std::string_view local_origin, std::string_view uri) {
 Result<PageCommand> check_page_message(std::string_view secret, std::string_view local_origin,
                                        std::string_view view_uri, std::string_view message_text) {
   if (!is_local_uri(local_origin, view_uri)) return make_error(std::string(kForeignCallerText));
-  Json message;
-  try {
-    message = Json::parse(message_text);
-  } catch (const Json::exception&) {
+  auto parsed = parse_json(message_text);
+  if (!parsed) {
+    if (is_too_deep(parsed.error())) return make_error("the command message is " + parsed.message());
     return make_error(std::string(kForeignCallerText));
   }
+  Json message = std::move(*parsed);
   if (!message.is_object()) return make_error(std::string(kForeignCallerText));
   const auto given = message.find("secret");
   if (given == message.end() || !given->is_string()) return make_error(std::string(kForeignCallerText));
@@ -38,11 +38,12 @@ Result<PageCommand> check_page_message(std::string_view secret, std::string_view
   out.command = command->get<std::string>();
   if (args->is_string()) {
     // Arguments sent as their own JSON text, the older form of the message.
-    try {
-      out.args = Json::parse(args->get_ref<const std::string&>());
-    } catch (const Json::exception& error) {
-      return make_error(std::string("the arguments of ") + out.command + " are not JSON: " + error.what());
+    auto inner = parse_json(args->get_ref<const std::string&>());
+    if (!inner) {
+      if (is_too_deep(inner.error())) return make_error("the arguments of " + out.command + " are " + inner.message());
+      return make_error("the arguments of " + out.command + " are not JSON: " + inner.message());
     }
+    out.args = std::move(*inner);
   } else {
     out.args = std::move(*args);  // the marker's form: the arguments inline, so the message is parsed once
   }

@@ -119,9 +119,3 @@ export function todayUtc(clock: Clock = systemClock): string {
 export function localYear(clock: Clock = systemClock): number {
   return clock().getFullYear();
 }
-
-/** A calendar date for a local Date (its local year, month and day). */
-export function localCalendarDate(date: Date): string {
-  const pad = (n: number) => String(n).padStart(2, "0");
-  return `${String(date.getFullYear()).padStart(4, "0")}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
-}

@@ -1,6 +1,6 @@
 import { expect, test } from "vitest";
 import { makeBook } from "../../test/fixtures";
-import { fixtureLibrary } from "./fixtureLibrary";
+import { fixtureLibrary } from "../../test/fixtureLibrary";
 import { libraryFlow } from "./addedAgainstRead";
 
 test("books added and events per year, a year on one side only with 0 on the other", () => {

@@ -3,8 +3,8 @@ import type { Book } from "../../data/records/records";
 import { sharedCollator } from "../../data/records/textKeys";
 import { makeBook } from "../../test/fixtures";
 import { averageRatingByAuthor, contributorCounts, mostReadAuthors } from "./breakdowns";
-import { fixtureLibrary } from "./fixtureLibrary";
-import { libraryFacts } from "./libraryFacts";
+import { fixtureLibrary } from "../../test/fixtureLibrary";
+import { libraryFacts } from "../../test/libraryFacts";
 import { buildLibrarySummary } from "./librarySummary";
 import { addCount, Means, rankCounts, trimmedText } from "./statHelpers";
 

@@ -14,7 +14,7 @@ import {
   seriesBreakdown,
   statusBreakdown,
 } from "./breakdowns";
-import { fixtureLibrary } from "./fixtureLibrary";
+import { fixtureLibrary } from "../../test/fixtureLibrary";
 import type { ChartDatum } from "./statHelpers";
 
 const pairs = (data: ChartDatum[]) => data.map(({ name, value }) => [name, value]);

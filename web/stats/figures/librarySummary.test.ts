@@ -1,7 +1,6 @@
 import { expect, test } from "vitest";
 import { makeBook } from "../../test/fixtures";
-import { fixtureLibrary } from "./fixtureLibrary";
-import { readingsOf } from "./libraryFacts";
+import { fixtureLibrary } from "../../test/fixtureLibrary";
 import { buildLibrarySummary, completedExtremes } from "./librarySummary";
 import { seriesBreakdown } from "./breakdowns";
 import { buildSeriesProgress } from "../series/series";
@@ -43,7 +42,7 @@ test.each([
   }, 2],
   ["not read", { status: "on_hold" }, 0],
 ])("readings of a book %s: %s", (_, fields, expected) => {
-  expect(readingsOf(makeBook(fields))).toBe(expected);
+  expect(buildLibrarySummary([makeBook(fields)]).totalReadings).toBe(expected);
 });
 
 test("the empty library gives zeros and no average", () => {

@@ -2,7 +2,7 @@
 import { expect, test } from "vitest";
 import type { Book } from "../../data/records/records";
 import { makeBook } from "../../test/fixtures";
-import { fixtureLibrary } from "./fixtureLibrary";
+import { fixtureLibrary } from "../../test/fixtureLibrary";
 import {
   averageRatingByYear,
   formatsRead,

@@ -2,7 +2,7 @@
 import { expect, test } from "vitest";
 import type { ReadingSession } from "../../data/records/records";
 import { makeBook } from "../../test/fixtures";
-import { fixtureLibrary } from "./fixtureLibrary";
+import { fixtureLibrary } from "../../test/fixtureLibrary";
 import { firstReadDateByAuthor, listReadingEvents } from "./readingEvents";
 
 test("one event per finished session, synthesised ones included, ascending by date", () => {

@@ -1,7 +1,7 @@
 // Run under several time zones by the test script (UTC, New York, Auckland).
 import { expect, test } from "vitest";
 import { makeBook } from "../../test/fixtures";
-import { fixtureLibrary } from "./fixtureLibrary";
+import { fixtureLibrary } from "../../test/fixtureLibrary";
 import { buildReadingPace } from "./readingPace";
 
 test("pace of the fixture library, spans counted across clock changes", () => {

@@ -2,7 +2,7 @@
 import { describe, expect, test, vi } from "vitest";
 import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { StatisticsView, statisticsTabs, type StatisticsViewProps } from "./statisticsView";
-import { fixtureLibrary } from "../figures/fixtureLibrary";
+import { fixtureLibrary } from "../../test/fixtureLibrary";
 import type { Book } from "../../data/records/records";
 import { makeBook, makeGoal, makeShelf } from "../../test/fixtures";
 

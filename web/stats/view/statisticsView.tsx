@@ -4,7 +4,7 @@ import { useMemo, useState, type KeyboardEvent } from "react";
 import { BookOpen, ChartNoAxesCombined, Gauge, LibraryBig, Star, Target, Users, type LucideIcon } from "lucide-react";
 import { todayUtc } from "../../data/records/calendarDates";
 import { systemClock, type Clock } from "../../data/records/clock";
-import { rovingIndex } from "../../data/records/rovingFocus";
+import { rovingIndex } from "../../public/ui/rovingFocus";
 import type { Book, Goal, SeriesCompletionOverride, Shelf } from "../../data/records/records";
 import { goalsWithProgress } from "../goals/goals";
 import { seriesNamed } from "../series/series";

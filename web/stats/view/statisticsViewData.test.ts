@@ -3,7 +3,7 @@ import { describe, expect, test } from "vitest";
 import { parseCalendarDate, daySpan } from "../../data/records/calendarDates";
 import { openSession, readingSessionsOf, type Book, type ReadingSession } from "../../data/records/records";
 import { makeBook, makeShelf } from "../../test/fixtures";
-import { fixtureLibrary } from "../figures/fixtureLibrary";
+import { fixtureLibrary } from "../../test/fixtureLibrary";
 import * as breakdowns from "../figures/breakdowns";
 import * as readingBreakdowns from "../figures/readingBreakdowns";
 import { buildLibrarySummary, completedExtremes } from "../figures/librarySummary";

@@ -2,7 +2,7 @@ import { expect, test } from "vitest";
 import { makeBook, makeGoal, makeShelf } from "../../test/fixtures";
 import { buildLibraryExport, exportLibrary, exportWholeLibrary } from "./libraryExport";
 import { buildOwnFormatPlan, stableIdsWarning } from "../import/ownFormatImport";
-import { countingIds, downloads, newRepository, settableClock } from "./libraryExport.fixtures";
+import { countingIds, downloads, newRepository, settableClock } from "../../test/libraryExportFixtures";
 
 const manual = makeShelf({ id: "s-manual", name: "Favourites", order: 0, kind: "manual" });
 const otherManual = makeShelf({ id: "s-other", name: "Other", order: 1, kind: "manual" });

@@ -18,14 +18,13 @@ import {
   applyBackupPreferences,
   handleRestoreBackup,
   handleRestoreBackupFile,
-  storedPreferenceControls,
   takeSafetyBackup,
   type BackupFlowDependencies,
   type PreferenceControls,
 } from "./recoveryBackupFlows";
 import { buildLibraryExport } from "./libraryExport";
 import { backupIndexKey } from "./storedBackups";
-import { newRepository, settableClock, textFile } from "./libraryExport.fixtures";
+import { newRepository, settableClock, textFile } from "../../test/libraryExportFixtures";
 
 const preferences = { layout: "grid", visibleColumns: ["title", "author"] };
 
@@ -268,11 +267,3 @@ test.each([
   expect(state).toEqual(expected);
 });
 
-test("preferences kept in local storage are read for a backup and written back by a restore", () => {
-  const values = new Map<string, string>([["leafmark.libraryLayout", "table"]]);
-  const storage = { getItem: (key: string) => values.get(key) ?? null, setItem: (key: string, value: string) => void values.set(key, value) } as Storage;
-  const controls = storedPreferenceControls(storage);
-  expect(controls.current()).toEqual({ layout: "table", visibleColumns: ["title", "author", "series", "status", "rating", "pages", "lastRead"] });
-  applyBackupPreferences(backupOf({ preferences: { layout: "grid", visibleColumns: ["author"] } }), controls);
-  expect(Object.fromEntries(values)).toEqual({ "leafmark.libraryLayout": "grid", "leafmark.visibleTableColumns": '["title","author"]' });
-});

@@ -6,16 +6,7 @@ import { runDestructiveFlow } from "../../data/store/destructiveFlow";
 import { reportFlowStage, writingProgress } from "../../data/store/flowProgress";
 import { APP_VERSION } from "../../data/records/version";
 import type { Clock } from "../../data/records/clock";
-import {
-  cleanColumnKeys,
-  libraryLayoutKey,
-  loadLibraryLayout,
-  loadVisibleColumns,
-  visibleColumnsKey,
-  writePreference,
-  type LibraryLayout,
-  type ColumnKey,
-} from "../../data/store/viewPreferences";
+import { cleanColumnKeys, type LibraryLayout, type ColumnKey } from "../../data/store/viewPreferences";
 import type { ChosenFile } from "../import/importBatch";
 import type { SaveFile } from "./download";
 import { failureText } from "../../data/records/failureText";
@@ -43,15 +34,6 @@ export interface PreferenceControls {
   current(): BackupPreferences;
   setLayout(layout: LibraryLayout): void;
   setVisibleColumns(columns: ColumnKey[]): void;
-}
-
-/** Preferences read from and written to browser local storage directly. */
-export function storedPreferenceControls(storage?: Storage): PreferenceControls {
-  return {
-    current: () => ({ layout: loadLibraryLayout(storage), visibleColumns: loadVisibleColumns(storage) }),
-    setLayout: (layout) => writePreference(libraryLayoutKey, layout, storage),
-    setVisibleColumns: (columns) => writePreference(visibleColumnsKey, JSON.stringify(columns), storage),
-  };
 }
 
 export const currentPreferences = (preferences: PreferenceControls): BackupPreferences => preferences.current();

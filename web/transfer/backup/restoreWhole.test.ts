@@ -5,7 +5,7 @@ import { bothStores } from "../../test/bothStores";
 import type { LibraryRepository } from "../../data/store/libraryRepository";
 import { editableRuleGroups } from "../../data/shelves/shelfRules";
 import { handleRestoreBackupFile, type BackupFlowDependencies } from "./recoveryBackupFlows";
-import { textFile } from "./libraryExport.fixtures";
+import { textFile } from "../../test/libraryExportFixtures";
 
 const restoredAt = "2024-05-01T12:00:00.000Z";
 

@@ -2,7 +2,7 @@
 // reload) and the word it ends with.
 import { afterEach, expect, test } from "vitest";
 import { makeBook } from "../../test/fixtures";
-import { newRepository } from "../backup/libraryExport.fixtures";
+import { newRepository } from "../../test/libraryExportFixtures";
 import { currentFlowStage, flowStageText, reportFlowStage, subscribeFlowStage } from "../../data/store/flowProgress";
 import { handleUndoImport } from "./importUndo";
 import { applyImportPlan, type ImportFlowServices } from "./importApply";

@@ -1,10 +1,10 @@
 import { readFileSync } from "node:fs";
 import { noRowsMessage, notGoodreadsMessage, parseGoodreadsCsv } from "./goodreadsCsv";
-import { fixedSources, readingTime } from "./fixtures/readerSources";
+import { fixedSources, readingTime } from "../../test/importFiles/readerSources";
 import { unreadDatesWarning } from "./goodreadsDates";
 
 const read = (text: string) => parseGoodreadsCsv(new Blob([text]), fixedSources());
-const fixture = (name: string) => readFileSync(new URL(`./fixtures/${name}`, import.meta.url), "utf8");
+const fixture = (name: string) => readFileSync(new URL(`../../test/importFiles/${name}`, import.meta.url), "utf8");
 
 const header = "Book Id,Title,Author,Exclusive Shelf";
 const rereadWarning =

@@ -17,7 +17,7 @@ const importTime = "2026-05-02T08:00:00.000Z";
 const editTime = "2026-05-03T09:00:00.000Z";
 const undoTime = "2026-05-04T10:00:00.000Z";
 
-const goodreadsFile = new Blob([readFileSync(new URL("./fixtures/goodreads-24-columns.csv", import.meta.url), "utf8")]);
+const goodreadsFile = new Blob([readFileSync(new URL("../../test/importFiles/goodreads-24-columns.csv", import.meta.url), "utf8")]);
 
 const libraryBooks: Book[] = [
   makeBook({ id: "lib-war", title: "Война и мир", author: "Лев Толстой", status: "read", updatedAt: old }),

@@ -1,7 +1,7 @@
 import type { Book, Loan, ReadingSession } from "../../data/records/records";
 import { deepFreeze } from "../../test/deepFreeze";
 import { makeBook } from "../../test/fixtures";
-import { mergeImportedBook, mergeLoans, mergeReadingSessions, mergeSourceRefs, unionUnique } from "./importMerge";
+import { mergeImportedBook, mergeLoans, mergeReadingSessions, mergeSourceRefs } from "./importMerge";
 
 const now = "2026-05-01T10:00:00.000Z";
 const clock = () => new Date(now);
@@ -53,11 +53,6 @@ test.each<[string, Partial<Book>, Partial<Book>, Partial<Book>]>([
     else expect(merged[field]).toEqual(value);
   }
   expect(merged.id).toBe("library");
-});
-
-test("unionUnique keeps the first list's order, then the second's new elements", () => {
-  expect(unionUnique(["b", "a"], ["a", "c", "b", "d"])).toEqual(["b", "a", "c", "d"]);
-  expect(unionUnique(undefined, ["x"])).toEqual(["x"]);
 });
 
 test("source references: one per provider, work and edition; the import's element for a shared key", () => {

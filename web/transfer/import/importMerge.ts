@@ -12,11 +12,6 @@ const unitedListFields = bookFieldsWhere("importMerge", "unitedList");
 
 const textOf = (value: unknown): string => (typeof value === "string" ? value : "");
 
-/** Both lists without repeats, first-seen order: the first list's elements, then the second's new ones. */
-export function unionUnique<T>(first: readonly T[] | undefined, second: readonly T[] | undefined): T[] {
-  return [...new Set([...(first ?? []), ...(second ?? [])])];
-}
-
 /** One reference per provider, work and edition, in first-seen order; for one in both lists, the import's. */
 export const mergeSourceRefs = (existing: unknown, incoming: unknown): MetadataSourceRef[] => unitedSourceRefs([existing, incoming]);
 

@@ -4,7 +4,7 @@ import { makeBook, makeShelf } from "../../test/fixtures";
 import type { Book, Shelf } from "../../data/records/records";
 import { parseGoodreadsCsv } from "./goodreadsCsv";
 import { parseLibraryThingJson } from "./libraryThingJson";
-import { fixedSources } from "./fixtures/readerSources";
+import { fixedSources } from "../../test/importFiles/readerSources";
 import { buildImportPlan } from "./importPlan";
 import type { ImportBatch } from "./importBatch";
 
@@ -13,7 +13,7 @@ const planSources = () => {
   let next = 0;
   return { clock: () => new Date(planTime), newId: () => `shelf-${(next += 1)}` };
 };
-const fixture = (name: string) => new Blob([readFileSync(new URL(`./fixtures/${name}`, import.meta.url), "utf8")]);
+const fixture = (name: string) => new Blob([readFileSync(new URL(`../../test/importFiles/${name}`, import.meta.url), "utf8")]);
 const goodreads = () => parseGoodreadsCsv(fixture("goodreads-24-columns.csv"), fixedSources());
 const old = "2025-01-01T00:00:00.000Z";
 

@@ -1,10 +1,10 @@
 import { readFileSync } from "node:fs";
-import { fixedSources, readingTime } from "./fixtures/readerSources";
+import { fixedSources, readingTime } from "../../test/importFiles/readerSources";
 import { libraryThingWarnings, noBooksMessage, notLibraryThingMessage, parseLibraryThingJson } from "./libraryThingJson";
 
 const read = (text: string) => parseLibraryThingJson(new Blob([text]), fixedSources());
 const readJson = (value: unknown) => read(JSON.stringify(value));
-const fixture = readFileSync(new URL("./fixtures/librarything.json", import.meta.url), "utf8");
+const fixture = readFileSync(new URL("../../test/importFiles/librarything.json", import.meta.url), "utf8");
 
 test.each([
   ["[]", notLibraryThingMessage],

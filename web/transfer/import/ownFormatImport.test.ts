@@ -3,7 +3,7 @@ import { makeBook, makeGoal, makeShelf } from "../../test/fixtures";
 import { deepFreeze } from "../../test/deepFreeze";
 import type { Goal, Shelf } from "../../data/records/records";
 import { buildOwnFormatPlan, importLibraryFile, mapImportedShelves, sameSmartRules, type ImportPlan } from "./ownFormatImport";
-import { countingIds, newRepository, settableClock, textFile } from "../backup/libraryExport.fixtures";
+import { countingIds, newRepository, settableClock, textFile } from "../../test/libraryExportFixtures";
 
 const importTime = "2024-06-01T10:00:00.000Z";
 const sources = () => ({ clock: settableClock(importTime).clock, newId: countingIds() });

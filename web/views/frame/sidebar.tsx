@@ -6,7 +6,7 @@ import { APP_VERSION } from "../../data/records/version";
 import { accountStatusLines, type UserAccount } from "../account/accountStatus";
 import { views, type ViewId } from "./viewIds";
 import { useState, type KeyboardEvent } from "react";
-import { rovingIndex } from "../../data/records/rovingFocus";
+import { rovingIndex } from "../../public/ui/rovingFocus";
 import { libraryOpeningText } from "./libraryOpening";
 
 const viewIcons: Record<ViewId, LucideIcon> = {

@@ -170,10 +170,7 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path
   sqlite3* raw = nullptr;
   const int code = sqlite3_open_v2(path.c_str(), &raw, kOpenFlags, nullptr);
   DatabaseHandle db(raw);
-  if (code != SQLITE_OK) {
-    if (!db) return make_error("error returned from database: (code: " + std::to_string(code) + ") " + sqlite3_errstr(code));
-    return database_error(db.get(), sqlite3_extended_errcode(db.get()));
-  }
+  if (code != SQLITE_OK) return database_error(db.get(), db ? sqlite3_extended_errcode(db.get()) : code);
   std::unique_ptr<Connection> connection(new Connection(std::move(db)));
   if (auto configured = connection->configure(); !configured) return configured.error();
   return connection;
@@ -262,10 +259,7 @@ Result<void> create_wal_file_if_missing(const std::filesystem::path& path) {
   sqlite3* raw = nullptr;
   const int code = sqlite3_open_v2(path.c_str(), &raw, kOpenFlags, nullptr);
   const DatabaseHandle db(raw);
-  if (code != SQLITE_OK) {
-    if (!db) return make_error("error returned from database: (code: " + std::to_string(code) + ") " + sqlite3_errstr(code));
-    return database_error(db.get(), code);
-  }
+  if (code != SQLITE_OK) return database_error(db.get(), code);
   sqlite3_stmt* raw_statement = nullptr;
   const int prepared = sqlite3_prepare_v2(db.get(), "PRAGMA journal_mode = WAL", -1, &raw_statement, nullptr);
   const StatementHandle statement(raw_statement);

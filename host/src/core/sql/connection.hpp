@@ -30,8 +30,9 @@ struct StatementFinalizer {
 using DatabaseHandle = std::unique_ptr<sqlite3, ConnectionCloser>;
 using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-/// "error returned from database: (code: N) message" for the connection's last error.
+/// "error returned from database: (code: N) message" for the connection's last error; the one place that text is built.
 Error database_error(sqlite3* db);
+/// The same for `code`; without a connection the message is SQLite's text for the code.
 Error database_error(sqlite3* db, int code);
 
 /// What `execute` answers: rows affected and the last inserted row id.

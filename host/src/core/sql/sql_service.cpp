@@ -72,7 +72,10 @@ Result<void> SqlService::start() {
   std::filesystem::create_directories(data_dir_, error);
   if (error) return make_error("Couldn't create app config dir: " + error.message());
   for (const auto& db : settings_.preload) {
-    if (auto loaded = load(db); !loaded) return loaded.error();
+    auto loaded = load(db);
+    if (loaded) continue;
+    if (auto path = resolve(db)) failed_preload_ = *path;
+    return loaded.error();
   }
   return {};
 }

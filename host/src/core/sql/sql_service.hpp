@@ -33,6 +33,8 @@ class SqlService {
 
   /// Creates the data folder when missing and loads every preloaded database.
   Result<void> start();
+  /// After a failed start, the preloaded database file that could not be opened (none when the folder failed).
+  [[nodiscard]] const std::optional<std::filesystem::path>& failed_preload() const { return failed_preload_; }
 
   /// Opens the database behind `db` (creating a new file in WAL mode) under a fresh pool that replaces
   /// any earlier pool of the same string; answers the string.
@@ -57,6 +59,7 @@ class SqlService {
   std::filesystem::path data_dir_;
   SqlSettings settings_;
   PoolSettings pool_settings_;
+  std::optional<std::filesystem::path> failed_preload_;
   mutable std::shared_mutex mutex_;
   std::map<std::string, std::shared_ptr<Pool>, std::less<>> pools_;
 };

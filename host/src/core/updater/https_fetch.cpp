@@ -14,7 +14,16 @@ struct Transfer {
   CURL* handle = nullptr;
   FetchAnswer answer;
   const PieceHandler* on_piece = nullptr;
+  const BodyLimit* limit = nullptr;
+  bool too_large = false;
 };
+
+/// Whether a body of `length` bytes is more than the limit allows; such a body is never held.
+bool over_limit(Transfer& transfer, std::uint64_t length) {
+  if (transfer.limit == nullptr || length <= transfer.limit->bytes) return false;
+  transfer.too_large = true;
+  return true;
+}
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -32,6 +41,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
     while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back())) != 0) value.remove_suffix(1);
     transfer->answer.content_length = parse_content_length(value);
+    // Returning less than the line's length ends the transfer before any of the body arrives.
+    if (transfer->answer.content_length && over_limit(*transfer, *transfer->answer.content_length)) return 0;
   }
   return size * count;
 }
@@ -42,6 +53,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   if (length == 0) return 0;
   // The status line of the answer being delivered (after any redirect) has arrived before its body.
   curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &transfer->answer.status);
+  if (over_limit(*transfer, transfer->answer.body.size() + length)) return 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(data);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast): libcurl hands bytes as char
   transfer->answer.body.insert(transfer->answer.body.end(), bytes, bytes + length);
   if (transfer->on_piece != nullptr && *transfer->on_piece) (*transfer->on_piece)({bytes, length}, transfer->answer);
@@ -84,6 +96,7 @@ Result<FetchAnswer> https_get(const FetchRequest& request, const PieceHandler& o
 
   Transfer transfer;
   transfer.on_piece = &on_piece;
+  if (request.limit) transfer.limit = &*request.limit;
   CURL* handle = curl.get();
   transfer.handle = handle;
   curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
@@ -105,6 +118,7 @@ Result<FetchAnswer> https_get(const FetchRequest& request, const PieceHandler& o
   if (!request.ca_file.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, request.ca_file.c_str());
 
   const CURLcode code = curl_easy_perform(handle);
+  if (transfer.too_large) return make_error(request.limit->refusal);
   if (code != CURLE_OK) return make_error(std::string("error sending request for url (") + request.url + "): " + curl_easy_strerror(code));
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &transfer.answer.status);
   return std::move(transfer.answer);

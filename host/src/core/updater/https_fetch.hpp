@@ -3,6 +3,7 @@
 
 #include "core/result.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -12,6 +13,12 @@
 
 namespace leafmark::updater {
 
+/// The most body bytes a fetch accepts, and the error text of a longer body.
+struct BodyLimit {
+  std::uint64_t bytes = 0;
+  std::string refusal;
+};
+
 struct FetchRequest {
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;
@@ -20,6 +27,8 @@ struct FetchRequest {
   /// Extra certificate authorities to trust (tests only); empty means the system's.
   std::string ca_file;
   std::string user_agent;
+  /// A body announced or received longer than this ends the transfer with the limit's refusal.
+  std::optional<BodyLimit> limit;
 };
 
 struct FetchAnswer {

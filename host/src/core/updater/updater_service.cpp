@@ -76,6 +76,15 @@ Result<std::optional<long long>> timeout_of(const CommandCall& call) {
   return std::optional<long long>{*value};
 }
 
+/// An endpoint's answer read as JSON; nesting past the limit is refused before anything copies it.
+Result<Json> response_document(const FetchAnswer& answer) {
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the body's bytes read as text
+  auto parsed = parse_json({reinterpret_cast<const char*>(answer.body.data()), answer.body.size()});
+  if (parsed) return parsed;
+  if (is_too_deep(parsed.error())) return make_error("the updater response is " + parsed.message());
+  return make_error("the updater response is not valid JSON");
+}
+
 std::string rfc3339(std::string date) {
   if (date.size() > 10 && (date[10] == 't' || date[10] == ' ')) date[10] = 'T';
   if (!date.empty() && date.back() == 'z') date.back() = 'Z';
@@ -110,7 +119,8 @@ class UpdaterService {
     std::optional<UpdateManifest> manifest;
     for (const auto& endpoint : settings_.endpoints) {
       FetchRequest request{fill_endpoint(endpoint, settings_), {{"Accept", "application/json"}}, *timeout, *proxy, settings_.ca_file,
-                           user_agent()};
+                           user_agent(), BodyLimit{settings_.max_manifest_bytes,
+                                                   "The update manifest is larger than " + mebibytes_text(settings_.max_manifest_bytes) + "."}};
       request.headers.insert(request.headers.end(), headers->begin(), headers->end());
       auto answer = https_get(request);
       if (!answer) {
@@ -119,18 +129,18 @@ class UpdaterService {
       }
       if (!is_success(answer->status)) continue;
       if (answer->status == 204) return Json(nullptr);
-      Json parsed = Json::parse(answer->body.begin(), answer->body.end(), nullptr, false);
-      if (parsed.is_discarded()) {
-        failure = make_error("the updater response is not valid JSON");
+      auto parsed = response_document(*answer);
+      if (!parsed) {
+        failure = parsed.error();
         continue;
       }
-      auto read = parse_manifest(parsed, platform_keys());
+      auto read = parse_manifest(*parsed, platform_keys());
       if (!read) {
         failure = read.error();
         continue;
       }
       failure.reset();
-      document = std::move(parsed);
+      document = std::move(*parsed);
       manifest = std::move(*read);
       break;
     }
@@ -174,7 +184,8 @@ class UpdaterService {
     if (!is_secure_url(update.manifest.url)) return make_error("The update download must use a secure protocol like `https`.");
 
     FetchRequest request{update.manifest.url, {{"Accept", "application/octet-stream"}}, *timeout, std::nullopt, settings_.ca_file,
-                         user_agent()};
+                         user_agent(), BodyLimit{settings_.max_download_bytes,
+                                                 "The update download is larger than " + mebibytes_text(settings_.max_download_bytes) + "."}};
     request.headers.insert(request.headers.end(), headers->begin(), headers->end());
     bool started = false;
     auto answer = https_get(request, [&](std::span<const unsigned char> piece, const FetchAnswer& so_far) {
@@ -252,6 +263,8 @@ class UpdaterService {
 };
 
 }  // namespace
+
+std::string mebibytes_text(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 Result<UpdaterSettings> UpdaterSettings::from_json(const Json& settings) {
   UpdaterSettings out;

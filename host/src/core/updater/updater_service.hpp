@@ -7,6 +7,7 @@
 #include "core/process_service.hpp"
 #include "core/updater/release_manifest.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,6 +17,13 @@
 #include <vector>
 
 namespace leafmark::updater {
+
+/// The largest update manifest and update download the service accepts.
+inline constexpr std::uint64_t kMaxManifestBytes = std::uint64_t{1} << 20;
+inline constexpr std::uint64_t kMaxDownloadBytes = std::uint64_t{100} << 20;
+
+/// A limit in whole mebibytes as the refusals name it ("100 MiB").
+std::string mebibytes_text(std::uint64_t bytes);
 
 struct UpdaterSettings {
   std::vector<std::string> endpoints;
@@ -33,6 +41,9 @@ struct UpdaterSettings {
   std::vector<std::string> current_args;
   /// The running program's version, from the application manifest.
   std::string current_version;
+  /// Lowered by tests only.
+  std::uint64_t max_manifest_bytes = kMaxManifestBytes;
+  std::uint64_t max_download_bytes = kMaxDownloadBytes;
 
   /// Reads endpoints, pubkey and installMode from the manifest's "updater" settings.
   static Result<UpdaterSettings> from_json(const Json& settings);

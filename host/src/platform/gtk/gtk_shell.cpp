@@ -3,6 +3,7 @@
 #include "platform/platform.hpp"
 
 #include "core/freed_memory.hpp"
+#include "core/version.hpp"
 #include "serving/asset_server.hpp"
 #include "serving/page_bridge.hpp"
 #include "platform/gtk/handles.hpp"
@@ -71,13 +72,13 @@ class GtkShell final : public Shell {
 
   Result<void> exit(int code) override {
     if (core_ != nullptr) core_->exit_steps().run();
-    std::exit(code);  // NOLINT(concurrency-mt-unsafe): the exit steps have stopped every worker
+    std::exit(code);  // the exit steps have stopped every worker
   }
 
   Result<void> restart() override {
     if (core_ != nullptr) core_->exit_steps().run();
     if (auto started = posix::relaunch_self(own_arguments()); !started) return started;
-    std::exit(0);  // NOLINT(concurrency-mt-unsafe): as above
+    std::exit(0);  // as above
   }
 
   void deliver_channel_message(std::uint32_t id, const Json& payload) override {
@@ -352,8 +353,9 @@ class GtkShell final : public Shell {
     CommandRequest request;
     request.command = std::move(checked->command);
     request.args = std::move(checked->args);
-    request.caller.window_label = "main";
-    request.caller.webview_label = "main";
+    // The window's one web view carries the window's label.
+    request.caller.window_label = self->main_label_;
+    request.caller.webview_label = self->main_label_;
     request.caller.origin = self->settings_.local_origin;
     webkit_script_message_reply_ref(reply);
     JSCContext* js = jsc_value_get_context(value);
@@ -467,7 +469,9 @@ class GtkShell final : public Shell {
   static void on_automation_started(WebKitWebContext* /*context*/, WebKitAutomationSession* session, gpointer self_pointer) {
     const gtk::ApplicationInfoRef info(webkit_application_info_new());
     webkit_application_info_set_name(info.get(), "Leafmark");
-    webkit_application_info_set_version(info.get(), 1, 0, 3);
+    const auto* self = static_cast<GtkShell*>(self_pointer);
+    const SemVer version = parse_semver(self->settings_.context->version).value_or(SemVer{});
+    webkit_application_info_set_version(info.get(), version.major, version.minor, version.patch);
     webkit_automation_session_set_application_info(session, info.get());
     g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkShell::on_automation_view), self_pointer);
   }

@@ -133,7 +133,7 @@ std::optional<std::filesystem::path> known_folder(shell::KnownFolder folder) {
     case KnownFolder::picture: return special(G_USER_DIRECTORY_PICTURES);
     case KnownFolder::public_share: return special(G_USER_DIRECTORY_PUBLIC_SHARE);
     case KnownFolder::runtime: {
-      const char* runtime = std::getenv("XDG_RUNTIME_DIR");  // NOLINT(concurrency-mt-unsafe): the environment is not written while the program runs
+      const char* runtime = std::getenv("XDG_RUNTIME_DIR");  // the environment is not written while the program runs
       if (runtime == nullptr || *runtime != '/') return std::nullopt;
       return std::filesystem::path(runtime);
     }
@@ -141,7 +141,7 @@ std::optional<std::filesystem::path> known_folder(shell::KnownFolder folder) {
     case KnownFolder::templates: return special(G_USER_DIRECTORY_TEMPLATES);
     case KnownFolder::video: return special(G_USER_DIRECTORY_VIDEOS);
     case KnownFolder::executable: {
-      const char* bin = std::getenv("XDG_BIN_HOME");  // NOLINT(concurrency-mt-unsafe): as above
+      const char* bin = std::getenv("XDG_BIN_HOME");  // as above
       if (bin != nullptr && *bin == '/') return std::filesystem::path(bin);
       return home / ".local" / "bin";
     }

@@ -7,6 +7,8 @@
 
 namespace leafmark::linux_update {
 
-inline updater::InstallerHandOff installer_hand_off() { return {&unpack_update, &spawn_installer}; }
+inline updater::InstallerHandOff installer_hand_off() {
+  return {[](std::span<const unsigned char> archive) { return unpack_update(archive); }, &spawn_installer};
+}
 
 }  // namespace leafmark::linux_update

@@ -1,5 +1,7 @@
 #include "platform/linux_update/unpack_update.hpp"
 
+#include "core/updater/updater_service.hpp"
+
 #include <zip.h>
 
 #include <array>
@@ -61,19 +63,42 @@ Result<fs::path> fresh_folder() {
   return fs::path(pattern);
 }
 
-Result<void> write_entry(zip_t* archive, zip_uint64_t index, const fs::path& target) {
+Error too_large(std::uint64_t max_unpacked_bytes) {
+  return make_error("The unpacked update is larger than " + updater::mebibytes_text(max_unpacked_bytes) + ".");
+}
+
+/// The sizes the archive's entries declare, added up; past the limit the archive is refused before anything is written.
+bool declares_more_than(zip_t* archive, zip_int64_t count, std::uint64_t limit) {
+  std::uint64_t total = 0;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) continue;
+    if (stat.size > limit - total) return true;
+    total += stat.size;
+  }
+  return false;
+}
+
+/// Writes one entry, counting its bytes against what is left of the limit (declared sizes can lie).
+Result<void> write_entry(zip_t* archive, zip_uint64_t index, const fs::path& target, std::uint64_t& left,
+                         std::uint64_t max_unpacked_bytes) {
   const Entry entry(zip_fopen_index(archive, index, 0));
   if (!entry) return {};
   std::ofstream out(target, std::ios::binary);
   std::array<char, 65536> buffer{};
-  for (zip_int64_t read = 0; (read = zip_fread(entry.get(), buffer.data(), buffer.size())) > 0;) out.write(buffer.data(), read);
+  for (zip_int64_t read = 0; (read = zip_fread(entry.get(), buffer.data(), buffer.size())) > 0;) {
+    if (static_cast<std::uint64_t>(read) > left) return too_large(max_unpacked_bytes);
+    left -= static_cast<std::uint64_t>(read);
+    out.write(buffer.data(), read);
+  }
   if (!out) return make_error("Could not write the update to " + target.string());
   return {};
 }
 
 }  // namespace
 
-Result<fs::path> unpack_update(std::span<const unsigned char> archive_bytes) {
+Result<fs::path> unpack_update(std::span<const unsigned char> archive_bytes, std::uint64_t max_unpacked_bytes) {
   if (archive_bytes.size() < 2 || archive_bytes[0] != 'P' || archive_bytes[1] != 'K') return make_error("invalid updater binary format");
   zip_error_t error;
   zip_error_init(&error);
@@ -85,11 +110,13 @@ Result<fs::path> unpack_update(std::span<const unsigned char> archive_bytes) {
   if (!archive) return make_error("invalid updater binary format");
   (void)source.release();
 
+  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  if (declares_more_than(archive.get(), count, max_unpacked_bytes)) return too_large(max_unpacked_bytes);
   auto folder = fresh_folder();
   if (!folder) return folder.error();
   FolderGuard guard(*folder);
   std::optional<fs::path> installer;
-  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  std::uint64_t left = max_unpacked_bytes;
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
     const char* raw_name = zip_get_name(archive.get(), index, 0);
@@ -103,7 +130,7 @@ Result<fs::path> unpack_update(std::span<const unsigned char> archive_bytes) {
       continue;
     }
     fs::create_directories(target.parent_path(), failed);
-    if (auto written = write_entry(archive.get(), index, target); !written) return written.error();
+    if (auto written = write_entry(archive.get(), index, target, left, max_unpacked_bytes); !written) return written.error();
     if (!installer && has_extension(name, ".run")) installer = target;
   }
   if (!installer) return make_error("binary for the current target not found in the archive");

@@ -1,8 +1,8 @@
 // Test helpers for exports, own-format imports and backups: a fresh browser store, a settable clock,
 // counting ids, a file that reads itself as text, and a download catcher.
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
-import { IndexedDbRepository } from "../../data/store/indexedDbRepository";
-import type { DownloadFile } from "./download";
+import { IndexedDbRepository } from "../data/store/indexedDbRepository";
+import type { DownloadFile } from "../transfer/backup/download";
 
 export const newRepository = () => new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange });
 

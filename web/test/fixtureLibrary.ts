@@ -1,8 +1,8 @@
 // A small, frozen library for the statistics tests, with records as the library may hold them:
 // missing lists, numbers stored as text, a status outside the vocabulary.
-import type { Book, ReadingSession } from "../../data/records/records";
-import { deepFreeze } from "../../test/deepFreeze";
-import { makeBook } from "../../test/fixtures";
+import type { Book, ReadingSession } from "../data/records/records";
+import { deepFreeze } from "./deepFreeze";
+import { makeBook } from "./fixtures";
 
 const session = (id: string, startedAt: string | undefined, finishedAt: string | undefined): ReadingSession => ({
   id,

@@ -7,9 +7,9 @@ namespace leafmark::platform {
 namespace {
 
 Result<std::filesystem::path> xdg_dir(const char* variable, const char* fallback_under_home, std::string_view identifier) {
-  const char* xdg = std::getenv(variable);  // NOLINT(concurrency-mt-unsafe): read at start-up, before any thread writes the environment
+  const char* xdg = std::getenv(variable);  // read at start-up, before any thread writes the environment
   if (xdg != nullptr && *xdg == '/') return std::filesystem::path(xdg) / identifier;
-  const char* home = std::getenv("HOME");  // NOLINT(concurrency-mt-unsafe): as above
+  const char* home = std::getenv("HOME");  // as above
   if (home != nullptr && *home == '/') return std::filesystem::path(home) / fallback_under_home / identifier;
   return make_error(std::string("neither ") + variable + " nor HOME names an absolute folder");
 }

@@ -1,8 +1,9 @@
-// Each book's fields as the statistics count them, as one record per book: numbers stored as text
-// read as numbers, non-finite values as missing, texts trimmed where the figures compare them.
-import { completionDates, type Book } from "../../data/records/records";
-import { libraryColumns } from "./libraryColumns";
-import { perBookList, storedText } from "./statHelpers";
+// Test helper: each book's fields as the statistics count them, as one record per book (numbers stored as
+// text read as numbers, non-finite values as missing, texts trimmed where the figures compare them), for
+// tests that work the figures out plainly from them.
+import { completionDates, type Book } from "../data/records/records";
+import { libraryColumns } from "../stats/figures/libraryColumns";
+import { perBookList, storedText } from "../stats/figures/statHelpers";
 
 export interface BookFacts {
   book: Book;
@@ -29,11 +30,6 @@ export interface BookFacts {
   addedYear: number | undefined;
   publicationYear: number | undefined;
 }
-
-const readingsFrom = (status: unknown, completions: number) => Math.max(completions, status === "read" ? 1 : 0);
-
-/** A book's completed readings: one per completion date, and at least one when it is marked read. */
-export const readingsOf = (book: Book): number => readingsFrom(book.status, completionDates(book).length);
 
 /**
  * The facts of every book of the list as one record per book, in list order, read from the shared

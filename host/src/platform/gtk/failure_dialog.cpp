@@ -1,0 +1,19 @@
+// The start-up failure dialog: a reader who starts the program from a menu has no terminal to read the report in.
+#include "platform/platform.hpp"
+
+#include <gtk/gtk.h>
+
+namespace leafmark::platform {
+
+void show_failure_dialog(const std::string& title, const std::string& message, const std::string& details) {
+  if (gtk_init_check(nullptr, nullptr) == FALSE) return;
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s",  // NOLINT(cppcoreguidelines-pro-type-vararg): GTK's printf-style constructor
+                                             message.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", details.c_str());  // NOLINT(cppcoreguidelines-pro-type-vararg): as above
+  gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  while (gtk_events_pending() != FALSE) gtk_main_iteration();
+}
+
+}  // namespace leafmark::platform
