@@ -5,6 +5,10 @@ import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { AppRoot } from "../frame/appRoot";
 import { IndexedDbRepository } from "../../data/store/indexedDbRepository";
 import { makeBook } from "../../test/fixtures";
+import type { Book } from "../../data/records/records";
+import { LibraryPage } from "./libraryPage";
+import { useLibraryViewState } from "./libraryViewState";
+import { useFilteredLibrary } from "./filteredLibrary";
 
 afterEach(() => {
   cleanup();
@@ -12,21 +16,54 @@ afterEach(() => {
   window.localStorage.setItem("leafmark.accountWelcomeDismissed.v1", "1");
 });
 
+const numberedBooks = (count: number): Book[] =>
+  Array.from({ length: count }, (_, i) => makeBook({ id: `b${i}`, title: `Book ${String(i).padStart(3, "0")}`, status: i % 2 ? "read" : "want_to_read" }));
+
 async function renderWithBooks(count: number) {
   window.localStorage.setItem("leafmark.accountWelcomeDismissed.v1", "1");
   const repository = new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange });
-  await repository.bulkPutBooks(
-    Array.from({ length: count }, (_, i) => makeBook({ id: `b${i}`, title: `Book ${String(i).padStart(3, "0")}`, status: i % 2 ? "read" : "want_to_read" })),
-  );
+  await repository.bulkPutBooks(numberedBooks(count));
   render(<AppRoot openRepository={async () => repository} />);
   await screen.findByText(`${count} books in your collection.`);
   return repository;
 }
 
+const ignored = () => undefined;
+
+/** The library page with its own view state over a list in memory: where the paging and selection live. */
+function PageOf({ books }: { books: Book[] }) {
+  const view = useLibraryViewState();
+  const { filtered, membership } = useFilteredLibrary(books, [], view);
+  return (
+    <LibraryPage
+      view={view}
+      books={books}
+      filtered={filtered}
+      shelves={[]}
+      namesByBook={membership.shelfNames}
+      loading={false}
+      onScan={ignored}
+      onAddBook={ignored}
+      onOpenBook={ignored}
+      onEditBook={ignored}
+      onDeleteBook={ignored}
+      onOpenAdvancedFilter={ignored}
+      onOpenShelfManager={ignored}
+      onOpenBulkEdit={ignored}
+      onPickRandom={ignored}
+    />
+  );
+}
+
+function renderPageWithBooks(count: number) {
+  render(<PageOf books={numberedBooks(count)} />);
+  expect(screen.getByText(`${count} books in your collection.`)).toBeTruthy();
+}
+
 const cards = () => document.querySelectorAll(".book-card").length;
 
 test("250 books page 120 at a time; a filter change resets paging", async () => {
-  await renderWithBooks(250);
+  renderPageWithBooks(250);
   expect(cards()).toBe(120);
   expect(screen.getByText("Showing 120 of 250 books")).toBeTruthy();
   fireEvent.click(screen.getByText("Show 120 more"));
@@ -49,8 +86,8 @@ test("a search that narrows the whole library says how many of its books match",
   expect(await screen.findByText("3 books in your collection.")).toBeTruthy();
 });
 
-test("Select visible selects the whole filtered list, not only the shown page", async () => {
-  await renderWithBooks(250);
+test("Select visible selects the whole filtered list, not only the shown page", () => {
+  renderPageWithBooks(250);
   fireEvent.click(screen.getByText("Select"));
   expect(screen.getByText("Bulk edit").closest("button")!.disabled).toBe(true);
   fireEvent.click(screen.getByText("Select visible"));
