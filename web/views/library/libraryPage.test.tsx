@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, expect, test } from "vitest";
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { AppRoot } from "../frame/appRoot";
 import { IndexedDbRepository } from "../../data/store/indexedDbRepository";
@@ -57,24 +57,30 @@ function PageOf({ books }: { books: Book[] }) {
 
 function renderPageWithBooks(count: number) {
   render(<PageOf books={numberedBooks(count)} />);
-  expect(screen.getByText(`${count} books in your collection.`)).toBeTruthy();
+  expect(header().getByText(`${count} books in your collection.`)).toBeTruthy();
 }
 
 const cards = () => document.querySelectorAll(".book-card").length;
+// Queries look in the part of the page that holds the text: a walk over hundreds of cards costs seconds.
+const part = (selector: string) => within(document.querySelector<HTMLElement>(selector)!);
+const header = () => part(".page-header");
+const toolbar = () => part(".library-toolbar");
+const footer = () => part(".paging-footer");
+const selectionBar = () => part(".selection-bar");
 
 test("250 books page 120 at a time; a filter change resets paging", async () => {
   renderPageWithBooks(250);
   expect(cards()).toBe(120);
-  expect(screen.getByText("Showing 120 of 250 books")).toBeTruthy();
-  fireEvent.click(screen.getByText("Show 120 more"));
+  expect(footer().getByText("Showing 120 of 250 books")).toBeTruthy();
+  fireEvent.click(footer().getByText("Show 120 more"));
   expect(cards()).toBe(240);
-  fireEvent.click(screen.getByText("Show 10 more"));
+  fireEvent.click(footer().getByText("Show 10 more"));
   expect(cards()).toBe(250);
   expect(document.querySelector(".paging-footer")).toBeNull();
 
-  fireEvent.change(screen.getByLabelText("Status"), { target: { value: "want_to_read" } });
+  fireEvent.change(toolbar().getByLabelText("Status"), { target: { value: "want_to_read" } });
   await act(async () => {});
-  expect(screen.getByText("125 of 250 books in your collection.")).toBeTruthy();
+  expect(header().getByText("125 of 250 books in your collection.")).toBeTruthy();
   expect(cards()).toBe(120);
 });
 
@@ -88,12 +94,12 @@ test("a search that narrows the whole library says how many of its books match",
 
 test("Select visible selects the whole filtered list, not only the shown page", () => {
   renderPageWithBooks(250);
-  fireEvent.click(screen.getByText("Select"));
-  expect(screen.getByText("Bulk edit").closest("button")!.disabled).toBe(true);
-  fireEvent.click(screen.getByText("Select visible"));
-  expect(screen.getByText("250 selected")).toBeTruthy();
-  expect(screen.getByText("Bulk edit").closest("button")!.disabled).toBe(false);
-  fireEvent.click(screen.getByText("Done selecting"));
+  fireEvent.click(toolbar().getByText("Select"));
+  expect(selectionBar().getByText("Bulk edit").closest("button")!.disabled).toBe(true);
+  fireEvent.click(selectionBar().getByText("Select visible"));
+  expect(selectionBar().getByText("250 selected")).toBeTruthy();
+  expect(selectionBar().getByText("Bulk edit").closest("button")!.disabled).toBe(false);
+  fireEvent.click(toolbar().getByText("Done selecting"));
   expect(screen.queryByText("250 selected")).toBeNull();
 });
 
