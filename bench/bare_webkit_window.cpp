@@ -1,5 +1,6 @@
 // Baseline for the desktop benchmark: a bare GTK window whose WebKitGTK view loads an empty page from a
-// scheme of its own, driven the same way as Leafmark (automation is always on: it exists only for the bench).
+// scheme of its own, driven the same way as Leafmark (automation is always on: it exists only for the bench)
+// and drawing as Leafmark does, without the GPU, so its memory is the floor of a program that draws so.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   webkit_web_context_set_automation_allowed(context, TRUE);
   g_signal_connect(context, "automation-started", G_CALLBACK(automation_started), nullptr);
   view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "is-controlled-by-automation", TRUE, nullptr));
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 820);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));

@@ -3,7 +3,8 @@
 against its floor measured in the same run. Prints medians with their spread; never passes or fails.
 
   start-up to the library's first paint, 1,000 and 50,000 books    vs a bare WebKitGTK window
-  memory (PSS of all processes, settled) with 10,000 books         vs the bare window
+  memory (PSS of all processes, settled), 10,000 to 100,000 books  vs the bare window, drawing without the GPU as the program does
+  interactions with 10,000 books (save, shelf, table, statistics)  vs one trivial change of the page
   bulkPutBooks of 10,000 books through the window                  vs the same statements, SQLite autocommit
   memory of the host and web process after one 50 MB argument      vs the same processes before it
   the many-record flows, 10,000 books with 4 backups stored          vs JSON.stringify of the library
@@ -28,6 +29,9 @@ BUILD = os.environ.get("BUILD_DIR", os.path.join(ROOT, "build", "host"))
 LEAFMARK = os.path.realpath(os.path.join(BUILD, "leafmark"))
 BARE = os.path.realpath(os.path.join(BUILD, "leafmark_bare_window_bench"))
 PAGE_BUNDLE = os.environ["LEAFMARK_BENCH_PAGE"]
+INTERACTIONS_BUNDLE = os.environ["LEAFMARK_BENCH_INTERACTIONS"]
+LIBRARY_WRITER = os.environ["LEAFMARK_BENCH_LIBRARY"]
+MEMORY_BOOKS = [int(n) for n in os.environ.get("BENCH_MEMORY_BOOKS", "10000,50000,100000").split(",")]
 RUNS = int(os.environ.get("BENCH_RUNS", "5"))
 # A start-up pair takes about a second, and one pair moves on a shared machine by a fifth: more of them.
 STARTUP_RUNS = int(os.environ.get("BENCH_STARTUP_RUNS", str(max(RUNS, 11))))
@@ -40,6 +44,8 @@ BARE_PAINTED = """const done = arguments[0];
   if (document.readyState === 'complete') requestAnimationFrame(() => done(true)); else done(false);"""
 WHOLE_LIBRARY = """const [count, done] = arguments;
   done(!!document.body && document.body.innerText.includes(count + ' books in your collection'));"""
+RUN_INTERACTION = """const [name, done] = arguments;
+  window.__leafmarkInteractions.run(name).then(done, (e) => done('failed: ' + String(e)));"""
 CALL_BENCH = """const [name, args, done] = arguments;
   window.__leafmarkBench[name](...args).then(done, (e) => done('failed: ' + String(e)));"""
 
@@ -83,6 +89,24 @@ def fill_library(db_path, count):
             book = {k: v for k, v in generated_book(i).items() if v is not None}
             rows.append((book["id"], json.dumps(book, ensure_ascii=False, separators=(",", ":")), book["updatedAt"]))
         db.executemany("INSERT INTO books (id, data, updated_at) VALUES (?, ?, ?)", rows)
+    os.sync()
+
+
+def fill_realistic_library(db_path, count, work):
+    """The program's own database holding the generated library of web/bench/realisticLibrary.ts: a long
+    tail of authors, descriptions, reviews, sessions, manual and smart shelves, goals."""
+    source = os.path.join(work, f"library-{count}.json")
+    if not os.path.exists(source):
+        subprocess.run(["node", LIBRARY_WRITER, str(count), source], check=True)
+    with open(source, encoding="utf-8") as f:
+        library = json.load(f)
+    with sqlite3.connect(db_path) as db:
+        for table in ("books", "shelves", "goals"):
+            db.execute(f"CREATE TABLE IF NOT EXISTS {table} (id TEXT PRIMARY KEY NOT NULL, data TEXT NOT NULL, updated_at TEXT NOT NULL)")
+            db.execute(f"DELETE FROM {table}")
+            db.executemany(f"INSERT INTO {table} (id, data, updated_at) VALUES (?, ?, ?)",
+                           [(r["id"], json.dumps(r, ensure_ascii=False, separators=(",", ":")), r["updatedAt"]) for r in library[table]])
+        db.execute("CREATE TABLE IF NOT EXISTS metadata (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)")
     os.sync()
 
 
@@ -266,7 +290,7 @@ class Bench:
         return samples[-1], max(samples)
 
     def memory(self, count):
-        fill_library(self.db_path, count)
+        fill_realistic_library(self.db_path, count, self.work)
         ours, bare, parts = [], [], []
         self.uss = ([], [])
         self.peaks = ([], [])
@@ -288,6 +312,28 @@ class Bench:
         names = sorted({name for part in parts for name in part})
         self.memory_parts = ", ".join(f"{name} {statistics.median([part.get(name, 0) for part in parts]):.0f}" for name in names)
         return ours, bare
+
+    def interactions(self, count):
+        """Each interaction of bench/interactions.ts run in turn, RUNS rounds in one window whose start-up
+        work has settled: {name: ([painted ms], [longest freeze ms])}."""
+        fill_realistic_library(self.db_path, count, self.work)
+        self.start(LEAFMARK, BOOK_PAINTED)
+        self.wait(WHOLE_LIBRARY, [count])
+        time.sleep(SETTLE_SECONDS)
+        self.driver.s("POST", "/timeouts", {"script": 600_000})
+        with open(INTERACTIONS_BUNDLE) as f:
+            self.driver.s("POST", "/execute/sync", {"script": f.read(), "args": []})
+        names = self.driver.s("POST", "/execute/sync", {"script": "return window.__leafmarkInteractions.names", "args": []})
+        figures = {name: ([], []) for name in names}
+        for _ in range(max(3, RUNS)):
+            for name in names:
+                answer = self.driver.s("POST", "/execute/async", {"script": RUN_INTERACTION, "args": [name]}, timeout=900)
+                if isinstance(answer, str):
+                    raise RuntimeError(f"{name}: {answer}")
+                figures[name][0].append(answer["painted"])
+                figures[name][1].append(answer["freeze"])
+        self.close()
+        return figures
 
     def bulk_put(self, count):
         ours, floor = [], []
@@ -360,11 +406,26 @@ def main():
                 ratio_line(f"start -> library painted, {count:,} books", ours, bare, " ms", goal)
                 print(f"  (start -> all {count:,} books listed: {spread(bench.whole_library_time(count), ' ms')})")
         if not only or "memory" in only:
-            ours, bare = bench.memory(10000)
-            ratio_line(f"memory (PSS of all processes, {SETTLE_SECONDS} s after the library shows), 10,000 books", ours, bare, " MiB", 1.3)
-            ratio_line("  the highest PSS seen on the way (the daily backup runs then)", *bench.peaks, " MiB", "-")
-            print(f"  (medians per process, MiB: {bench.memory_parts})")
-            ratio_line("  unshared memory (USS) of all processes, 10,000 books", *bench.uss, " MiB", 1.3)
+            goals = {10000: 1.3, 50000: 1.5, 100000: 2}
+            for count in MEMORY_BOOKS:
+                ours, bare = bench.memory(count)
+                ratio_line(f"memory (PSS of all processes, {SETTLE_SECONDS} s after the library shows), {count:,} books", ours, bare, " MiB", goals.get(count, "-"))
+                ratio_line("  the highest PSS seen on the way (the daily backup runs then)", *bench.peaks, " MiB", "-")
+                print(f"  (medians per process, MiB: {bench.memory_parts}; per book beyond the bare window: "
+                      f"{(statistics.median(ours) - statistics.median(bare)) * 1024 / count:.1f} KiB)")
+                ratio_line(f"  unshared memory (USS) of all processes, {count:,} books", *bench.uss, " MiB", "-")
+        if not only or "interactions" in only:
+            figures = bench.interactions(10000)
+            floor = figures.pop("floor")
+            print(f"interactions with 10,000 books, painted (the change on screen) and the longest freeze, medians of {len(floor[0])} [min–max]; "
+                  f"floor, one trivial change of the page: {spread(floor[0], ' ms')}")
+            goals = {"saveEdit": 100, "manualShelf": 100, "smartShelf": 100, "gridToTable": 150, "openStatistics": 300,
+                     "backFromStatistics": 100, "backFromTools": 100, "scrollGrid": 20, "keystroke": "-", "keystrokeAfterShowMore": "the keystroke's"}
+            for name, (painted, freeze) in figures.items():
+                label = "median frame scrolling 1,200 cards" if name == "scrollGrid" else "painted"
+                ratios = [a / b for a, b in zip(painted, floor[0])]
+                print(f"  {name}: {label} {spread(painted, ' ms')} ({statistics.median(ratios):.1f}× the floor), "
+                      f"longest freeze {spread(freeze, ' ms')} (goal <= {goals.get(name, '-')} ms)", flush=True)
         if not only or "bulk" in only:
             ours, floor = bench.bulk_put(10000)
             ratio_line("bulkPutBooks of 10,000 books through the window", ours, floor, " ms", 3)

@@ -2,7 +2,7 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import { serviceWorkerPlugin } from "./public/serviceWorkerPlugin";
-import { fontPreloadPlugin } from "./public/fontPreloadPlugin";
+import { firstScreenPreloadPlugin } from "./public/firstScreenPreloadPlugin";
 import { fileURLToPath } from "node:url";
 
 const webRoot = fileURLToPath(new URL(".", import.meta.url));
@@ -11,7 +11,7 @@ export default defineConfig({
   root: `${webRoot}public`,
   publicDir: `${webRoot}public/static`,
   base: "/",
-  plugins: [react(), fontPreloadPlugin(), serviceWorkerPlugin()],
+  plugins: [react(), firstScreenPreloadPlugin(), serviceWorkerPlugin()],
   define: {
     __LEAFMARK_API_BASE__: JSON.stringify(process.env.LEAFMARK_API_BASE ?? ""),
   },

@@ -158,6 +158,14 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
     [library, startSync, setBookSelected, updateOverlay],
   );
 
+  // The cards keep one handler across saves, so a change of one book draws only its own card again.
+  const latestDeleteBook = useRef(handleDeleteBook);
+  latestDeleteBook.current = handleDeleteBook;
+  const deleteFromLibrary = useCallback(
+    (book: Book) => void latestDeleteBook.current(book).catch((error) => window.alert(failureText(error, "Could not remove the book."))),
+    [],
+  );
+
   const openSeriesInLibrary = useCallback(
     (seriesName: string) => {
       close("detail");
@@ -268,7 +276,7 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
                 onAddBook={openNewBookEditor}
                 onOpenBook={openDetail}
                 onEditBook={openEditor}
-                onDeleteBook={(book) => void handleDeleteBook(book).catch((error) => window.alert(failureText(error, "Could not remove the book.")))}
+                onDeleteBook={deleteFromLibrary}
                 onOpenAdvancedFilter={() => open({ kind: "advancedFilter" })}
                 onOpenShelfManager={() => open({ kind: "shelfManager" })}
                 onOpenBulkEdit={() => open({ kind: "bulkEdit" })}

@@ -1,5 +1,5 @@
 // One book in the cover grid: cover, title, author, series, actions, status, rating, shelves, tags.
-import { useId } from "react";
+import { memo, useId } from "react";
 import { usePopupMenu } from "../../public/ui/popupMenu";
 import { BookOpen, MoreHorizontal, Star } from "lucide-react";
 import { statusLabelOf, type Book } from "../../data/records/records";
@@ -59,7 +59,7 @@ function BookActions({ book, onOpen, onEdit, onDelete }: Pick<BookCardProps, "bo
   );
 }
 
-export function BookCard({ book, shelfNames = [], selectable = false, selected = false, onOpen, onEdit, onDelete, onSelect }: BookCardProps) {
+function BookCardContent({ book, shelfNames = [], selectable = false, selected = false, onOpen, onEdit, onDelete, onSelect }: BookCardProps) {
   const seriesLine = book.series ? (book.seriesVolume ? `${book.series} · #${book.seriesVolume}` : book.series) : undefined;
   const tags = Array.isArray(book.tags) ? book.tags.slice(0, 3) : [];
   return (
@@ -117,3 +117,25 @@ export function BookCard({ book, shelfNames = [], selectable = false, selected =
     </article>
   );
 }
+
+const sameNames = (a: readonly string[] = [], b: readonly string[] = []) => a === b || (a.length === b.length && a.every((name, i) => name === b[i]));
+
+/**
+ * A card draws again only when its book, its shelf names or its selection changed: a change of one book
+ * or of the page's list leaves the other cards as they are. The shelf names are compared by content, as
+ * every change of the books builds them anew.
+ */
+function sameCard(before: BookCardProps, after: BookCardProps): boolean {
+  return (
+    before.book === after.book &&
+    sameNames(before.shelfNames, after.shelfNames) &&
+    before.selectable === after.selectable &&
+    before.selected === after.selected &&
+    before.onOpen === after.onOpen &&
+    before.onEdit === after.onEdit &&
+    before.onDelete === after.onDelete &&
+    before.onSelect === after.onSelect
+  );
+}
+
+export const BookCard = memo(BookCardContent, sameCard);

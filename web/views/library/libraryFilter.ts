@@ -3,7 +3,7 @@
 import type { Book, Shelf } from "../../data/records/records";
 import { shelfMatcher } from "../../data/shelves/shelfRules";
 import type { ColumnKey, NamesByBook, SortDirection } from "./librarySort";
-import { sortedLibrary } from "./libraryOrder";
+import { sortedLibraryAfterEdit } from "./libraryOrderAfterEdit";
 
 export interface LibraryFilterInput {
   books: readonly Book[];
@@ -59,7 +59,7 @@ export function filterLibrary(input: LibraryFilterInput): Book[] {
   const shelf = input.shelfFilter === "all" ? undefined : input.shelves.find((entry) => entry.id === input.shelfFilter);
   const onShelf = shelf ? shelfMatcher(shelf) : undefined;
   const query = input.searchText.trim().toLowerCase();
-  const sorted = sortedLibrary(input.books, input.sortKey, input.sortDirection, input.namesByBook);
+  const sorted = sortedLibraryAfterEdit(input.books, input.sortKey, input.sortDirection, input.namesByBook);
   const texts = query ? listSearchTexts(input.books, input.namesByBook) : undefined;
   const listed: Book[] = [];
   for (let position = 0; position < sorted.indices.length; position += 1) {

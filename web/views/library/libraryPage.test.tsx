@@ -1,10 +1,14 @@
 // @vitest-environment jsdom
 import { afterEach, expect, test } from "vitest";
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { AppRoot } from "../frame/appRoot";
 import { IndexedDbRepository } from "../../data/store/indexedDbRepository";
 import { makeBook } from "../../test/fixtures";
+import type { Book } from "../../data/records/records";
+import { LibraryPage } from "./libraryPage";
+import { useLibraryViewState } from "./libraryViewState";
+import { useFilteredLibrary } from "./filteredLibrary";
 
 afterEach(() => {
   cleanup();
@@ -12,32 +16,71 @@ afterEach(() => {
   window.localStorage.setItem("leafmark.accountWelcomeDismissed.v1", "1");
 });
 
+const numberedBooks = (count: number): Book[] =>
+  Array.from({ length: count }, (_, i) => makeBook({ id: `b${i}`, title: `Book ${String(i).padStart(3, "0")}`, status: i % 2 ? "read" : "want_to_read" }));
+
 async function renderWithBooks(count: number) {
   window.localStorage.setItem("leafmark.accountWelcomeDismissed.v1", "1");
   const repository = new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange });
-  await repository.bulkPutBooks(
-    Array.from({ length: count }, (_, i) => makeBook({ id: `b${i}`, title: `Book ${String(i).padStart(3, "0")}`, status: i % 2 ? "read" : "want_to_read" })),
-  );
+  await repository.bulkPutBooks(numberedBooks(count));
   render(<AppRoot openRepository={async () => repository} />);
   await screen.findByText(`${count} books in your collection.`);
   return repository;
 }
 
+const ignored = () => undefined;
+
+/** The library page with its own view state over a list in memory: where the paging and selection live. */
+function PageOf({ books }: { books: Book[] }) {
+  const view = useLibraryViewState();
+  const { filtered, membership } = useFilteredLibrary(books, [], view);
+  return (
+    <LibraryPage
+      view={view}
+      books={books}
+      filtered={filtered}
+      shelves={[]}
+      namesByBook={membership.shelfNames}
+      loading={false}
+      onScan={ignored}
+      onAddBook={ignored}
+      onOpenBook={ignored}
+      onEditBook={ignored}
+      onDeleteBook={ignored}
+      onOpenAdvancedFilter={ignored}
+      onOpenShelfManager={ignored}
+      onOpenBulkEdit={ignored}
+      onPickRandom={ignored}
+    />
+  );
+}
+
+function renderPageWithBooks(count: number) {
+  render(<PageOf books={numberedBooks(count)} />);
+  expect(header().getByText(`${count} books in your collection.`)).toBeTruthy();
+}
+
 const cards = () => document.querySelectorAll(".book-card").length;
+// Queries look in the part of the page that holds the text: a walk over hundreds of cards costs seconds.
+const part = (selector: string) => within(document.querySelector<HTMLElement>(selector)!);
+const header = () => part(".page-header");
+const toolbar = () => part(".library-toolbar");
+const footer = () => part(".paging-footer");
+const selectionBar = () => part(".selection-bar");
 
 test("250 books page 120 at a time; a filter change resets paging", async () => {
-  await renderWithBooks(250);
+  renderPageWithBooks(250);
   expect(cards()).toBe(120);
-  expect(screen.getByText("Showing 120 of 250 books")).toBeTruthy();
-  fireEvent.click(screen.getByText("Show 120 more"));
+  expect(footer().getByText("Showing 120 of 250 books")).toBeTruthy();
+  fireEvent.click(footer().getByText("Show 120 more"));
   expect(cards()).toBe(240);
-  fireEvent.click(screen.getByText("Show 10 more"));
+  fireEvent.click(footer().getByText("Show 10 more"));
   expect(cards()).toBe(250);
   expect(document.querySelector(".paging-footer")).toBeNull();
 
-  fireEvent.change(screen.getByLabelText("Status"), { target: { value: "want_to_read" } });
+  fireEvent.change(toolbar().getByLabelText("Status"), { target: { value: "want_to_read" } });
   await act(async () => {});
-  expect(screen.getByText("125 of 250 books in your collection.")).toBeTruthy();
+  expect(header().getByText("125 of 250 books in your collection.")).toBeTruthy();
   expect(cards()).toBe(120);
 });
 
@@ -49,14 +92,14 @@ test("a search that narrows the whole library says how many of its books match",
   expect(await screen.findByText("3 books in your collection.")).toBeTruthy();
 });
 
-test("Select visible selects the whole filtered list, not only the shown page", async () => {
-  await renderWithBooks(250);
-  fireEvent.click(screen.getByText("Select"));
-  expect(screen.getByText("Bulk edit").closest("button")!.disabled).toBe(true);
-  fireEvent.click(screen.getByText("Select visible"));
-  expect(screen.getByText("250 selected")).toBeTruthy();
-  expect(screen.getByText("Bulk edit").closest("button")!.disabled).toBe(false);
-  fireEvent.click(screen.getByText("Done selecting"));
+test("Select visible selects the whole filtered list, not only the shown page", () => {
+  renderPageWithBooks(250);
+  fireEvent.click(toolbar().getByText("Select"));
+  expect(selectionBar().getByText("Bulk edit").closest("button")!.disabled).toBe(true);
+  fireEvent.click(selectionBar().getByText("Select visible"));
+  expect(selectionBar().getByText("250 selected")).toBeTruthy();
+  expect(selectionBar().getByText("Bulk edit").closest("button")!.disabled).toBe(false);
+  fireEvent.click(toolbar().getByText("Done selecting"));
   expect(screen.queryByText("250 selected")).toBeNull();
 });
 

@@ -60,8 +60,7 @@ export function LibraryPage(props: LibraryPageProps) {
   const heading = view.shelfFilter === "all" ? "Library" : chosenShelf?.name ?? "Shelf";
   const shown = filtered.slice(0, view.pageLimit);
   const remaining = filtered.length - shown.length;
-  const loadedIds = new Set(props.books.map((book) => book.id));
-  const selectionHasBooks = [...view.selectedIds].some((id) => loadedIds.has(id));
+  const selectionHasBooks = view.selectedIds.size > 0 && props.books.some((book) => view.selectedIds.has(book.id));
 
   return (
     <section className="view library-page" data-view="library">

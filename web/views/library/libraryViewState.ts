@@ -1,7 +1,7 @@
 // The library view's state, held by the root view: filters, search, layout and columns (read from
 // local storage; the root's start-up effects write them back), sort, selection, the random pick and
 // the page limit.
-import { useCallback, useDeferredValue, useState } from "react";
+import { useCallback, useDeferredValue, useMemo, useState } from "react";
 import type { ColumnKey, SortDirection } from "./librarySort";
 import { allColumnKeys, loadLibraryLayout, loadVisibleColumns, type LibraryLayout } from "../../data/store/viewPreferences";
 import { nextSort, toggleColumn as toggledColumns } from "./libraryPreferences";
@@ -9,6 +9,13 @@ import type { AdvancedFilter } from "./advancedFilterRecord";
 import { openingSort } from "./firstLibraryPage";
 
 export const libraryPageSize = 120;
+
+type PagingInputs = readonly unknown[];
+
+/** The limit raised for these inputs, or the first page when any of them has changed since. */
+function limitFor(paging: { limit: number; pagedFor: PagingInputs }, pagedFor: PagingInputs): number {
+  return paging.pagedFor.every((input, index) => Object.is(input, pagedFor[index])) ? paging.limit : libraryPageSize;
+}
 
 export function useLibraryViewState() {
   const [searchText, setSearchText] = useState("");
@@ -22,7 +29,14 @@ export function useLibraryViewState() {
   const [selectionMode, setSelectionMode] = useState(false);
   const [selectedIds, setSelectedIds] = useState<ReadonlySet<string>>(() => new Set());
   const [randomPickId, setRandomPickId] = useState<string | undefined>();
-  const [pageLimit, setPageLimit] = useState(libraryPageSize);
+  // The page limit is kept with the inputs it was raised for, so the render that first shows a new search,
+  // filter, sort or layout already draws only the first page, not the old page's worth of books.
+  const pagedFor = useMemo(
+    () => [deferredSearchText, statusFilter, shelfFilter, advancedFilter, sort, layout] as const,
+    [deferredSearchText, statusFilter, shelfFilter, advancedFilter, sort, layout],
+  );
+  const [paging, setPaging] = useState({ limit: libraryPageSize, pagedFor });
+  const pageLimit = limitFor(paging, pagedFor);
 
   const handleSort = useCallback((key: ColumnKey) => setSort((current) => nextSort(current, key)), []);
   const toggleColumn = useCallback((key: ColumnKey) => setVisibleColumns((current) => toggledColumns(current, key)), []);
@@ -40,8 +54,11 @@ export function useLibraryViewState() {
     setSelectionMode(false);
     setSelectedIds(new Set());
   }, []);
-  const showMore = useCallback((total: number) => setPageLimit((limit) => Math.min(total, limit + libraryPageSize)), []);
-  const resetPageLimit = useCallback(() => setPageLimit(libraryPageSize), []);
+  const showMore = useCallback(
+    (total: number) => setPaging((current) => ({ limit: Math.min(total, limitFor(current, pagedFor) + libraryPageSize), pagedFor })),
+    [pagedFor],
+  );
+  const resetPageLimit = useCallback(() => setPaging((current) => (current.limit === libraryPageSize ? current : { ...current, limit: libraryPageSize })), []);
 
   return {
     searchText,
