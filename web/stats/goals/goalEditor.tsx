@@ -1,6 +1,6 @@
 // The add/edit dialog of a reading goal: name, metric, target and period, handed to `onSave` whole.
 import { useState } from "react";
-import { Target, X } from "lucide-react";
+import { Target } from "lucide-react";
 import { localYear } from "../../data/records/calendarDates";
 import { nowIso, randomId, systemClock, type Clock, type IdSource } from "../../data/records/clock";
 import { goalMetricLabels, type Goal } from "../../data/records/records";
@@ -78,16 +78,7 @@ export function GoalEditor({ goal, onSave, onClose, clock = systemClock, newId =
   };
 
   return (
-    <Dialog className="modal goal-editor-modal" labelledBy="goal-editor-title" onDismiss={onClose}>
-        <div className="modal-header">
-          <div>
-            <p className="eyebrow">Statistics</p>
-            <h2 id="goal-editor-title">{goal ? "Edit reading goal" : "Add reading goal"}</h2>
-          </div>
-          <button type="button" className="icon-button modal-close" aria-label="Close" onClick={onClose}>
-            <X size={18} aria-hidden="true" />
-          </button>
-        </div>
+    <Dialog className="modal goal-editor-modal" labelledBy="goal-editor-title" eyebrow="Statistics" title={goal ? "Edit reading goal" : "Add reading goal"} onDismiss={onClose}>
         {/* The form's own rules decide; the browser's step check would refuse a target such as 2.5, which is saved rounded. */}
         <form
           noValidate

@@ -1,7 +1,7 @@
 // The series completion dialog: the expected main-line count, which checklist entries count, and
 // manual entries, saved as one override for the whole series or removed to restore automatic detection.
 import { useState } from "react";
-import { Check, Plus, Trash2, X } from "lucide-react";
+import { Check, Plus, Trash2 } from "lucide-react";
 import { nowIso, randomId, systemClock, type Clock, type IdSource } from "../../data/records/clock";
 import type { SeriesCatalogBook, SeriesCompletionOverride } from "../../data/records/records";
 import { textList, type SeriesProgress } from "./series";
@@ -104,16 +104,7 @@ export function SeriesCompletionEditor({ series, onSave, onClose, clock = system
 
   const rawCount = series.rawCatalogCount;
   return (
-    <Dialog className="modal series-editor-modal" labelledBy="series-editor-title" onDismiss={onClose}>
-        <div className="modal-header">
-          <div>
-            <p className="eyebrow">Series completion</p>
-            <h2 id="series-editor-title">{series.name}</h2>
-          </div>
-          <button type="button" className="icon-button modal-close" aria-label="Close" onClick={onClose}>
-            <X size={18} aria-hidden="true" />
-          </button>
-        </div>
+    <Dialog className="modal series-editor-modal" labelledBy="series-editor-title" eyebrow="Series completion" title={series.name} onDismiss={onClose}>
         <div className="inset-panel modal-intro">
           <strong>Define the mainline collection</strong>
           <p>

@@ -1,6 +1,5 @@
 // The dialog that changes the signed-in account's password; this device's token stays in use.
 import { useState, type FormEvent } from "react";
-import { X } from "lucide-react";
 import { postChangePassword } from "../../data/server/apiEndpoints";
 import { failureText } from "../../data/records/failureText";
 import { Dialog } from "../../public/ui/dialog";
@@ -50,16 +49,7 @@ export function ChangePasswordDialog({ onSaveStart, onChanged, onClose }: Change
   };
 
   return (
-    <Dialog className="modal account-password-modal" labelledBy="change-password-heading">
-        <div className="modal-header">
-          <div>
-            <p className="eyebrow">Account security</p>
-            <h2 id="change-password-heading">Change password</h2>
-          </div>
-          <button type="button" className="icon-button modal-close" aria-label="Close" disabled={saving} onClick={close}>
-            <X size={18} aria-hidden="true" />
-          </button>
-        </div>
+    <Dialog className="modal account-password-modal" labelledBy="change-password-heading" eyebrow="Account security" title="Change password" onClose={close} busy={saving}>
         <form onSubmit={save}>
           <p className="modal-intro">Enter your current password, then choose a new password with at least 10 characters.</p>
           <label className="field">

@@ -1,6 +1,5 @@
 // The dialog that lends an owned book or edits a current loan: the book picker, the loan's fields and its save.
 import { useState, type FormEvent } from "react";
-import { X } from "lucide-react";
 import { emptyLoanForm, loanFormComplete, loanFormOf, pickerMatches, type LoanForm } from "../../data/lending/loans";
 import type { Book, Loan } from "../../data/records/records";
 import { Dialog } from "../../public/ui/dialog";
@@ -44,16 +43,7 @@ export function LoanEditor({ lendableBooks, book, loan, today, onClose, onSave }
   };
 
   return (
-    <Dialog as="form" className="modal loan-editor-modal" labelledBy="loan-editor-title" onDismiss={onClose} onSubmit={save}>
-        <div className="modal-header">
-          <div>
-            <p className="eyebrow">Lending</p>
-            <h2 id="loan-editor-title">{loan ? "Edit loan" : "Loan a book"}</h2>
-          </div>
-          <button type="button" className="icon-button modal-close" aria-label="Close" onClick={onClose}>
-            <X size={18} aria-hidden="true" />
-          </button>
-        </div>
+    <Dialog as="form" className="modal loan-editor-modal" labelledBy="loan-editor-title" eyebrow="Lending" title={loan ? "Edit loan" : "Loan a book"} onDismiss={onClose} onSubmit={save}>
 
         {!book && (
           <div className="book-picker">

@@ -1,7 +1,6 @@
 // The bulk edit dialog: one chosen change for every selected book, the export of the selection and
 // its deletion.
 import { useMemo, useState } from "react";
-import { X } from "lucide-react";
 import { bookConditions, isSmartShelf, sortShelves, statusLabels, statusValues, type Book, type Shelf } from "../../data/records/records";
 import { nowIso, systemClock, type Clock } from "../../data/records/clock";
 import { useDestructiveFlowRunning } from "../../data/store/destructiveFlow";
@@ -113,16 +112,7 @@ export function BulkEditDialog({
   };
 
   return (
-    <Dialog className="modal bulk-edit-modal" labelledBy="bulk-edit-title" onDismiss={close} busy={working}>
-        <div className="modal-header">
-          <div>
-            <p className="eyebrow">Library maintenance</p>
-            <h2 id="bulk-edit-title">Bulk edit {bookCountText(books.length)}</h2>
-          </div>
-          <button type="button" className="icon-button modal-close" aria-label="Close" disabled={working} onClick={close}>
-            <X size={18} aria-hidden="true" />
-          </button>
-        </div>
+    <Dialog className="modal bulk-edit-modal" labelledBy="bulk-edit-title" eyebrow="Library maintenance" title={`Bulk edit ${bookCountText(books.length)}`} onDismiss={close} busy={working}>
         <div className="form-grid">
           <SelectField label="Action" value={choice.action} options={actionOptions} onChange={(value) => set("action", value as BulkAction)} />
           {choice.action === "status" && (
