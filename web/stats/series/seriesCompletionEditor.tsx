@@ -6,6 +6,7 @@ import { nowIso, randomId, systemClock, type Clock, type IdSource } from "../../
 import type { SeriesCatalogBook, SeriesCompletionOverride } from "../../data/records/records";
 import { textList, type SeriesProgress } from "./series";
 import { Dialog } from "../../public/ui/dialog";
+import { Field } from "../../public/ui/field";
 
 export interface SeriesCompletionEditorProps {
   series: SeriesProgress;
@@ -119,11 +120,9 @@ export function SeriesCompletionEditor({ series, onSave, onClose, clock = system
           )}
         </div>
         <section className="modal-section">
-          <label className="field">
-            <span>Expected mainline positions</span>
-            <input type="number" min={1} step={1} placeholder="e.g. 5" value={countText} onChange={(event) => setCountText(event.target.value)} />
-            <small>This controls the collection denominator. Leave blank to use the reconciled catalog.</small>
-          </label>
+          <Field label="Expected mainline positions" hint="This controls the collection denominator. Leave blank to use the reconciled catalog.">
+            {(id) => <input id={id} type="number" min={1} step={1} placeholder="e.g. 5" value={countText} onChange={(event) => setCountText(event.target.value)} />}
+          </Field>
         </section>
         <section className="modal-section">
           <h3>Books that count toward completion</h3>

@@ -3,6 +3,7 @@ import { useState, type FormEvent } from "react";
 import { postChangePassword } from "../../data/server/apiEndpoints";
 import { failureText } from "../../data/records/failureText";
 import { Dialog } from "../../public/ui/dialog";
+import { Field } from "../../public/ui/field";
 
 export const passwordMismatchMessage = "Passwords do not match.";
 export const minimumPasswordLength = 10;
@@ -52,18 +53,15 @@ export function ChangePasswordDialog({ onSaveStart, onChanged, onClose }: Change
     <Dialog className="modal account-password-modal" labelledBy="change-password-heading" eyebrow="Account security" title="Change password" onClose={close} busy={saving}>
         <form onSubmit={save}>
           <p className="modal-intro">Enter your current password, then choose a new password with at least 10 characters.</p>
-          <label className="field">
-            <span>Current password</span>
-            <input type="password" autoComplete="current-password" required value={currentPassword} onChange={(event) => setCurrentPassword(event.target.value)} />
-          </label>
-          <label className="field">
-            <span>New password</span>
-            <input type="password" autoComplete="new-password" required minLength={minimumPasswordLength} value={password} onChange={(event) => setPassword(event.target.value)} />
-          </label>
-          <label className="field">
-            <span>Confirm new password</span>
-            <input type="password" autoComplete="new-password" required minLength={minimumPasswordLength} value={confirmPassword} onChange={(event) => setConfirmPassword(event.target.value)} />
-          </label>
+          <Field label="Current password">
+            {(id) => <input id={id} type="password" autoComplete="current-password" required value={currentPassword} onChange={(event) => setCurrentPassword(event.target.value)} />}
+          </Field>
+          <Field label="New password">
+            {(id) => <input id={id} type="password" autoComplete="new-password" required minLength={minimumPasswordLength} value={password} onChange={(event) => setPassword(event.target.value)} />}
+          </Field>
+          <Field label="Confirm new password">
+            {(id) => <input id={id} type="password" autoComplete="new-password" required minLength={minimumPasswordLength} value={confirmPassword} onChange={(event) => setConfirmPassword(event.target.value)} />}
+          </Field>
           {error && (
             <p className="inline-error" role="alert">
               {error}

@@ -5,6 +5,7 @@ import { Bug, Lightbulb, Send } from "lucide-react";
 import { postFeedback, type FeedbackKind, type UserAccount } from "../../data/server/apiEndpoints";
 import type { StorageKind } from "../../data/store/libraryRepository";
 import { diagnosticsLabel, diagnosticsValueText, feedbackDiagnostics } from "./feedbackDiagnostics";
+import { Field } from "../../public/ui/field";
 
 export const feedbackMessageLimit = 6000;
 export const feedbackFallback = "Could not send feedback.";
@@ -99,17 +100,14 @@ export function FeedbackView({ account, storageKind, bookCount, shelfCount, plat
             })}
           </div>
 
-          <label className="field">
-            <span>{texts.label}</span>
-            <textarea rows={10} maxLength={feedbackMessageLimit} placeholder={texts.placeholder} value={message} onChange={(event) => setMessage(event.target.value)} />
-          </label>
+          <Field label={texts.label}>
+            {(id) => <textarea id={id} rows={10} maxLength={feedbackMessageLimit} placeholder={texts.placeholder} value={message} onChange={(event) => setMessage(event.target.value)} />}
+          </Field>
           <span className="char-counter">{`${message.length.toLocaleString()} / 6,000`}</span>
 
-          <div className="field">
-            <label htmlFor={contactId}>Contact email </label>
+          <Field label="Contact email " id={contactId} hint="Optional. Include this if you'd like a reply.">
             <input id={contactId} type="email" placeholder="Optional" value={contactEmail} onChange={(event) => setContactEmail(event.target.value)} />
-            <small className="field-hint">Optional. Include this if you'd like a reply.</small>
-          </div>
+          </Field>
 
           {error && (
             <p className="inline-error" role="alert">

@@ -16,6 +16,7 @@ import {
   type BulkEditChoice,
 } from "./bulkEdit";
 import { Dialog } from "../../public/ui/dialog";
+import { Field } from "../../public/ui/field";
 
 export interface BulkEditDialogProps {
   /** The selected books that still exist, in the library's order. */
@@ -42,17 +43,17 @@ const ownershipOptions: readonly Option[] = [
 
 function SelectField({ label, value, options, onChange, note }: { label: string; value: string; options: readonly Option[]; onChange(value: string): void; note?: string }) {
   return (
-    <label className="field">
-      <span>{label}</span>
-      <select value={value} onChange={(event) => onChange(event.target.value)}>
-        {options.map(([optionValue, optionLabel]) => (
-          <option key={optionValue} value={optionValue}>
-            {optionLabel}
-          </option>
-        ))}
-      </select>
-      {note && <small>{note}</small>}
-    </label>
+    <Field label={label} hint={note}>
+      {(id) => (
+        <select id={id} value={value} onChange={(event) => onChange(event.target.value)}>
+          {options.map(([optionValue, optionLabel]) => (
+            <option key={optionValue} value={optionValue}>
+              {optionLabel}
+            </option>
+          ))}
+        </select>
+      )}
+    </Field>
   );
 }
 
@@ -139,11 +140,9 @@ export function BulkEditDialog({
             />
           )}
           {(choice.action === "add_tags" || choice.action === "remove_tags") && (
-            <label className="field">
-              <span>Tags</span>
-              <input value={choice.tagsText} placeholder="science fiction, favorite" onChange={(event) => set("tagsText", event.target.value)} />
-              <small>Separate multiple tags with commas.</small>
-            </label>
+            <Field label="Tags" hint="Separate multiple tags with commas.">
+              {(id) => <input id={id} value={choice.tagsText} placeholder="science fiction, favorite" onChange={(event) => set("tagsText", event.target.value)} />}
+            </Field>
           )}
         </div>
         <div className="bulk-actions">
