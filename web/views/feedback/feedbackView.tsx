@@ -6,6 +6,7 @@ import { postFeedback, type FeedbackKind, type UserAccount } from "../../data/se
 import type { StorageKind } from "../../data/store/libraryRepository";
 import { diagnosticsLabel, diagnosticsValueText, feedbackDiagnostics } from "./feedbackDiagnostics";
 import { Field } from "../../public/ui/field";
+import { PageHeader } from "../../public/ui/pageHeader";
 
 export const feedbackMessageLimit = 6000;
 export const feedbackFallback = "Could not send feedback.";
@@ -74,13 +75,11 @@ export function FeedbackView({ account, storageKind, bookCount, shelfCount, plat
 
   return (
     <section className="view feedback-view" data-view="feedback">
-      <header className="page-header">
-        <div className="page-header-text">
-          <p className="eyebrow">Help &amp; feedback</p>
-          <h1>Tell me what you think</h1>
-          <p className="page-subtitle">Found something broken or have an idea that would make Leafmark better? Send it directly from the app.</p>
-        </div>
-      </header>
+      <PageHeader
+        eyebrow="Help &amp; feedback"
+        title="Tell me what you think"
+        text="Found something broken or have an idea that would make Leafmark better? Send it directly from the app."
+      />
 
       <div className="feedback-grid">
         {/* The contact address is sent as typed, so the browser's e-mail check stays off. */}

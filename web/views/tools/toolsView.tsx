@@ -7,6 +7,7 @@ import type { ChosenFile } from "../../transfer/import/importBatch";
 import { backupReasonLabel, type RecoveryBackup } from "../../transfer/backup/recoveryBackup";
 import { formatLocalDateTime } from "../../transfer/backup/recoveryBackupFlows";
 import { countOf, grouped } from "../../data/records/countText";
+import { PageHeader } from "../../public/ui/pageHeader";
 
 /** The fields of an import history entry that this view shows. */
 export interface ImportHistoryListEntry {
@@ -99,13 +100,11 @@ export function ToolsView<I extends ImportHistoryListEntry>(props: ToolsViewProp
   const noBooks = props.bookCount === 0;
   return (
     <section className="view tools-view" data-view="tools">
-      <header className="page-header">
-        <div className="page-header-text">
-          <p className="eyebrow">Library utilities</p>
-          <h1>Tools</h1>
-          <p className="page-subtitle">Move your library, keep recovery snapshots, and clean up metadata when you need to.</p>
-        </div>
-      </header>
+      <PageHeader
+        eyebrow="Library utilities"
+        title="Tools"
+        text="Move your library, keep recovery snapshots, and clean up metadata when you need to."
+      />
 
       <div className="tool-grid">
         <ToolCard
