@@ -4,6 +4,7 @@ import { Camera, CameraOff, Keyboard, ScanLine } from "lucide-react";
 import { isBookIsbn, normalizeIsbn } from "../../data/records/isbn";
 import { browserScannerPlatform, scannerTexts, startBarcodeReading, type ScannerPlatform } from "./barcodeReader";
 import { Dialog } from "../../public/ui/dialog";
+import { useLatest } from "../../public/ui/hooks";
 
 export interface BarcodeScannerProps {
   /** Receives one normalised, valid ISBN. */
@@ -21,8 +22,7 @@ export function BarcodeScanner({ onDetected, onClose, platform }: BarcodeScanner
   const [camera, setCamera] = useState<CameraState>("opening");
   const [status, setStatus] = useState(scannerTexts.starting);
   const [typed, setTyped] = useState("");
-  const onDetectedRef = useRef(onDetected);
-  onDetectedRef.current = onDetected;
+  const onDetectedRef = useLatest(onDetected);
   const platformRef = useRef(platform);
 
   useEffect(() => {
@@ -46,7 +46,7 @@ export function BarcodeScanner({ onDetected, onClose, platform }: BarcodeScanner
       clearTimeout(timer);
       reading?.stop();
     };
-  }, []);
+  }, [onDetectedRef]);
 
   const manualIsbn = normalizeIsbn(typed);
   const manualValid = isBookIsbn(manualIsbn);

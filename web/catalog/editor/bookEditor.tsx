@@ -1,6 +1,7 @@
 // The book editor dialog: adds a book or edits one through a working copy, and saves it as one whole record.
 import { Field } from "../../public/ui/field";
-import { useEffect, useId, useRef, useState, type FormEvent, type InputHTMLAttributes, type KeyboardEvent } from "react";
+import { useLatest, useMountedRef } from "../../public/ui/hooks";
+import { useId, useRef, useState, type FormEvent, type InputHTMLAttributes, type KeyboardEvent } from "react";
 import { Plus, Trash2 } from "lucide-react";
 import {
   bookConditions,
@@ -121,16 +122,8 @@ export function BookEditor({
 
   const savingRef = useRef(false);
   const creatingShelfRef = useRef(false);
-  const mounted = useRef(false);
-  const onCloseRef = useRef(onClose);
-  onCloseRef.current = onClose;
-
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
+  const mounted = useMountedRef();
+  const onCloseRef = useLatest(onClose);
 
   // The current stored record: loans and the other untouched values come from it at save.
   const stored = book ?? openedBook.current;

@@ -2,6 +2,7 @@
 // name, the header with its "Close" button, closing by Escape and by a press on the backdrop, and keeping
 // the keyboard focus inside.
 import { X } from "lucide-react";
+import { useLatest } from "./hooks";
 import { useEffect, useLayoutEffect, useRef, useState, type ComponentPropsWithoutRef, type KeyboardEvent, type ReactNode } from "react";
 
 export interface DialogProps extends Omit<ComponentPropsWithoutRef<"form">, "role" | "className" | "children" | "title"> {
@@ -75,8 +76,7 @@ export function Dialog({
   // Read while the opening control still holds the focus, before anything inside takes it.
   const [opener] = useState(focusedElement);
   const [entry] = useState<{ current?: OpenDialog }>(() => ({}));
-  const dismiss = useRef<(() => void) | undefined>(undefined);
-  dismiss.current = busy ? undefined : onDismiss;
+  const dismiss = useLatest(busy ? undefined : onDismiss);
 
   // Registered at commit, so a dialog that replaces another is known when the other one closes.
   useLayoutEffect(() => {
@@ -107,7 +107,7 @@ export function Dialog({
       const focused = document.activeElement;
       if ((!focused || focused === document.body) && returnFocus?.isConnected) returnFocus.focus();
     };
-  }, [entry]);
+  }, [entry, dismiss]);
 
   const keepFocusInside = (event: KeyboardEvent<HTMLFormElement>) => {
     onKeyDown?.(event);

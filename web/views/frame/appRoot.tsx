@@ -51,6 +51,7 @@ import { useAccountSession } from "./accountSession";
 import { overlayAfterLibraryChange, useOverlay } from "./overlayState";
 import { useStartupEffects } from "./startupEffects";
 import { loadOnDemand } from "./onDemand";
+import { useLatest } from "../../public/ui/hooks";
 
 // Flows run from views that load on demand themselves; their code waits for the first call.
 type AccountFlows = typeof import("../../data/server/accountFlows");
@@ -172,10 +173,8 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
   );
 
   // The shelf flows read the library at the moment of each call, so they are built once.
-  const latestLibrary = useRef(library);
-  latestLibrary.current = library;
-  const latestStartSync = useRef(startSync);
-  latestStartSync.current = startSync;
+  const latestLibrary = useLatest(library);
+  const latestStartSync = useLatest(startSync);
   const [shelfFlows] = useState(() =>
     shelfHandlers({
       writer: {
