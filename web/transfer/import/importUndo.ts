@@ -5,7 +5,7 @@ import type { Book, Goal, Shelf } from "../../data/records/records";
 import { nowIso, systemClock, type Clock } from "../../data/records/clock";
 import { removeImportHistoryEntry, type ImportHistoryEntry, type RecordChange, type UndoCounts, type UndoResult } from "./importHistory";
 import { countList } from "../../data/records/countText";
-import { reloadAfterChange, runGuardedChange, startSync, type ImportFlowServices } from "./importApply";
+import { reloadAfterChange, runGuardedChange, type ImportFlowServices } from "./importApply";
 
 interface Stamped {
   id: string;
@@ -128,7 +128,7 @@ export async function handleUndoImport(
   );
   if (!result) return undefined;
   await reloadAfterChange(services);
-  startSync(services.runSync);
+  services.startSync?.();
   services.alert(undoSummary(result));
   return result;
 }

@@ -88,7 +88,7 @@ export function useLibraryFlows(inputs: LibraryFlowInputs) {
       refresh: () => latest.current.library.refresh(),
       reloadBackupLists,
       takeSafetyBackup: safetyBackup,
-      runSync: async () => latest.current.startSync(),
+      startSync: () => latest.current.startSync(),
       alert,
     });
 
