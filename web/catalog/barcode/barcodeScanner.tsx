@@ -1,9 +1,10 @@
 // The "Scan ISBN barcode" dialog: the camera viewport with its status line, and an ISBN typed by hand.
 import { useEffect, useId, useRef, useState, type ReactNode } from "react";
-import { Camera, CameraOff, Keyboard, ScanLine, X } from "lucide-react";
+import { Camera, CameraOff, Keyboard, ScanLine } from "lucide-react";
 import { isBookIsbn, normalizeIsbn } from "../../data/records/isbn";
 import { browserScannerPlatform, scannerTexts, startBarcodeReading, type ScannerPlatform } from "./barcodeReader";
 import { Dialog } from "../../public/ui/dialog";
+import { useLatest } from "../../public/ui/hooks";
 
 export interface BarcodeScannerProps {
   /** Receives one normalised, valid ISBN. */
@@ -21,8 +22,7 @@ export function BarcodeScanner({ onDetected, onClose, platform }: BarcodeScanner
   const [camera, setCamera] = useState<CameraState>("opening");
   const [status, setStatus] = useState(scannerTexts.starting);
   const [typed, setTyped] = useState("");
-  const onDetectedRef = useRef(onDetected);
-  onDetectedRef.current = onDetected;
+  const onDetectedRef = useLatest(onDetected);
   const platformRef = useRef(platform);
 
   useEffect(() => {
@@ -46,7 +46,7 @@ export function BarcodeScanner({ onDetected, onClose, platform }: BarcodeScanner
       clearTimeout(timer);
       reading?.stop();
     };
-  }, []);
+  }, [onDetectedRef]);
 
   const manualIsbn = normalizeIsbn(typed);
   const manualValid = isBookIsbn(manualIsbn);
@@ -55,16 +55,7 @@ export function BarcodeScanner({ onDetected, onClose, platform }: BarcodeScanner
   };
 
   return (
-    <Dialog className="scanner-modal" backdropClassName="scanner-backdrop" labelledBy={headingId} onDismiss={onClose}>
-        <div className="modal-header">
-          <div>
-            <p className="eyebrow">Add book</p>
-            <h2 id={headingId}>Scan ISBN barcode</h2>
-          </div>
-          <button type="button" className="icon-button modal-close" aria-label="Close" onClick={onClose}>
-            <X aria-hidden="true" />
-          </button>
-        </div>
+    <Dialog className="scanner-modal" backdropClassName="scanner-backdrop" labelledBy={headingId} eyebrow="Add book" title="Scan ISBN barcode" onDismiss={onClose}>
         <div className={camera === "ready" ? "scanner-viewport ready" : "scanner-viewport"}>
           <video ref={video} playsInline muted autoPlay />
           <div className="scanner-guide" aria-hidden="true" />

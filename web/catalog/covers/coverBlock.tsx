@@ -5,6 +5,7 @@ import { applyCoverFile, clearCover, setCoverUrl } from "./coverEditing";
 import type { CoverChange, CoverState } from "./coverEditing";
 import { CoverImage } from "./coverImage";
 import { coverFileAccept, isDataAddress, presentAddress, readCoverFile } from "./coverPipeline";
+import { Field } from "../../public/ui/field";
 
 export const coverActionsHint =
   "Load catalog covers shows exact-ISBN artwork first, then alternate editions found by title + author. Choosing a cover does not change the book's ISBN or other metadata.";
@@ -110,19 +111,21 @@ export function CoverBlock({ cover, updatedAt, onChange, catalogCoversAction, re
           </div>
         </section>
       )}
-      <label className="field">
-        <span>Cover URL</span>
-        <input
-          type="text"
-          inputMode="url"
-          value={customImage ? "" : cover.coverUrl}
-          placeholder={customImage ? "Custom cover selected" : "https://…"}
-          onChange={(event) => {
-            const typed = event.target.value;
-            onChange((copy) => setCoverUrl(copy, typed, true));
-          }}
-        />
-      </label>
+      <Field label="Cover URL">
+        {(id) => (
+          <input
+            id={id}
+            type="text"
+            inputMode="url"
+            value={customImage ? "" : cover.coverUrl}
+            placeholder={customImage ? "Custom cover selected" : "https://…"}
+            onChange={(event) => {
+              const typed = event.target.value;
+              onChange((copy) => setCoverUrl(copy, typed, true));
+            }}
+          />
+        )}
+      </Field>
       <div className="cover-actions">
         {catalogCoversAction}
         <button type="button" className="secondary" onClick={() => fileInput.current?.click()}>

@@ -1,7 +1,8 @@
 // The book editor dialog: adds a book or edits one through a working copy, and saves it as one whole record.
 import { Field, fieldDescription } from "../../public/ui/field";
-import { useEffect, useId, useRef, useState, type FormEvent, type InputHTMLAttributes, type KeyboardEvent } from "react";
-import { Plus, Trash2, X } from "lucide-react";
+import { useLatest, useMountedRef } from "../../public/ui/hooks";
+import { useId, useRef, useState, type FormEvent, type InputHTMLAttributes, type KeyboardEvent } from "react";
+import { Plus, Trash2 } from "lucide-react";
 import {
   bookConditions,
   bookFormats,
@@ -120,16 +121,8 @@ export function BookEditor({
 
   const savingRef = useRef(false);
   const creatingShelfRef = useRef(false);
-  const mounted = useRef(false);
-  const onCloseRef = useRef(onClose);
-  onCloseRef.current = onClose;
-
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
+  const mounted = useMountedRef();
+  const onCloseRef = useLatest(onClose);
 
   // The current stored record: loans and the other untouched values come from it at save.
   const stored = book ?? openedBook.current;
@@ -303,22 +296,14 @@ export function BookEditor({
         as="form"
         className="book-editor-modal"
         labelledBy={headingId}
+        eyebrow={isNew ? "Add to library" : "Edit library item"}
+        title={isNew ? "New book" : (stored?.title ?? "")}
         onDismiss={close}
         busy={saving}
         noValidate
         onSubmit={submit}
         onKeyDown={submitOnEnter}
       >
-        <div className="modal-header">
-          <div>
-            <p className="eyebrow">{isNew ? "Add to library" : "Edit library item"}</p>
-            <h2 id={headingId}>{isNew ? "New book" : (stored?.title ?? "")}</h2>
-          </div>
-          <button type="button" className="icon-button modal-close" aria-label="Close" onClick={close} disabled={saving}>
-            <X aria-hidden="true" />
-          </button>
-        </div>
-
         <CatalogLookupSlot {...catalogTools} initialQuery={lookupQuery} autoSearch={autoLookupIsbn} />
 
         <section className="editor-section">

@@ -7,7 +7,7 @@ import { distinctTexts, type CatalogCandidate } from "./catalogCandidate";
 import { completeCandidate, searchCandidates } from "./catalogLookup";
 import { isIsbnQuery } from "../../data/records/isbn";
 import { failureText } from "../../data/records/failureText";
-import { useMountedRef } from "./catalogViewHelpers";
+import { useMountedRef } from "../../public/ui/hooks";
 
 export interface CatalogLookupPanelProps {
   initialQuery?: string;

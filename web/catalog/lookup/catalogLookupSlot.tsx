@@ -9,7 +9,7 @@ import { applyCandidate, repairMessage } from "./catalogFill";
 import { findRepairRecord, gatherCatalogCovers } from "./catalogLookup";
 import { CatalogLookupPanel } from "./catalogLookupPanel";
 import { failureText } from "../../data/records/failureText";
-import { useMountedRef } from "./catalogViewHelpers";
+import { useLatest, useMountedRef } from "../../public/ui/hooks";
 import { setCatalogActionNotes, useCatalogActionNotes, type CatalogActionNotes } from "./catalogActionNotes";
 
 /** The editor's one running mark shared by "Fill missing metadata" and "Load catalog covers". */
@@ -27,13 +27,6 @@ export interface CatalogLookupSlotProps extends CatalogToolProps {
   initialQuery: string;
   /** Search once by itself right after the panel is first shown (a scanned ISBN). */
   autoSearch: boolean;
-}
-
-/** The latest working copy, for an action that finishes after the reader kept typing. */
-function useLatest<T>(value: T) {
-  const ref = useRef(value);
-  ref.current = value;
-  return ref;
 }
 
 const canRunCatalogAction = ({ draft, catalogTask }: CatalogToolProps) =>

@@ -41,7 +41,7 @@ function shelfLibrary(initial: Shelf[], books: Book[] = []) {
       questions.push(question);
       return answer;
     },
-    afterWrite: () => events.push("sync"),
+    startSync: () => void events.push("sync"),
     onShelfDeleted: (shelf) => events.push(`deleted ${shelf.id}`),
     clock: () => new Date(NOW),
     newId: () => `new-${++ids}`,

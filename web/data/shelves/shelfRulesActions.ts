@@ -91,8 +91,8 @@ export interface ShelfHandlerContext {
   shelves: () => readonly Shelf[];
   books: () => readonly Book[];
   confirm: (question: string) => boolean;
-  /** Runs after every successful write (the sync trigger); its failure is ignored here. */
-  afterWrite?: () => unknown;
+  /** Runs after every successful write: the root's sync start, which waits for nothing and never fails the write. */
+  startSync?(): void;
   /** Runs after a shelf was deleted, for example to return the shelf filter to "all". */
   onShelfDeleted?: (shelf: Shelf) => void;
   clock?: Clock;
@@ -109,20 +109,13 @@ export interface ShelfHandlers {
 export function shelfHandlers(context: ShelfHandlerContext): ShelfHandlers {
   const clock = context.clock ?? systemClock;
   const newId = context.newId ?? randomId;
-  const afterWrite = () => {
-    try {
-      Promise.resolve(context.afterWrite?.()).catch(() => undefined);
-    } catch {
-      // The sync trigger's failure is the account view's to show.
-    }
-  };
 
   return {
     async handleCreateShelf(name, template = {}) {
       const plan = planNewShelf(context.shelves(), name, template, nowIso(clock), newId);
       if (!plan.created) return plan.shelf;
       await context.writer.putShelf(plan.shelf);
-      afterWrite();
+      context.startSync?.();
       return plan.shelf;
     },
 
@@ -130,12 +123,12 @@ export function shelfHandlers(context: ShelfHandlerContext): ShelfHandlers {
       const clash = shelfNamed(context.shelves(), String(shelf.name ?? ""), shelf.id);
       if (clash) throw new Error(shelfExistsMessage(clash.name));
       await context.writer.putShelf(shelf);
-      afterWrite();
+      context.startSync?.();
     },
 
     async handleReorderShelves(shelves) {
       await context.writer.bulkPutShelves(renumberShelves(shelves, nowIso(clock)));
-      afterWrite();
+      context.startSync?.();
     },
 
     async handleDeleteShelf(shelf) {
@@ -143,7 +136,7 @@ export function shelfHandlers(context: ShelfHandlerContext): ShelfHandlers {
       if (!context.confirm(deleteShelfQuestion(shelf, count))) return;
       await context.writer.deleteShelf(shelf.id);
       context.onShelfDeleted?.(shelf);
-      afterWrite();
+      context.startSync?.();
     },
   };
 }

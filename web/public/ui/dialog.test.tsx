@@ -140,4 +140,25 @@ describe("the dialog shell", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(document.activeElement).toBe(opener);
   });
+
+  test("draws its header: the eyebrow, the title that names it, and a Close button that does nothing while busy", () => {
+    const closed = vi.fn();
+    const dismissed = vi.fn();
+    const { rerender } = render(
+      <Dialog className="modal" labelledBy="header-heading" eyebrow="Shelves" title="Manage shelves" onDismiss={dismissed} onClose={closed}>
+        <p>Body</p>
+      </Dialog>,
+    );
+    const dialog = screen.getByRole("dialog", { name: "Manage shelves" });
+    expect(dialog.querySelector(".modal-header .eyebrow")!.textContent).toBe("Shelves");
+    fireEvent.click(screen.getByRole("button", { name: "Close" }));
+    expect(closed).toHaveBeenCalledTimes(1);
+    expect(dismissed).not.toHaveBeenCalled();
+    rerender(
+      <Dialog className="modal" labelledBy="header-heading" eyebrow="Shelves" title="Manage shelves" onDismiss={dismissed} busy>
+        <p>Body</p>
+      </Dialog>,
+    );
+    expect(screen.getByRole<HTMLButtonElement>("button", { name: "Close" }).disabled).toBe(true);
+  });
 });

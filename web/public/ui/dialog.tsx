@@ -1,17 +1,26 @@
 // The shell every modal dialog of the page is drawn in: the dimmed backdrop, the dialog role and its
-// name, closing by Escape and by a press on the backdrop, and keeping the keyboard focus inside.
+// name, the header with its "Close" button, closing by Escape and by a press on the backdrop, and keeping
+// the keyboard focus inside.
+import { X } from "lucide-react";
+import { useLatest } from "./hooks";
 import { useEffect, useLayoutEffect, useRef, useState, type ComponentPropsWithoutRef, type KeyboardEvent, type ReactNode } from "react";
 
-export interface DialogProps extends Omit<ComponentPropsWithoutRef<"form">, "role" | "className" | "children"> {
+export interface DialogProps extends Omit<ComponentPropsWithoutRef<"form">, "role" | "className" | "children" | "title"> {
   /** Classes of the dialog surface, as the stylesheet names them ("modal bulk-edit-modal"). */
   className: string;
   /** Classes the backdrop carries besides "modal-backdrop". */
   backdropClassName?: string;
   /** Id of the heading that names the dialog. */
   labelledBy: string;
+  /** The line above the title in the header. */
+  eyebrow?: ReactNode;
+  /** The header's heading, given the id `labelledBy`; without it the dialog draws its own heading and no header. */
+  title?: ReactNode;
   /** What Escape and a press that starts on the backdrop do; without it only the dialog's own controls close it. */
   onDismiss?: () => void;
-  /** While writes are under way, Escape and the backdrop do nothing. */
+  /** What the header's "Close" button does, when it differs from `onDismiss`. */
+  onClose?: () => void;
+  /** While writes are under way, Escape, the backdrop and the "Close" button do nothing. */
   busy?: boolean;
   /** The surface element: a form for the dialogs that submit. */
   as?: "div" | "form";
@@ -49,13 +58,25 @@ function focusedElement(): HTMLElement | null {
   return document.activeElement instanceof HTMLElement ? document.activeElement : null;
 }
 
-export function Dialog({ className, backdropClassName, labelledBy, onDismiss, busy = false, as = "div", children, onKeyDown, ...surfaceProps }: DialogProps) {
+export function Dialog({
+  className,
+  backdropClassName,
+  labelledBy,
+  eyebrow,
+  title,
+  onDismiss,
+  onClose = onDismiss,
+  busy = false,
+  as = "div",
+  children,
+  onKeyDown,
+  ...surfaceProps
+}: DialogProps) {
   const surfaceRef = useRef<HTMLFormElement>(null);
   // Read while the opening control still holds the focus, before anything inside takes it.
   const [opener] = useState(focusedElement);
   const [entry] = useState<{ current?: OpenDialog }>(() => ({}));
-  const dismiss = useRef<(() => void) | undefined>(undefined);
-  dismiss.current = busy ? undefined : onDismiss;
+  const dismiss = useLatest(busy ? undefined : onDismiss);
 
   // Registered at commit, so a dialog that replaces another is known when the other one closes.
   useLayoutEffect(() => {
@@ -86,7 +107,7 @@ export function Dialog({ className, backdropClassName, labelledBy, onDismiss, bu
       const focused = document.activeElement;
       if ((!focused || focused === document.body) && returnFocus?.isConnected) returnFocus.focus();
     };
-  }, [entry]);
+  }, [entry, dismiss]);
 
   const keepFocusInside = (event: KeyboardEvent<HTMLFormElement>) => {
     onKeyDown?.(event);
@@ -128,6 +149,17 @@ export function Dialog({ className, backdropClassName, labelledBy, onDismiss, bu
         tabIndex={-1}
         onKeyDown={keepFocusInside}
       >
+        {title !== undefined && (
+          <div className="modal-header">
+            <div>
+              <p className="eyebrow">{eyebrow}</p>
+              <h2 id={labelledBy}>{title}</h2>
+            </div>
+            <button type="button" className="icon-button modal-close" aria-label="Close" disabled={busy} onClick={onClose}>
+              <X size={18} aria-hidden="true" />
+            </button>
+          </div>
+        )}
         {children}
       </Surface>
     </div>

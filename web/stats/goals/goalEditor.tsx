@@ -1,10 +1,11 @@
 // The add/edit dialog of a reading goal: name, metric, target and period, handed to `onSave` whole.
 import { useState } from "react";
-import { Target, X } from "lucide-react";
+import { Target } from "lucide-react";
 import { localYear } from "../../data/records/calendarDates";
 import { nowIso, randomId, systemClock, type Clock, type IdSource } from "../../data/records/clock";
 import { goalMetricLabels, type Goal } from "../../data/records/records";
 import { Dialog } from "../../public/ui/dialog";
+import { Field } from "../../public/ui/field";
 
 export interface GoalEditorProps {
   goal?: Goal;
@@ -78,16 +79,7 @@ export function GoalEditor({ goal, onSave, onClose, clock = systemClock, newId =
   };
 
   return (
-    <Dialog className="modal goal-editor-modal" labelledBy="goal-editor-title" onDismiss={onClose}>
-        <div className="modal-header">
-          <div>
-            <p className="eyebrow">Statistics</p>
-            <h2 id="goal-editor-title">{goal ? "Edit reading goal" : "Add reading goal"}</h2>
-          </div>
-          <button type="button" className="icon-button modal-close" aria-label="Close" onClick={onClose}>
-            <X size={18} aria-hidden="true" />
-          </button>
-        </div>
+    <Dialog className="modal goal-editor-modal" labelledBy="goal-editor-title" eyebrow="Statistics" title={goal ? "Edit reading goal" : "Add reading goal"} onDismiss={onClose}>
         {/* The form's own rules decide; the browser's step check would refuse a target such as 2.5, which is saved rounded. */}
         <form
           noValidate
@@ -97,32 +89,29 @@ export function GoalEditor({ goal, onSave, onClose, clock = systemClock, newId =
           }}
         >
           <div className="form-grid">
-            <label className="field wide">
-              <span>Goal name</span>
-              <input value={form.name} onChange={set("name")} />
-            </label>
-            <label className="field">
-              <span>Track</span>
-              <select value={form.metric} onChange={set("metric")}>
-                {metricChoices.map(([metric, label]) => (
-                  <option key={metric} value={metric}>
-                    {label}
-                  </option>
-                ))}
-              </select>
-            </label>
-            <label className="field">
-              <span>Target</span>
-              <input type="number" min={1} step={1} value={form.target} onChange={set("target")} />
-            </label>
-            <label className="field">
-              <span>Start date</span>
-              <input type="date" value={form.startDate} onChange={set("startDate")} />
-            </label>
-            <label className="field">
-              <span>End date</span>
-              <input type="date" value={form.endDate} onChange={set("endDate")} />
-            </label>
+            <Field label="Goal name" wide>
+              {(id) => <input id={id} value={form.name} onChange={set("name")} />}
+            </Field>
+            <Field label="Track">
+              {(id) => (
+                <select id={id} value={form.metric} onChange={set("metric")}>
+                  {metricChoices.map(([metric, label]) => (
+                    <option key={metric} value={metric}>
+                      {label}
+                    </option>
+                  ))}
+                </select>
+              )}
+            </Field>
+            <Field label="Target">
+              {(id) => <input id={id} type="number" min={1} step={1} value={form.target} onChange={set("target")} />}
+            </Field>
+            <Field label="Start date">
+              {(id) => <input id={id} type="date" value={form.startDate} onChange={set("startDate")} />}
+            </Field>
+            <Field label="End date">
+              {(id) => <input id={id} type="date" value={form.endDate} onChange={set("endDate")} />}
+            </Field>
           </div>
           <p className="note">
             Progress is calculated from dated Leafmark reading history. Books marked Read without a completion date still count in library totals, but

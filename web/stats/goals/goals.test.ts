@@ -81,20 +81,17 @@ test("goal values are rounded whole numbers", () => {
   expect(formatGoalValue("pages", 25.6)).toBe("26");
 });
 
-test("saving and deleting write through the library state, then start the sync trigger whose failure is ignored", async () => {
+test("saving and deleting write through the library state, then start the sync trigger", async () => {
   const calls: string[] = [];
   const writer = {
     putGoal: async (goal: { id: string }) => void calls.push(`put ${goal.id}`),
     deleteGoal: async (id: string) => void calls.push(`delete ${id}`),
   };
-  const afterWrite = () => {
-    calls.push("sync");
-    return Promise.reject(new Error("offline"));
-  };
-  await handleSaveGoal(makeGoal({ id: "g" }), { writer, afterWrite });
-  await handleDeleteGoal(makeGoal({ id: "g" }), { writer, afterWrite });
+  const startSync = () => void calls.push("sync");
+  await handleSaveGoal(makeGoal({ id: "g" }), { writer, startSync });
+  await handleDeleteGoal(makeGoal({ id: "g" }), { writer, startSync });
   expect(calls).toEqual(["put g", "sync", "delete g", "sync"]);
   const failing = { ...writer, putGoal: () => Promise.reject(new Error("disk full")) };
-  await expect(handleSaveGoal(makeGoal(), { writer: failing, afterWrite })).rejects.toThrow("disk full");
+  await expect(handleSaveGoal(makeGoal(), { writer: failing, startSync })).rejects.toThrow("disk full");
   expect(calls).toHaveLength(4);
 });

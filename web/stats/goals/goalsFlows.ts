@@ -9,27 +9,18 @@ export interface GoalWriter {
 
 export interface GoalFlowContext {
   writer: GoalWriter;
-  /** Runs after a successful write (the sync pass for a verified account); its failure is ignored here. */
-  afterWrite?: () => unknown;
-}
-
-/** Starts the after-write work without waiting for it and without letting it fail the flow. */
-export function startAfterWrite(afterWrite: (() => unknown) | undefined): void {
-  try {
-    Promise.resolve(afterWrite?.()).catch(() => undefined);
-  } catch {
-    // The sync trigger keeps its own error for the account view.
-  }
+  /** Starts a sync pass without waiting for it (the root's, which starts none without a verified account and keeps its failure from the write). */
+  startSync?(): void;
 }
 
 /** A new goal joins the end of the list, an edited one keeps its place (the library state's upsert). */
 export async function handleSaveGoal(goal: Goal, context: GoalFlowContext): Promise<void> {
   await context.writer.putGoal(goal);
-  startAfterWrite(context.afterWrite);
+  context.startSync?.();
 }
 
 /** Deletes the goal (leaving its tombstone); the card has asked for confirmation already. */
 export async function handleDeleteGoal(goal: Goal, context: GoalFlowContext): Promise<void> {
   await context.writer.deleteGoal(goal.id);
-  startAfterWrite(context.afterWrite);
+  context.startSync?.();
 }

@@ -190,7 +190,7 @@ test("saving completion rules writes the override onto every book of the series,
   };
   const clock = () => new Date("2024-06-01T10:00:00.000Z");
   let syncs = 0;
-  const context = { books: () => books, writer, clock, afterWrite: () => void (syncs += 1) };
+  const context = { books: () => books, writer, clock, startSync: () => void (syncs += 1) };
   await handleSaveSeriesCompletion("Légende", override({ expectedCount: 5, updatedAt: "" }), context);
   expect(writes).toEqual([["a", "b"]]);
   expect(books[0]).toMatchObject({ updatedAt: "2024-06-01T10:00:00.000Z", seriesCompletionOverride: { expectedCount: 5, updatedAt: "2024-06-01T10:00:00.000Z" } });

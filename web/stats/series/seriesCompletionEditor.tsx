@@ -1,11 +1,12 @@
 // The series completion dialog: the expected main-line count, which checklist entries count, and
 // manual entries, saved as one override for the whole series or removed to restore automatic detection.
 import { useState } from "react";
-import { Check, Plus, Trash2, X } from "lucide-react";
+import { Check, Plus, Trash2 } from "lucide-react";
 import { nowIso, randomId, systemClock, type Clock, type IdSource } from "../../data/records/clock";
 import type { SeriesCatalogBook, SeriesCompletionOverride } from "../../data/records/records";
 import { textList, type SeriesProgress } from "./series";
 import { Dialog } from "../../public/ui/dialog";
+import { Field } from "../../public/ui/field";
 
 export interface SeriesCompletionEditorProps {
   series: SeriesProgress;
@@ -105,16 +106,7 @@ export function SeriesCompletionEditor({ series, onSave, onClose, clock = system
 
   const rawCount = series.rawCatalogCount;
   return (
-    <Dialog className="modal series-editor-modal" labelledBy="series-editor-title" onDismiss={onClose}>
-        <div className="modal-header">
-          <div>
-            <p className="eyebrow">Series completion</p>
-            <h2 id="series-editor-title">{series.name}</h2>
-          </div>
-          <button type="button" className="icon-button modal-close" aria-label="Close" onClick={onClose}>
-            <X size={18} aria-hidden="true" />
-          </button>
-        </div>
+    <Dialog className="modal series-editor-modal" labelledBy="series-editor-title" eyebrow="Series completion" title={series.name} onDismiss={onClose}>
         <div className="inset-panel modal-intro">
           <strong>Define the mainline collection</strong>
           <p>
@@ -129,11 +121,9 @@ export function SeriesCompletionEditor({ series, onSave, onClose, clock = system
           )}
         </div>
         <section className="modal-section">
-          <label className="field">
-            <span>Expected mainline positions</span>
-            <input type="number" min={1} step={1} placeholder="e.g. 5" value={countText} onChange={(event) => setCountText(event.target.value)} />
-            <small>This controls the collection denominator. Leave blank to use the reconciled catalog.</small>
-          </label>
+          <Field label="Expected mainline positions" hint="This controls the collection denominator. Leave blank to use the reconciled catalog.">
+            {(id) => <input id={id} type="number" min={1} step={1} placeholder="e.g. 5" value={countText} onChange={(event) => setCountText(event.target.value)} />}
+          </Field>
         </section>
         <section className="modal-section">
           <h3>Books that count toward completion</h3>

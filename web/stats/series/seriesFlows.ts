@@ -1,15 +1,14 @@
 // Saving a series' completion rules: the same override (or none) written onto every book of the series.
 import { nowIso, systemClock, type Clock } from "../../data/records/clock";
 import type { Book, SeriesCompletionOverride } from "../../data/records/records";
-import { startAfterWrite } from "../goals/goalsFlows";
 import { booksOfSeries } from "./series";
 
 export interface SeriesFlowContext {
   /** The current book list, read at the moment of the save. */
   books: () => readonly Book[];
   writer: { bulkPutBooks(books: Book[]): Promise<unknown> };
-  /** Runs after a successful write (the sync pass for a verified account); its failure is ignored here. */
-  afterWrite?: () => unknown;
+  /** Starts a sync pass without waiting for it (the root's, which starts none without a verified account and keeps its failure from the write). */
+  startSync?(): void;
   clock?: Clock;
 }
 
@@ -29,5 +28,5 @@ export async function handleSaveSeriesCompletion(
     return next;
   });
   await context.writer.bulkPutBooks(updated);
-  startAfterWrite(context.afterWrite);
+  context.startSync?.();
 }

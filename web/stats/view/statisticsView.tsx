@@ -14,6 +14,7 @@ import { SeriesCompletionEditor } from "../series/seriesCompletionEditor";
 import { SeriesTab } from "../series/seriesTab";
 import { useStatisticsFigures } from "./statisticsViewData";
 import { AuthorsTab, LibraryTab, OverviewTab, RatingsTab, ReadingTab } from "./statisticsViewTabs";
+import { PageHeader } from "../../public/ui/pageHeader";
 
 export type StatisticsTabId = "overview" | "goals" | "reading" | "authors" | "library" | "series" | "ratings";
 
@@ -83,13 +84,11 @@ export function StatisticsView({
 
   return (
     <section className="view statistics-view" data-view="statistics">
-      <header className="page-header">
-        <div className="page-header-text">
-          <p className="eyebrow">Explore your reading</p>
-          <h1>Statistics</h1>
-          <p>Simple at a glance, deep when you want it: goals, reading pace, collection trends, authors, series and ratings.</p>
-        </div>
-      </header>
+      <PageHeader
+        eyebrow="Explore your reading"
+        title="Statistics"
+        text="Simple at a glance, deep when you want it: goals, reading pace, collection trends, authors, series and ratings."
+      />
       <div className="stats-tabs" role="tablist" aria-label="Statistics categories" onKeyDown={moveBetweenTabs}>
         {statisticsTabs.map(({ id, label, icon: Icon }) => (
           <button

@@ -158,10 +158,7 @@ describe("merge flow", () => {
         await state.refresh();
       },
       onMerged: (record, removed) => steps.push(`detail ${record.id} replaces ${removed.join(",")}`),
-      startSync: () => {
-        steps.push("sync");
-        return Promise.reject(new Error("offline"));
-      },
+      startSync: () => void steps.push("sync"),
     });
     expect(steps).toEqual(["backup before-merge with 2 books", "refresh", "detail k replaces o", "sync"]);
     expect(merged).toMatchObject({ id: "k", tags: ["a", "b"], description: "From the other", updatedAt: NOW });

@@ -67,20 +67,11 @@ export interface MergeDuplicatesDependencies {
   clock?: Clock;
   /** Lets the detail dialog move from a deleted record to the merged one. */
   onMerged?(merged: Book, removedIds: string[]): void;
-  /** Starts a sync pass when the account is verified; not awaited, its failure ignored. */
-  startSync?(): unknown;
+  /** Starts a sync pass without waiting for it (the root's, which starts none without a verified account and keeps its failure from the write). */
+  startSync?(): void;
 }
 
 export const mergeFlowName = "duplicate merge";
-
-function startSyncQuietly(startSync: (() => unknown) | undefined): void {
-  if (!startSync) return;
-  try {
-    Promise.resolve(startSync()).catch(() => undefined);
-  } catch {
-    // A sync that cannot start is reported by the account view, not by the write that triggered it.
-  }
-}
 
 /**
  * Merges the others into the keeper: safety backup first, then the merged record, then the others
@@ -108,7 +99,7 @@ export async function handleMergeDuplicates(keeper: Book, others: readonly Book[
     return result;
   });
   deps.onMerged?.(merged, removed.map((other) => other.id));
-  startSyncQuietly(deps.startSync);
+  deps.startSync?.();
   return merged;
 }
 
@@ -116,7 +107,7 @@ export interface MarkSeparateDependencies {
   /** The library state's bulk write. */
   bulkPutBooks(books: Book[]): Promise<void>;
   clock?: Clock;
-  startSync?(): unknown;
+  startSync?(): void;
 }
 
 /** Every book of the list declared not to duplicate any other of the list, all stamped with one time. */
@@ -132,5 +123,5 @@ export function withSeparateIds(books: readonly Book[], now: string): Book[] {
 export async function markDuplicatesSeparate(books: readonly Book[], deps: MarkSeparateDependencies): Promise<void> {
   if (books.length < 2) return;
   await deps.bulkPutBooks(withSeparateIds(books, nowIso(deps.clock ?? systemClock)));
-  startSyncQuietly(deps.startSync);
+  deps.startSync?.();
 }

@@ -53,7 +53,7 @@ async function setUp(options: { backupFails?: boolean; confirmAnswer?: boolean }
       calls.push(reason);
       if (options.backupFails) throw new Error("The safety backup could not be stored.");
     },
-    runSync: async () => void calls.push("sync"),
+    startSync: () => void calls.push("sync"),
     alert: (message: string) => void alerts.push(message),
     confirm: (message: string) => (confirms.push(message), options.confirmAnswer ?? true),
     setPendingPlan: (plan: ImportPlan) => void (root.pending = plan),

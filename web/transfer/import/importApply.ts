@@ -20,22 +20,14 @@ export interface ImportFlowServices {
   reloadBackupLists(): Promise<void>;
   /** Backs up a non-empty library; a failure stops the flow before it changes anything. */
   takeSafetyBackup(reason: SafetyBackupReason): Promise<void>;
-  /** Starts a sync pass; given only while the signed-in account is verified. */
-  runSync?: () => Promise<unknown>;
+  /** Starts a sync pass without waiting for it (the root's, which starts none without a verified account and keeps its failure from the write). */
+  startSync?(): void;
   alert(message: string): void;
   clock?: Clock;
   newId?: IdSource;
 }
 
 export const applyFailedMessage = "Could not apply this import.";
-
-/** Starts a sync pass without waiting for it; its failure is kept by the sync code, not reported here. */
-export function startSync(runSync: ImportFlowServices["runSync"]): void {
-  if (!runSync) return;
-  void Promise.resolve()
-    .then(runSync)
-    .catch(() => undefined);
-}
 
 /**
  * Writes the plan (shelves, then goals, then books, in bulk writes of one batch after another) and
@@ -110,7 +102,7 @@ export async function confirmImport(
   // The import ends with the preview closing: no message of its own.
   reportFlowStage(undefined);
   services.clearPendingPlan();
-  startSync(services.runSync);
+  services.startSync?.();
   return entry;
 }
 

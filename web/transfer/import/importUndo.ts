@@ -5,7 +5,7 @@ import type { Book, Goal, Shelf } from "../../data/records/records";
 import { nowIso, systemClock, type Clock } from "../../data/records/clock";
 import { removeImportHistoryEntry, type ImportHistoryEntry, type RecordChange, type UndoCounts, type UndoResult } from "./importHistory";
 import { countList } from "../../data/records/countText";
-import { reloadAfterChange, runGuardedChange, startSync, type ImportFlowServices } from "./importApply";
+import { reloadAfterChange, runGuardedChange, type ImportFlowServices } from "./importApply";
 import { applyWritesInBatches, type WriteProgress } from "../../data/store/batchedWrites";
 import { reportFlowStage } from "../../data/store/flowProgress";
 
@@ -136,7 +136,7 @@ export async function handleUndoImport(
   if (!result) return undefined;
   await reloadAfterChange("import-undo", services);
   reportFlowStage(undefined);
-  startSync(services.runSync);
+  services.startSync?.();
   services.alert(undoSummary(result));
   return result;
 }

@@ -20,6 +20,7 @@ import type { StorageKind } from "../../data/store/libraryRepository";
 import type { SkippedChanges } from "../../data/server/syncController";
 import { AccountSecurityCard, DataPrivacyCard, Messages, SkippedChangesNote, StorageCard, useCardAction } from "./accountViewCards";
 import { minimumPasswordLength, passwordMismatchMessage } from "./changePasswordDialog";
+import { PageHeader } from "../../public/ui/pageHeader";
 
 export type AccountFormMode = "login" | "register" | "forgot" | "reset";
 
@@ -167,13 +168,11 @@ export function AccountView(props: AccountViewProps) {
 
   return (
     <section className="view account-view" data-view="account-view">
-      <header className="page-header">
-        <div className="page-header-text">
-          <p className="eyebrow">Cloud library</p>
-          <h1>Account</h1>
-          <p className="page-subtitle">Keep your library synchronized, manage account security, and stay in control of your data.</p>
-        </div>
-      </header>
+      <PageHeader
+        eyebrow="Cloud library"
+        title="Account"
+        text="Keep your library synchronized, manage account security, and stay in control of your data."
+      />
       {signedIn ? (
         <div className="account-grid">
           <section className="panel account-card">

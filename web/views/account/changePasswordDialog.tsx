@@ -1,9 +1,9 @@
 // The dialog that changes the signed-in account's password; this device's token stays in use.
 import { useState, type FormEvent } from "react";
-import { X } from "lucide-react";
 import { postChangePassword } from "../../data/server/apiEndpoints";
 import { failureText } from "../../data/records/failureText";
 import { Dialog } from "../../public/ui/dialog";
+import { Field } from "../../public/ui/field";
 
 export const passwordMismatchMessage = "Passwords do not match.";
 export const minimumPasswordLength = 10;
@@ -50,30 +50,18 @@ export function ChangePasswordDialog({ onSaveStart, onChanged, onClose }: Change
   };
 
   return (
-    <Dialog className="modal account-password-modal" labelledBy="change-password-heading">
-        <div className="modal-header">
-          <div>
-            <p className="eyebrow">Account security</p>
-            <h2 id="change-password-heading">Change password</h2>
-          </div>
-          <button type="button" className="icon-button modal-close" aria-label="Close" disabled={saving} onClick={close}>
-            <X size={18} aria-hidden="true" />
-          </button>
-        </div>
+    <Dialog className="modal account-password-modal" labelledBy="change-password-heading" eyebrow="Account security" title="Change password" onClose={close} busy={saving}>
         <form onSubmit={save}>
           <p className="modal-intro">Enter your current password, then choose a new password with at least 10 characters.</p>
-          <label className="field">
-            <span>Current password</span>
-            <input type="password" autoComplete="current-password" required value={currentPassword} onChange={(event) => setCurrentPassword(event.target.value)} />
-          </label>
-          <label className="field">
-            <span>New password</span>
-            <input type="password" autoComplete="new-password" required minLength={minimumPasswordLength} value={password} onChange={(event) => setPassword(event.target.value)} />
-          </label>
-          <label className="field">
-            <span>Confirm new password</span>
-            <input type="password" autoComplete="new-password" required minLength={minimumPasswordLength} value={confirmPassword} onChange={(event) => setConfirmPassword(event.target.value)} />
-          </label>
+          <Field label="Current password">
+            {(id) => <input id={id} type="password" autoComplete="current-password" required value={currentPassword} onChange={(event) => setCurrentPassword(event.target.value)} />}
+          </Field>
+          <Field label="New password">
+            {(id) => <input id={id} type="password" autoComplete="new-password" required minLength={minimumPasswordLength} value={password} onChange={(event) => setPassword(event.target.value)} />}
+          </Field>
+          <Field label="Confirm new password">
+            {(id) => <input id={id} type="password" autoComplete="new-password" required minLength={minimumPasswordLength} value={confirmPassword} onChange={(event) => setConfirmPassword(event.target.value)} />}
+          </Field>
           {error && (
             <p className="inline-error" role="alert">
               {error}

@@ -6,6 +6,8 @@ import { postFeedback, type FeedbackKind, type UserAccount } from "../../data/se
 import type { StorageKind } from "../../data/store/libraryRepository";
 import { diagnosticsLabel, diagnosticsValueText, feedbackDiagnostics } from "./feedbackDiagnostics";
 import { viewFailureCount } from "../frame/viewFailures";
+import { Field } from "../../public/ui/field";
+import { PageHeader } from "../../public/ui/pageHeader";
 
 export const feedbackMessageLimit = 6000;
 export const feedbackFallback = "Could not send feedback.";
@@ -74,13 +76,11 @@ export function FeedbackView({ account, storageKind, bookCount, shelfCount, plat
 
   return (
     <section className="view feedback-view" data-view="feedback">
-      <header className="page-header">
-        <div className="page-header-text">
-          <p className="eyebrow">Help &amp; feedback</p>
-          <h1>Tell me what you think</h1>
-          <p className="page-subtitle">Found something broken or have an idea that would make Leafmark better? Send it directly from the app.</p>
-        </div>
-      </header>
+      <PageHeader
+        eyebrow="Help &amp; feedback"
+        title="Tell me what you think"
+        text="Found something broken or have an idea that would make Leafmark better? Send it directly from the app."
+      />
 
       <div className="feedback-grid">
         {/* The contact address is sent as typed, so the browser's e-mail check stays off. */}
@@ -100,17 +100,14 @@ export function FeedbackView({ account, storageKind, bookCount, shelfCount, plat
             })}
           </div>
 
-          <label className="field">
-            <span>{texts.label}</span>
-            <textarea rows={10} maxLength={feedbackMessageLimit} placeholder={texts.placeholder} value={message} onChange={(event) => setMessage(event.target.value)} />
-          </label>
+          <Field label={texts.label}>
+            {(id) => <textarea id={id} rows={10} maxLength={feedbackMessageLimit} placeholder={texts.placeholder} value={message} onChange={(event) => setMessage(event.target.value)} />}
+          </Field>
           <span className="char-counter">{`${message.length.toLocaleString()} / 6,000`}</span>
 
-          <div className="field">
-            <label htmlFor={contactId}>Contact email </label>
+          <Field label="Contact email " id={contactId} hint="Optional. Include this if you'd like a reply.">
             <input id={contactId} type="email" placeholder="Optional" value={contactEmail} onChange={(event) => setContactEmail(event.target.value)} />
-            <small className="field-hint">Optional. Include this if you'd like a reply.</small>
-          </div>
+          </Field>
 
           {error && (
             <p className="inline-error" role="alert">

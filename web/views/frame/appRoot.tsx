@@ -53,6 +53,8 @@ import { overlayAfterLibraryChange, useOverlay } from "./overlayState";
 import { useStartupEffects } from "./startupEffects";
 import { loadOnDemand } from "./onDemand";
 import { BackToLibrary, FailureBoundary } from "./failureBoundary";
+import { useLatest } from "../../public/ui/hooks";
+import { startSyncInBackground } from "./backgroundSync";
 
 // Flows run from views that load on demand themselves; their code waits for the first call.
 type AccountFlows = typeof import("../../data/server/accountFlows");
@@ -82,10 +84,7 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
   const runSync = sync.controller.runSync;
 
   /** Write flows start a pass without waiting for it; its failure is the account view's to show. */
-  const startSync = useCallback(() => {
-    if (!repository || !account || !account.emailVerified) return;
-    runSync().catch(() => undefined);
-  }, [repository, account, runSync]);
+  const startSync = useCallback(() => startSyncInBackground({ repository, account }, runSync), [repository, account, runSync]);
 
   const flows = useLibraryFlows({
     library,
@@ -183,10 +182,8 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
   );
 
   // The shelf flows read the library at the moment of each call, so they are built once.
-  const latestLibrary = useRef(library);
-  latestLibrary.current = library;
-  const latestStartSync = useRef(startSync);
-  latestStartSync.current = startSync;
+  const latestLibrary = useLatest(library);
+  const latestStartSync = useLatest(startSync);
   const [shelfFlows] = useState(() =>
     shelfHandlers({
       writer: {
@@ -197,7 +194,7 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
       shelves: () => latestLibrary.current.shelves,
       books: () => latestLibrary.current.books,
       confirm: (question) => window.confirm(question),
-      afterWrite: () => latestStartSync.current(),
+      startSync: () => latestStartSync.current(),
       onShelfDeleted: (shelf) => setShelfFilter((current) => (current === shelf.id ? "all" : current)),
     }),
   );
@@ -296,12 +293,12 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
               books={books}
               shelves={shelves}
               goals={library.goals}
-              onSaveGoal={(goal) => handleSaveGoal(goal, { writer: library, afterWrite: startSync })}
-              onDeleteGoal={(goal) => handleDeleteGoal(goal, { writer: library, afterWrite: startSync })}
+              onSaveGoal={(goal) => handleSaveGoal(goal, { writer: library, startSync })}
+              onDeleteGoal={(goal) => handleDeleteGoal(goal, { writer: library, startSync })}
               onOpenSeries={openSeriesInLibrary}
               onSaveSeriesCompletion={(name, override) =>
                 loadOnDemand(loadSeriesFlows).then((flows) =>
-                  flows.handleSaveSeriesCompletion(name, override, { books: () => latestLibrary.current.books, writer: library, afterWrite: startSync }),
+                  flows.handleSaveSeriesCompletion(name, override, { books: () => latestLibrary.current.books, writer: library, startSync }),
                 )
               }
             />

@@ -2,7 +2,7 @@
 // update watch, account fetch, last sync time, sync trigger, preference write-back, daily backup,
 // the Tools lists and the paging reset. The library load runs before all of them: it is the effect
 // of `useLibrary`, which the root calls first, and nothing between the two declares an effect.
-import { useEffect, useRef } from "react";
+import { useEffect } from "react";
 import type { LibraryRepository } from "../../data/store/libraryRepository";
 import { useLastSyncTime, type SyncController } from "../../data/server/syncController";
 import type { UserAccount } from "../account/accountStatus";
@@ -10,6 +10,7 @@ import { libraryLayoutKey, visibleColumnsKey, writePreference } from "../../data
 import type { LibraryViewState } from "../library/libraryViewState";
 import { updateRequiredEventName, type RootServices } from "./rootServices";
 import type { ViewId } from "./viewIds";
+import { useLatest } from "../../public/ui/hooks";
 
 const versionProbeIntervalMs = 300_000;
 
@@ -34,8 +35,7 @@ export interface StartupInputs {
 
 export function useStartupEffects(inputs: StartupInputs): void {
   // The callbacks are read at the moment each effect runs; the effects are keyed on the values only.
-  const latest = useRef(inputs);
-  latest.current = inputs;
+  const latest = useLatest(inputs);
   const { services, syncController, repository, account, loading, bookCount, currentView, libraryView } = inputs;
   const accountId = account?.id;
   const accountVerified = account?.emailVerified === true;
@@ -56,15 +56,15 @@ export function useStartupEffects(inputs: StartupInputs): void {
       window.removeEventListener("focus", probe);
       window.clearInterval(timer);
     };
-  }, [services]);
+  }, [latest, services]);
 
-  useEffect(() => latest.current.fetchAccount(services), [services]);
+  useEffect(() => latest.current.fetchAccount(services), [latest, services]);
 
   useLastSyncTime(syncController, repository, accountId);
 
   useEffect(() => {
     if (repository && accountId && accountVerified) latest.current.startSync();
-  }, [repository, accountId, accountVerified]);
+  }, [latest, repository, accountId, accountVerified]);
 
   const { layout, visibleColumns } = libraryView;
   useEffect(() => writePreference(libraryLayoutKey, layout), [layout]);
@@ -73,11 +73,11 @@ export function useStartupEffects(inputs: StartupInputs): void {
   // Daily backup once the library has loaded, and whenever the number of books changes.
   useEffect(() => {
     if (repository && !loading) void latest.current.runDailyBackup();
-  }, [repository, loading, bookCount]);
+  }, [latest, repository, loading, bookCount]);
 
   useEffect(() => {
     if (currentView === "tools" && repository) latest.current.reloadBackupLists().catch(() => undefined);
-  }, [currentView, repository]);
+  }, [latest, currentView, repository]);
 
   const { deferredSearchText, statusFilter, shelfFilter, advancedFilter, sort, resetPageLimit } = libraryView;
   useEffect(() => {

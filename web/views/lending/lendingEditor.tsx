@@ -1,9 +1,9 @@
 // The dialog that lends an owned book or edits a current loan: the book picker, the loan's fields and its save.
 import { useState, type FormEvent } from "react";
-import { X } from "lucide-react";
 import { emptyLoanForm, loanFormComplete, loanFormOf, pickerMatches, type LoanForm } from "../../data/lending/loans";
 import type { Book, Loan } from "../../data/records/records";
 import { Dialog } from "../../public/ui/dialog";
+import { Field } from "../../public/ui/field";
 
 export const loanSaveFallback = "Could not save the loan.";
 
@@ -44,16 +44,7 @@ export function LoanEditor({ lendableBooks, book, loan, today, onClose, onSave }
   };
 
   return (
-    <Dialog as="form" className="modal loan-editor-modal" labelledBy="loan-editor-title" onDismiss={onClose} onSubmit={save}>
-        <div className="modal-header">
-          <div>
-            <p className="eyebrow">Lending</p>
-            <h2 id="loan-editor-title">{loan ? "Edit loan" : "Loan a book"}</h2>
-          </div>
-          <button type="button" className="icon-button modal-close" aria-label="Close" onClick={onClose}>
-            <X size={18} aria-hidden="true" />
-          </button>
-        </div>
+    <Dialog as="form" className="modal loan-editor-modal" labelledBy="loan-editor-title" eyebrow="Lending" title={loan ? "Edit loan" : "Loan a book"} onDismiss={onClose} onSubmit={save}>
 
         {!book && (
           <div className="book-picker">
@@ -89,22 +80,18 @@ export function LoanEditor({ lendableBooks, book, loan, today, onClose, onSave }
         )}
 
         <div className="form-grid">
-          <label className="field">
-            <span>Borrower</span>
-            <input placeholder="Name" autoFocus={!!book} value={form.borrower} onChange={(event) => edit("borrower")(event.target.value)} />
-          </label>
-          <label className="field">
-            <span>Loaned</span>
-            <input type="date" value={form.loanedAt} onChange={(event) => edit("loanedAt")(event.target.value)} />
-          </label>
-          <label className="field">
-            <span>Due date</span>
-            <input type="date" min={form.loanedAt || undefined} value={form.dueAt} onChange={(event) => edit("dueAt")(event.target.value)} />
-          </label>
-          <label className="field wide">
-            <span>Notes</span>
-            <textarea rows={3} placeholder="Optional reminder, contact info, etc." value={form.notes} onChange={(event) => edit("notes")(event.target.value)} />
-          </label>
+          <Field label="Borrower">
+            {(id) => <input id={id} placeholder="Name" autoFocus={!!book} value={form.borrower} onChange={(event) => edit("borrower")(event.target.value)} />}
+          </Field>
+          <Field label="Loaned">
+            {(id) => <input id={id} type="date" value={form.loanedAt} onChange={(event) => edit("loanedAt")(event.target.value)} />}
+          </Field>
+          <Field label="Due date">
+            {(id) => <input id={id} type="date" min={form.loanedAt || undefined} value={form.dueAt} onChange={(event) => edit("dueAt")(event.target.value)} />}
+          </Field>
+          <Field label="Notes" wide>
+            {(id) => <textarea id={id} rows={3} placeholder="Optional reminder, contact info, etc." value={form.notes} onChange={(event) => edit("notes")(event.target.value)} />}
+          </Field>
         </div>
 
         {error && (

@@ -8,6 +8,7 @@ import { randomId, systemClock, type Clock, type IdSource } from "../../data/rec
 import { lendingLists, withLoanReturned, withLoanSaved, type LoanForm } from "../../data/lending/loans";
 import { isLoanOverdue, loansOf, type Book, type Loan } from "../../data/records/records";
 import { LoanEditor } from "./lendingEditor";
+import { PageHeader } from "../../public/ui/pageHeader";
 
 export const missingBookMessage = "This book is no longer in your library.";
 export const loanReturnFallback = "Could not mark the loan returned.";
@@ -133,18 +134,18 @@ export function LendingView({ books, onSaveBook, onOpenBook, clock = systemClock
 
   return (
     <section className="view lending-view" data-view="lending">
-      <header className="page-header">
-        <div className="page-header-text">
-          <p className="eyebrow">Collection</p>
-          <h1>Lending</h1>
-          <p className="page-subtitle">Keep track of books that have left your shelves and who has them.</p>
-        </div>
-        <div className="header-actions">
-          <button type="button" className="primary-button" disabled={lists.lendable.length === 0} onClick={() => setEditor({})}>
-            <Plus size={16} aria-hidden="true" /> Loan a book
-          </button>
-        </div>
-      </header>
+      <PageHeader
+        eyebrow="Collection"
+        title="Lending"
+        text="Keep track of books that have left your shelves and who has them."
+        actions={
+          <>
+            <button type="button" className="primary-button" disabled={lists.lendable.length === 0} onClick={() => setEditor({})}>
+              <Plus size={16} aria-hidden="true" /> Loan a book
+            </button>
+          </>
+        }
+      />
 
       <div className="metric-grid four">
         <LendingMetricCard label="On loan" value={lists.active.length} note={lists.active.length === 1 ? "book currently lent out" : "books currently lent out"} />

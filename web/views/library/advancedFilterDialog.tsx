@@ -1,7 +1,6 @@
 // The advanced filter dialog: a temporary library filter from the same grouped rules as smart
 // shelves, with a live match count, and saving it as a smart shelf.
 import { useMemo, useState } from "react";
-import { X } from "lucide-react";
 import type { Book } from "../../data/records/records";
 import { copyRuleGroups, newRuleGroup, ruleGroupsComplete } from "../../data/shelves/shelfRules";
 import { randomId, type IdSource } from "../../data/records/clock";
@@ -51,16 +50,7 @@ export function AdvancedFilterDialog({ books, initial, onApply, onSaveAsShelf, o
   };
 
   return (
-    <Dialog className="modal advanced-filter-modal" labelledBy="advanced-filter-title" onDismiss={onClose}>
-        <div className="modal-header">
-          <div>
-            <p className="eyebrow">Powerful when you need it</p>
-            <h2 id="advanced-filter-title">Advanced filters</h2>
-          </div>
-          <button type="button" className="icon-button" aria-label="Close" onClick={onClose}>
-            <X size={18} aria-hidden="true" />
-          </button>
-        </div>
+    <Dialog className="modal advanced-filter-modal" labelledBy="advanced-filter-title" eyebrow="Powerful when you need it" title="Advanced filters" onDismiss={onClose}>
         <p className="modal-intro">
           Build a temporary library filter using the same grouped Boolean rules as smart shelves. Rules inside a group can use AND or OR, and separate groups can also be combined with AND or OR.
         </p>

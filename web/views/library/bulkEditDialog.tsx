@@ -1,7 +1,6 @@
 // The bulk edit dialog: one chosen change for every selected book, the export of the selection and
 // its deletion.
 import { useMemo, useState } from "react";
-import { X } from "lucide-react";
 import { bookConditions, isSmartShelf, sortShelves, statusLabels, statusValues, type Book, type Shelf } from "../../data/records/records";
 import { nowIso, systemClock, type Clock } from "../../data/records/clock";
 import { useDestructiveFlowRunning } from "../../data/store/destructiveFlow";
@@ -17,6 +16,7 @@ import {
   type BulkEditChoice,
 } from "./bulkEdit";
 import { Dialog } from "../../public/ui/dialog";
+import { Field } from "../../public/ui/field";
 
 export interface BulkEditDialogProps {
   /** The selected books that still exist, in the library's order. */
@@ -43,17 +43,17 @@ const ownershipOptions: readonly Option[] = [
 
 function SelectField({ label, value, options, onChange, note }: { label: string; value: string; options: readonly Option[]; onChange(value: string): void; note?: string }) {
   return (
-    <label className="field">
-      <span>{label}</span>
-      <select value={value} onChange={(event) => onChange(event.target.value)}>
-        {options.map(([optionValue, optionLabel]) => (
-          <option key={optionValue} value={optionValue}>
-            {optionLabel}
-          </option>
-        ))}
-      </select>
-      {note && <small>{note}</small>}
-    </label>
+    <Field label={label} hint={note}>
+      {(id) => (
+        <select id={id} value={value} onChange={(event) => onChange(event.target.value)}>
+          {options.map(([optionValue, optionLabel]) => (
+            <option key={optionValue} value={optionValue}>
+              {optionLabel}
+            </option>
+          ))}
+        </select>
+      )}
+    </Field>
   );
 }
 
@@ -113,16 +113,7 @@ export function BulkEditDialog({
   };
 
   return (
-    <Dialog className="modal bulk-edit-modal" labelledBy="bulk-edit-title" onDismiss={close} busy={working}>
-        <div className="modal-header">
-          <div>
-            <p className="eyebrow">Library maintenance</p>
-            <h2 id="bulk-edit-title">Bulk edit {bookCountText(books.length)}</h2>
-          </div>
-          <button type="button" className="icon-button modal-close" aria-label="Close" disabled={working} onClick={close}>
-            <X size={18} aria-hidden="true" />
-          </button>
-        </div>
+    <Dialog className="modal bulk-edit-modal" labelledBy="bulk-edit-title" eyebrow="Library maintenance" title={`Bulk edit ${bookCountText(books.length)}`} onDismiss={close} busy={working}>
         <div className="form-grid">
           <SelectField label="Action" value={choice.action} options={actionOptions} onChange={(value) => set("action", value as BulkAction)} />
           {choice.action === "status" && (
@@ -149,11 +140,9 @@ export function BulkEditDialog({
             />
           )}
           {(choice.action === "add_tags" || choice.action === "remove_tags") && (
-            <label className="field">
-              <span>Tags</span>
-              <input value={choice.tagsText} placeholder="science fiction, favorite" onChange={(event) => set("tagsText", event.target.value)} />
-              <small>Separate multiple tags with commas.</small>
-            </label>
+            <Field label="Tags" hint="Separate multiple tags with commas.">
+              {(id) => <input id={id} value={choice.tagsText} placeholder="science fiction, favorite" onChange={(event) => set("tagsText", event.target.value)} />}
+            </Field>
           )}
         </div>
         <div className="bulk-actions">

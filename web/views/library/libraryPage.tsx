@@ -8,6 +8,7 @@ import { ColumnPicker, LibraryTable } from "./libraryTable";
 import { countOf, grouped } from "../../data/records/countText";
 import { failureText } from "../../data/records/failureText";
 import { libraryOpeningText } from "../frame/libraryOpening";
+import { PageHeader } from "../../public/ui/pageHeader";
 
 export interface LibraryPageProps {
   view: LibraryViewState;
@@ -64,21 +65,21 @@ export function LibraryPage(props: LibraryPageProps) {
 
   return (
     <section className="view library-page" data-view="library">
-      <header className="page-header">
-        <div>
-          <p className="eyebrow">{eyebrow}</p>
-          <h1>{heading}</h1>
-          <p className="page-subtitle">{headerLine(props, chosenShelf)}</p>
-        </div>
-        <div className="header-actions">
-          <button type="button" className="secondary-button" {...waiting} onClick={props.onScan}>
-            <Barcode size={16} aria-hidden="true" /> Scan ISBN
-          </button>
-          <button type="button" className="primary-button" {...waiting} onClick={props.onAddBook}>
-            <Plus size={16} aria-hidden="true" /> Add book
-          </button>
-        </div>
-      </header>
+      <PageHeader
+        eyebrow={eyebrow}
+        title={heading}
+        text={headerLine(props, chosenShelf)}
+        actions={
+          <>
+            <button type="button" className="secondary-button" {...waiting} onClick={props.onScan}>
+              <Barcode size={16} aria-hidden="true" /> Scan ISBN
+            </button>
+            <button type="button" className="primary-button" {...waiting} onClick={props.onAddBook}>
+              <Plus size={16} aria-hidden="true" /> Add book
+            </button>
+          </>
+        }
+      />
 
       <div className="library-toolbar">
         <input

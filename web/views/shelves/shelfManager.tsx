@@ -1,6 +1,6 @@
 // The shelf manager dialog: creating and editing regular and smart shelves, their order and deletion.
 import { useCallback, useEffect, useId, useMemo, useRef, useState, type ReactNode } from "react";
-import { ArrowDown, ArrowUp, FolderOpen, Pencil, Sparkles, Trash2, X } from "lucide-react";
+import { ArrowDown, ArrowUp, FolderOpen, Pencil, Sparkles, Trash2 } from "lucide-react";
 import { isSmartShelf, sortShelves, type Book, type Shelf, type ShelfRuleGroup } from "../../data/records/records";
 import {
   copyRuleGroups,
@@ -154,16 +154,7 @@ export function ShelfManager({
   };
 
   return (
-    <Dialog className="modal shelf-manager-modal" labelledBy={titleId} onDismiss={onClose}>
-        <header className="modal-header">
-          <div>
-            <p className="eyebrow">Organize your library</p>
-            <h2 id={titleId}>Add &amp; manage shelves</h2>
-          </div>
-          <button type="button" className="icon-button" aria-label="Close" title="Close" onClick={onClose}>
-            <X size={18} aria-hidden="true" />
-          </button>
-        </header>
+    <Dialog className="modal shelf-manager-modal" labelledBy={titleId} eyebrow="Organize your library" title="Add &amp; manage shelves" onDismiss={onClose}>
         <p className="modal-intro">
           Regular shelves are collections you assign by hand. Smart shelves are saved rules that update automatically as
           your library changes. Smart shelves can combine parenthesized rule groups with AND/OR logic. Use the arrows below

@@ -1,6 +1,6 @@
 // The import preview: what a pending import would create and update, shown before anything is written.
 import { useState } from "react";
-import { Check, Download, TriangleAlert, X } from "lucide-react";
+import { Check, Download, TriangleAlert } from "lucide-react";
 import { useDestructiveFlowRunning } from "../../data/store/destructiveFlow";
 import type { ImportPlan, ImportPreviewRow, PreviewAction } from "../../transfer/import/importHistory";
 import { applyFailedMessage } from "../../transfer/import/importApply";
@@ -102,16 +102,7 @@ export function ImportPreview({ plan, onImport, onCancel }: ImportPreviewProps) 
   };
 
   return (
-    <Dialog className="modal import-preview-modal" labelledBy="import-preview-title" onDismiss={cancel} busy={importing}>
-        <header className="modal-header">
-          <div>
-            <p className="eyebrow">Review before changing your library</p>
-            <h2 id="import-preview-title">{`${plan.sourceName} import preview`}</h2>
-          </div>
-          <button type="button" className="icon-button" aria-label="Close" title="Close" disabled={importing} onClick={cancel}>
-            <X size={18} aria-hidden="true" />
-          </button>
-        </header>
+    <Dialog className="modal import-preview-modal" labelledBy="import-preview-title" eyebrow="Review before changing your library" title={`${`${plan.sourceName} import preview`}`} onDismiss={cancel} busy={importing}>
 
         <div className="import-preview-body">
           <div className="preview-metrics">

@@ -1,7 +1,7 @@
 // The library health and cleanup dialog: the health score, the books with missing metadata and the
 // duplicate groups, with merging and declaring records separate.
 import { useMemo, useState, type CSSProperties } from "react";
-import { BookOpen, X } from "lucide-react";
+import { BookOpen } from "lucide-react";
 import type { Book } from "../../data/records/records";
 import { isMissing } from "../../data/records/records";
 import { useDestructiveFlowRunning } from "../../data/store/destructiveFlow";
@@ -136,16 +136,7 @@ export function LibraryCleanup({ books, onMerge, onMarkSeparate, onOpen, onEdit,
 
   return (
     <>
-      <Dialog className="modal cleanup-modal" labelledBy="library-cleanup-title" onDismiss={close} busy={writing}>
-          <div className="modal-header">
-            <div>
-              <p className="eyebrow">Library intelligence</p>
-              <h2 id="library-cleanup-title">Library health &amp; cleanup</h2>
-            </div>
-            <button type="button" className="icon-button" aria-label="Close" disabled={writing} onClick={close}>
-              <X size={18} aria-hidden="true" />
-            </button>
-          </div>
+      <Dialog className="modal cleanup-modal" labelledBy="library-cleanup-title" eyebrow="Library intelligence" title="Library health &amp; cleanup" onDismiss={close} busy={writing}>
           <div className="tabs" role="tablist">
             {tabs.map(([id, label, badge]) => (
               <button key={id} type="button" role="tab" aria-selected={tab === id} className={tab === id ? "active" : undefined} onClick={() => setTab(id)}>

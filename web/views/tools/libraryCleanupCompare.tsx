@@ -1,7 +1,6 @@
 // The duplicate comparison dialog: the records of one group side by side, the keeper chosen, then
 // merged into it or declared separate.
 import { useId, useState } from "react";
-import { X } from "lucide-react";
 import type { Book } from "../../data/records/records";
 import { isMissing } from "../../data/records/records";
 import { useDestructiveFlowRunning } from "../../data/store/destructiveFlow";
@@ -80,16 +79,7 @@ export function DuplicateCompare({ group, onClose, onOpen, onMerge, onMarkSepara
   };
 
   return (
-    <Dialog className="modal duplicate-compare-modal" backdropClassName="duplicate-compare-backdrop" labelledBy={titleId} onDismiss={close} busy={busy !== undefined}>
-        <div className="modal-header">
-          <div>
-            <p className="eyebrow">Duplicate reconciliation</p>
-            <h2 id={titleId}>Compare records</h2>
-          </div>
-          <button type="button" className="icon-button" aria-label="Close" disabled={busy !== undefined} onClick={close}>
-            <X size={18} aria-hidden="true" />
-          </button>
-        </div>
+    <Dialog className="modal duplicate-compare-modal" backdropClassName="duplicate-compare-backdrop" labelledBy={titleId} eyebrow="Duplicate reconciliation" title="Compare records" onDismiss={close} busy={busy !== undefined}>
         <div className={group.editionConflict ? "note edition-warning" : "note"}>
           <h3>{group.editionConflict ? "Possible separate editions" : `${strength} duplicate match`}</h3>
           <p>{group.reason}. Choose the record to keep if these are truly duplicates, or mark the whole group as separate so Leafmark stops asking.</p>

@@ -1,7 +1,7 @@
 // The root view's library-wide flows (backups and restore, exports, imports and undo, duplicate
 // merges), built once with their dependencies read at the moment of each call. Each flow but the
 // exports loads its code on demand first.
-import { useMemo, useRef, useState } from "react";
+import { useMemo, useState } from "react";
 import type { LibraryState, WholeLibrary } from "../../data/store/libraryState";
 import { failureText } from "../../data/records/failureText";
 import type { Book } from "../../data/records/records";
@@ -13,6 +13,7 @@ import type { ImportHistoryEntry, ImportPlan } from "../../transfer/import/impor
 import type { ImportFlowServices } from "../../transfer/import/importApply";
 import { exportLibrary, exportWholeLibrary } from "../../transfer/backup/libraryExport";
 import { loadOnDemand, partLoadFailureText } from "../frame/onDemand";
+import { useLatest } from "../../public/ui/hooks";
 
 type FlowSteps = typeof import("./libraryFlowSteps");
 
@@ -33,8 +34,7 @@ export interface LibraryFlowInputs {
 }
 
 export function useLibraryFlows(inputs: LibraryFlowInputs) {
-  const latest = useRef(inputs);
-  latest.current = inputs;
+  const latest = useLatest(inputs);
   const [backups, setBackups] = useState<StoredBackup[]>([]);
   const [imports, setImports] = useState<ImportHistoryEntry[]>([]);
 
@@ -89,7 +89,7 @@ export function useLibraryFlows(inputs: LibraryFlowInputs) {
       refresh: () => latest.current.library.refresh(),
       reloadBackupLists,
       takeSafetyBackup: safetyBackup,
-      runSync: async () => latest.current.startSync(),
+      startSync: () => latest.current.startSync(),
       alert,
     });
 
@@ -158,7 +158,7 @@ export function useLibraryFlows(inputs: LibraryFlowInputs) {
         return loadSteps().then((code) => code.markDuplicatesSeparate(books, dependencies));
       },
     };
-  }, []);
+  }, [latest]);
 
   return { ...flows, backups, imports };
 }

@@ -9,6 +9,7 @@ import { formatLocalDateTime } from "../../transfer/backup/recoveryBackupFlows";
 import { countOf, grouped } from "../../data/records/countText";
 import { libraryOpeningText } from "../frame/libraryOpening";
 import { FlowStageLine } from "./flowStageLine";
+import { PageHeader } from "../../public/ui/pageHeader";
 
 /** The fields of an import history entry that this view shows. */
 export interface ImportHistoryListEntry {
@@ -105,13 +106,11 @@ export function ToolsView<I extends ImportHistoryListEntry>(props: ToolsViewProp
   const opening = props.loading && <p>{libraryOpeningText}</p>;
   return (
     <section className="view tools-view" data-view="tools">
-      <header className="page-header">
-        <div className="page-header-text">
-          <p className="eyebrow">Library utilities</p>
-          <h1>Tools</h1>
-          <p className="page-subtitle">Move your library, keep recovery snapshots, and clean up metadata when you need to.</p>
-        </div>
-      </header>
+      <PageHeader
+        eyebrow="Library utilities"
+        title="Tools"
+        text="Move your library, keep recovery snapshots, and clean up metadata when you need to."
+      />
 
       <div className="tool-grid">
         <ToolCard
