@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return files;
   }();
   // The first half is the path, the second the content whose leading bytes are sniffed.
-  const std::string_view path(reinterpret_cast<const char*>(data), size / 2);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast): bytes viewed as text
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): bytes viewed as text
+  const std::string_view path(reinterpret_cast<const char*>(data), size / 2);
   const std::string key = leafmark::resolve_asset_key(kFiles, path);
   if (!kFiles.files.contains(key)) __builtin_trap();  // every path must be answered by a stored file
   (void)leafmark::asset_content_type(path, std::span<const std::uint8_t>(data + size / 2, size - size / 2));

@@ -8,7 +8,8 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view all(reinterpret_cast<const char*>(data), size);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast): bytes viewed as text
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): bytes viewed as text
+  const std::string_view all(reinterpret_cast<const char*>(data), size);
   const auto first = all.find('\n');
   if (first == std::string_view::npos) return 0;
   const auto second = all.find('\n', first + 1);

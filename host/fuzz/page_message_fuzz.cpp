@@ -7,7 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static constexpr std::string_view kSecret = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
-  const std::string_view text(reinterpret_cast<const char*>(data), size);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast): bytes viewed as text
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): bytes viewed as text
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
   auto checked = leafmark::check_page_message(kSecret, "leafmark://app", "leafmark://app/index.html", text);
   if (checked) (void)leafmark::to_json_text(checked->args);
   return 0;

@@ -8,7 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The service reads the answer the same way: nesting past the limit is refused before the manifest is read.
-  const auto document = leafmark::parse_json({reinterpret_cast<const char*>(data), size});  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast): bytes viewed as text
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): bytes viewed as text
+  const auto document = leafmark::parse_json({reinterpret_cast<const char*>(data), size});
   if (!document) return 0;
   static const std::vector<std::string> kKeys{"linux-x86_64-deb", "linux-x86_64"};
   auto manifest = leafmark::updater::parse_manifest(*document, kKeys);

@@ -267,7 +267,8 @@ TEST(ShellServices, ImagesAreHeldAsResourcesUntilClosed) {
   const auto file = dir.path() / "icon.png";
   {
     const auto bytes = png_of(2, 1, pixels);
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast): bytes written as chars
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): bytes written as chars
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   const Json read = host.ok("plugin:image|from_path", Json{{"path", file.string()}});
   EXPECT_EQ(host.ok("plugin:image|size", Json{{"rid", read}}), Json::parse(R"({"width":2,"height":1})"));

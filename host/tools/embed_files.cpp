@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
     table.emplace(key, found->second);
   }
 
-  std::ofstream(blob, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast): raw bytes out
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): raw bytes out
+  std::ofstream(blob, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
                                               static_cast<std::streamsize>(data.size()));
   // The blob's path is quoted once for the assembler and once more for the C++ string literal.
   const std::string quoted = cpp_string(fs::absolute(blob).string());

@@ -209,7 +209,8 @@ constexpr auto kWindowFields = std::to_array<WindowField>({
     {"generalAutofillEnabled", Kind::flag, "general_autofill_enabled"},
 });
 
-std::string field_value(const WindowField& field, const Json& value, const std::string& where) {  // NOLINT(readability-function-cognitive-complexity): one case per field kind
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one case per field kind
+std::string field_value(const WindowField& field, const Json& value, const std::string& where) {
   const std::string at = where + "." + field.key;
   switch (field.kind) {
     case Kind::text:

@@ -35,7 +35,8 @@ std::optional<std::pair<bool, std::size_t>> match_class(std::string_view pattern
 
 }  // namespace
 
-bool glob_match(std::string_view pattern, std::string_view text) {  // NOLINT(readability-function-cognitive-complexity): one backtracking loop reads best whole
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one backtracking loop reads best whole
+bool glob_match(std::string_view pattern, std::string_view text) {
   std::size_t p = 0;
   std::size_t t = 0;
   std::optional<std::size_t> star_pattern;

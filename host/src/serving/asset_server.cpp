@@ -32,7 +32,8 @@ std::string sniffed_type(std::span<const std::uint8_t> content) {
   if (starts_with_bytes(content, "GIF87a") || starts_with_bytes(content, "GIF89a")) return "image/gif";
   if (starts_with_bytes(content, "\xFF\xD8\xFF")) return "image/jpeg";
   if (content.size() >= 12 && starts_with_bytes(content, "RIFF") &&
-      std::string_view(reinterpret_cast<const char*>(content.data()) + 8, 4) == "WEBP") {  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast): bytes viewed as text
+      // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): bytes viewed as text
+      std::string_view(reinterpret_cast<const char*>(content.data()) + 8, 4) == "WEBP") {
     return "image/webp";
   }
   if (starts_with_bytes(content, std::string_view("\x00\x00\x01\x00", 4))) return "image/vnd.microsoft.icon";

@@ -47,14 +47,16 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return size * count;
 }
 
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {  // NOLINT(readability-non-const-parameter): libcurl's callback type
+// NOLINTNEXTLINE(readability-non-const-parameter): libcurl's callback type
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const std::size_t length = size * count;
   if (length == 0) return 0;
   // The status line of the answer being delivered (after any redirect) has arrived before its body.
   curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &transfer->answer.status);
   if (over_limit(*transfer, transfer->answer.body.size() + length)) return 0;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(data);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast): libcurl hands bytes as char
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): libcurl hands bytes as char
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
   transfer->answer.body.insert(transfer->answer.body.end(), bytes, bytes + length);
   if (transfer->on_piece != nullptr && *transfer->on_piece) (*transfer->on_piece)({bytes, length}, transfer->answer);
   return length;

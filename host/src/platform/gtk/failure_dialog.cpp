@@ -7,9 +7,11 @@ namespace leafmark::platform {
 
 void show_failure_dialog(const std::string& title, const std::string& message, const std::string& details) {
   if (gtk_init_check(nullptr, nullptr) == FALSE) return;
-  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s",  // NOLINT(cppcoreguidelines-pro-type-vararg): GTK's printf-style constructor
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): GTK's printf-style constructor
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s",
                                              message.c_str());
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", details.c_str());  // NOLINT(cppcoreguidelines-pro-type-vararg): as above
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): as above
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", details.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
   gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);

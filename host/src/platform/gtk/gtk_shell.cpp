@@ -82,7 +82,8 @@ class GtkShell final : public Shell {
   }
 
   void deliver_channel_message(std::uint32_t id, const Json& payload) override {
-    auto* pending = new PendingChannelMessage{this, id, to_json_text(payload)};  // NOLINT(cppcoreguidelines-owning-memory): handed to the main loop
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): handed to the main loop
+    auto* pending = new PendingChannelMessage{this, id, to_json_text(payload)};
     // Queued in order on the main loop, so messages leave in the order they were sent.
     g_main_context_invoke(nullptr, &GtkShell::on_channel_message, pending);
   }
@@ -185,7 +186,8 @@ class GtkShell final : public Shell {
   Result<void> make_web_context() {
     const auto data_dir = settings_.profile_dir / "webview";
     const auto cache_dir = settings_.profile_dir / "cache";
-    const gtk::GObjectRef<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(  // NOLINT(cppcoreguidelines-pro-type-vararg): GObject's property constructor
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): GObject's property constructor
+    const gtk::GObjectRef<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
         "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
     web_context_ = webkit_web_context_new_with_website_data_manager(data.get());
     if (web_context_ == nullptr) return make_error("the web view's context could not be created");
@@ -217,7 +219,8 @@ class GtkShell final : public Shell {
     const std::string signal = std::string("script-message-with-reply-received::") + kMessageHandler;
     g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(&GtkShell::on_command_message), this);
 
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(  // NOLINT(cppcoreguidelines-pro-type-vararg): GObject's property constructor
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): GObject's property constructor
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", content.get(),
         "is-controlled-by-automation", settings_.automation ? TRUE : FALSE, nullptr));
     configure_settings(webkit_web_view_get_settings(view), config);
@@ -312,9 +315,11 @@ class GtkShell final : public Shell {
       webkit_uri_scheme_request_finish_error(request, error.get());
       return;
     }
-    auto* body = new std::vector<std::uint8_t>(std::move(served->body));  // NOLINT(cppcoreguidelines-owning-memory): freed with the bytes
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): freed with the bytes
+    auto* body = new std::vector<std::uint8_t>(std::move(served->body));
     const gtk::GBytesRef bytes(g_bytes_new_with_free_func(body->data(), body->size(),
-                                                          [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body));  // NOLINT(cppcoreguidelines-owning-memory)
+                                                          // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
+                                                          [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body));
     const gtk::GObjectRef<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
     const gtk::GObjectRef<WebKitURISchemeResponse> response(
         webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
@@ -365,7 +370,8 @@ class GtkShell final : public Shell {
       Result<std::string> text = result ? Result<std::string>(to_json_text(result.value())) : Result<std::string>(result.error());
       result = make_error("");
       const bool large = large_message || (text && text->size() >= kLargeMessageBytes);
-      auto* pending = new PendingReply{gtk::ScriptReplyRef(reply), gtk::GObjectRef<JSCContext>(js), std::move(text), large};  // NOLINT(cppcoreguidelines-owning-memory): handed to the main loop
+      // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): handed to the main loop
+      auto* pending = new PendingReply{gtk::ScriptReplyRef(reply), gtk::GObjectRef<JSCContext>(js), std::move(text), large};
       g_main_context_invoke(nullptr, &GtkShell::on_reply_ready, pending);
     });
     return TRUE;

@@ -86,10 +86,12 @@ void fill(GtkMenuShell* shell, const std::vector<shell::MenuEntry>& entries, Web
     }
     gtk_widget_set_sensitive(item, entry.enabled ? TRUE : FALSE);
     if (entry.kind != Kind::separator && entry.kind != Kind::submenu) {
-      auto* action = new ItemAction{entry.kind == Kind::predefined ? entry.text : entry.id,  // NOLINT(cppcoreguidelines-owning-memory): freed with the signal
+      // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): freed with the signal
+      auto* action = new ItemAction{entry.kind == Kind::predefined ? entry.text : entry.id,
                                     entry.kind == Kind::predefined, view, activated};
       g_signal_connect_data(item, "activate", G_CALLBACK(&on_activate), action,
-                            [](gpointer data, GClosure*) { delete static_cast<ItemAction*>(data); },  // NOLINT(cppcoreguidelines-owning-memory)
+                            // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
+                            [](gpointer data, GClosure*) { delete static_cast<ItemAction*>(data); },
                             static_cast<GConnectFlags>(0));
     }
     gtk_menu_shell_append(shell, item);

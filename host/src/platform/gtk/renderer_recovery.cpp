@@ -61,7 +61,8 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
 void watch_renderer(WebKitWebView* view) {
   auto* watch = new Watch();  // NOLINT(cppcoreguidelines-owning-memory): owned by the view, freed with it
   g_object_set_data_full(G_OBJECT(view), "leafmark-renderer-watch", watch,
-                         [](gpointer data) { delete static_cast<Watch*>(data); });  // NOLINT(cppcoreguidelines-owning-memory)
+                         // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
+                         [](gpointer data) { delete static_cast<Watch*>(data); });
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(&on_terminated), watch);
 }
 

@@ -30,7 +30,8 @@ bool prefers_dark() {
   if (settings == nullptr) return false;
   gboolean dark = FALSE;
   gchar* theme_name = nullptr;
-  g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, "gtk-theme-name", &theme_name, nullptr);  // NOLINT(cppcoreguidelines-pro-type-vararg): GObject's property getter
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): GObject's property getter
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, "gtk-theme-name", &theme_name, nullptr);
   const GCharPtr theme(theme_name);
   const bool dark_theme = theme != nullptr && std::string_view(theme.get()).ends_with("-dark");
   return dark != FALSE || dark_theme;

@@ -17,7 +17,8 @@ Result<void> relaunch_self(const std::vector<std::string>& arguments) {
   if (error) return make_error("cannot find the running executable: " + error.message());
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 1);
-  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));  // NOLINT(cppcoreguidelines-pro-type-const-cast): posix_spawn takes char* but does not write
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): posix_spawn takes char* but does not write
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   pid_t child = 0;
   const int code = posix_spawn(&child, executable.c_str(), nullptr, nullptr, argv.data(), environ);
