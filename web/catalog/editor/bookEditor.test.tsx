@@ -243,6 +243,28 @@ describe("reading history", () => {
     fireEvent.click(saveButton());
     await waitFor(() => expect(onSave).toHaveBeenCalledOnce());
   });
+  // A number input hands over nothing for text it cannot read, which saved the session without its page.
+  test.each(["2e", "80 pages", "-"])("a current page of %j is refused beside its box and kept as typed", async (text) => {
+    const book = makeBook({
+      pages: 320,
+      readingSessions: [{ id: "s", startedAt: "2024-01-01", progressPages: 40, createdAt: "x", updatedAt: "x" }],
+    });
+    const { onSave, onClose } = renderEditor({ book });
+    const page = () => within(screen.getByRole("group", { name: "Currently reading" })).getByLabelText("Current page") as HTMLInputElement;
+    fireEvent.change(page(), { target: { value: text } });
+    fireEvent.click(saveButton());
+    expect(onSave).not.toHaveBeenCalled();
+    expect(onClose).not.toHaveBeenCalled();
+    expect(page().value).toBe(text);
+    expect(page().getAttribute("aria-invalid")).toBe("true");
+    const error = document.getElementById(page().getAttribute("aria-describedby") ?? "");
+    expect(error?.textContent).toContain("The current page must be a whole number");
+    expect(document.activeElement).toBe(page());
+    fireEvent.change(page(), { target: { value: " 80 " } });
+    fireEvent.click(saveButton());
+    await waitFor(() => expect(onSave).toHaveBeenCalledOnce());
+    expect(onSave.mock.calls[0][0].readingSessions).toMatchObject([{ id: "s", progressPages: 80 }]);
+  });
 });
 
 describe("shelves", () => {

@@ -29,6 +29,7 @@ import {
   initialLookupQuery,
   removeAuthorRow,
   removeReadingSession,
+  sessionPageText,
   setAuthorRow,
   setOwned,
   tickShelf,
@@ -261,7 +262,7 @@ export function BookEditor({
           id={id}
           type="text"
           {...attributes}
-          value={draft.readingSessions[index]?.[field] ?? ""}
+          value={field === "progressPages" ? sessionPageText(draft, index) : (draft.readingSessions[index]?.[field] ?? "")}
           aria-invalid={invalid(name)}
           aria-describedby={described(name)}
           onChange={editSessionField(index, field)}
@@ -519,11 +520,9 @@ export function BookEditor({
                         <div className="session-fields">
                           {sessionInput(index, "startedAt", "Started", { type: "date" })}
                           {sessionInput(index, "finishedAt", "Finished", { type: "date" })}
+                          {/* A text box like "Pages": a number input would hand over nothing for "80 pages". */}
                           {sessionInput(index, "progressPages", "Current page", {
-                            type: "number",
-                            min: 0,
-                            max: pages,
-                            step: 1,
+                            inputMode: "numeric",
                             placeholder: pages !== undefined ? `of ${pages}` : "Page",
                           })}
                           {sessionInput(index, "notes", "Session note", { placeholder: "Optional note about this read" }, true)}

@@ -51,6 +51,8 @@ export interface BookDraft extends EditorCoverState {
   owned: boolean;
   shelfIds: string[];
   readingSessions: ReadingSession[];
+  /** The "Current page" text of each session whose box was edited, by session id, kept as typed. */
+  sessionPageTexts: Record<string, string>;
   review: string;
   notes: string;
   metadataSource?: string;
@@ -127,6 +129,7 @@ export function draftFromBook(book: Book | undefined, options: { initialIsbn?: s
     owned: typeof book?.owned === "boolean" ? book.owned : true,
     shelfIds: textsOf(book?.shelfIds),
     readingSessions: book ? openingSessions(book) : [],
+    sessionPageTexts: {},
     review: textOf(book?.review),
     notes: textOf(book?.notes),
     metadataSource: optionalTextOf(book?.metadataSource),
@@ -255,31 +258,44 @@ export function plainWholeNumber(text: string): number | undefined {
 /** The "Pages" value when it is filled with a whole number. */
 export const draftPages = (draft: BookDraft): number | undefined => plainWholeNumber(draft.pages);
 
+/** The text of a session's "Current page" box: as typed once edited, else its stored page. */
+export function sessionPageText(draft: BookDraft, index: number): string {
+  const session = draft.readingSessions[index];
+  if (!session) return "";
+  return draft.sessionPageTexts[session.id] ?? numberTextOf(session.progressPages);
+}
+
 /**
  * One field of a session row. Emptying a field removes it; setting a finish date also fills the
- * current page with the book's pages and marks the book read.
+ * current page with the book's pages and marks the book read. The current page's text is kept as
+ * typed, and read as a page only when it plainly is a whole number.
  */
 export function editSession(draft: BookDraft, index: number, field: SessionField, value: string, now: string): BookDraft {
   const session = draft.readingSessions[index];
   if (!session) return draft;
   const next: ReadingSession = { ...session, updatedAt: now };
   let status = draft.status;
-  if (value === "") {
+  const sessionPageTexts = { ...draft.sessionPageTexts };
+  if (field === "progressPages") {
+    sessionPageTexts[session.id] = value;
+    const page = plainWholeNumber(value);
+    if (page === undefined) delete next.progressPages;
+    else next.progressPages = page;
+  } else if (value === "") {
     delete next[field];
-  } else if (field === "progressPages") {
-    const page = Number(value);
-    if (Number.isFinite(page)) next.progressPages = page;
-    else delete next.progressPages;
   } else {
     next[field] = value;
     if (field === "finishedAt") {
       const pages = draftPages(draft);
-      if (pages !== undefined) next.progressPages = pages;
+      if (pages !== undefined) {
+        next.progressPages = pages;
+        delete sessionPageTexts[session.id];
+      }
       status = "read";
     }
   }
   const readingSessions = draft.readingSessions.map((entry, at) => (at === index ? next : entry));
-  return { ...draft, readingSessions, status };
+  return { ...draft, readingSessions, sessionPageTexts, status };
 }
 
 /** A form constraint that fails: which control, by field name, and what to tell the reader. */
@@ -306,11 +322,15 @@ export function draftProblem(draft: BookDraft): DraftProblem | undefined {
     return { field: "pages", message: "Pages must be a whole number of at least 0, in digits (such as 320)." };
   }
   const pages = draftPages(draft);
-  for (const [index, session] of draft.readingSessions.entries()) {
-    const page = session.progressPages;
-    if (page === undefined) continue;
-    if (!wholeNumberIn(String(page), 0)) {
-      return { field: sessionPageField(index), message: "The current page must be a whole number of at least 0." };
+  for (const index of draft.readingSessions.keys()) {
+    const text = sessionPageText(draft, index);
+    if (text.trim() === "") continue;
+    const page = plainWholeNumber(text);
+    if (page === undefined) {
+      return {
+        field: sessionPageField(index),
+        message: "The current page must be a whole number of at least 0, in digits (such as 120).",
+      };
     }
     if (pages !== undefined && page > pages) {
       return {

@@ -4,6 +4,7 @@ import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { bookPuts, PartlyWrittenError, type LibraryRepository, type LibraryWrite } from "./libraryRepository";
 import { IndexedDbRepository } from "./indexedDbRepository";
+import { LibraryStore } from "./libraryState";
 import { SqliteRepository, TABLE_STATEMENTS } from "./sqliteRepository";
 import { STATEMENTS_IN_FLIGHT } from "./statementPipeline";
 import { load } from "../desktop/sql";
@@ -143,6 +144,47 @@ describe.each([
     const reported = failure instanceof PartlyWrittenError ? failure.writtenAfterFailure.map((write) => (write as { [key: string]: { id: string } })[kind].id) : [];
     expect({ stored: ids.includes("after"), tombstone: markers.includes("after") }).toEqual({ stored: reported.includes("after"), tombstone: !reported.includes("after") });
     if (name === "sqlite") expect(String(failure)).toContain(`NOT NULL constraint failed: ${{ book: "books", shelf: "shelves", goal: "goals" }[kind]}.updated_at`);
+  });
+});
+
+describe.each([
+  ["sqlite", openSqlite],
+  ["indexeddb", openIndexedDb],
+] as const)("%s store: the library state after a bulk put that fails part-way", (name, open) => {
+  const failingPut = (edited: string) => [
+    makeBook({ id: edited, title: `${edited} edited` }),
+    refused[name](makeBook({ id: "refused" }), "book") as unknown as Book,
+    ...Array.from({ length: STATEMENTS_IN_FLIGHT }, (_, i) => makeBook({ id: `after-${edited}-${i}` })),
+  ];
+  const failureOf = (writing: Promise<void>) => writing.then(() => "no failure", (error: unknown) => error);
+  // SQLite keeps the records before the failing one, so the edit shows; the browser store keeps none.
+  const editedTitle = (edited: string) => (name === "sqlite" ? `${edited} edited` : edited);
+
+  test("its lists are what the store holds, whole or while its first page shows, and the error is passed on", async () => {
+    const repo = await open();
+    await repo.bulkPutBooks(["a", "b", "c"].map((id) => makeBook({ id, title: id })));
+
+    const loaded = new LibraryStore(async () => repo);
+    await loaded.refresh();
+    expect(await failureOf(loaded.bulkPutBooks(failingPut("a")))).not.toBe("no failure");
+    expect(loaded.getSnapshot().books).toEqual(await repo.listBooks());
+    expect(loaded.getSnapshot().books.find((book) => book.id === "a")!.title).toBe(editedTitle("a"));
+
+    let releaseWholeRead!: () => void;
+    const wholeRead = new Promise<void>((resolve) => (releaseWholeRead = resolve));
+    const held: LibraryRepository = Object.create(repo, { listBooks: { value: () => wholeRead.then(() => repo.listBooks()) } });
+    const firstPage = async () => (await repo.listBooks()).filter((book) => ["a", "b", "c"].includes(book.id));
+    const loading = new LibraryStore(async () => held, firstPage);
+    const shown = new Promise<void>((resolve) => loading.subscribe(() => loading.getSnapshot().firstPage.length > 0 && resolve()));
+    const refreshing = loading.refresh(held);
+    await shown;
+    expect(await failureOf(loading.bulkPutBooks(failingPut("b")))).not.toBe("no failure");
+    expect(loading.getSnapshot()).toMatchObject({ loading: true, books: [] });
+    expect(loading.getSnapshot().firstPage).toEqual(await firstPage());
+    expect(loading.getSnapshot().firstPage.find((book) => book.id === "b")!.title).toBe(editedTitle("b"));
+    releaseWholeRead();
+    await refreshing;
+    expect(loading.getSnapshot().books).toEqual(await repo.listBooks());
   });
 });
 

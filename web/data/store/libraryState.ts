@@ -105,22 +105,40 @@ export class LibraryStore {
     // The whole read is asked for once the first page has its frame: taking in its answer meanwhile
     // would hold that frame up.
     if (this.snapshot.loading) await this.showFirstPage(held);
+    let lists: WholeLibrary;
+    try {
+      lists = await this.readWhole(held);
+    } catch (error) {
+      this.failFirstLoad(error);
+      throw error;
+    }
+    this.update(() => ({ ...lists, loading: false, firstPage: [], loadFailure: undefined }));
+  };
+
+  /** The store's three lists, read again when a write finished during the read. */
+  private async readWhole(repository: LibraryRepository): Promise<WholeLibrary> {
     for (;;) {
       const noted = this.writeCounter;
-      let lists: [Book[], Shelf[], Goal[]];
-      try {
-        lists = await Promise.all([held.listBooks(), held.listShelves(), held.listGoals()]);
-      } catch (error) {
-        this.failFirstLoad(error);
-        throw error;
-      }
-      if (noted === this.writeCounter) {
-        const [books, shelves, goals] = lists;
-        this.update(() => ({ books, goals, shelves: sortShelves(shelves), loading: false, firstPage: [], loadFailure: undefined }));
-        return;
-      }
+      const [books, shelves, goals] = await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()]);
+      if (noted === this.writeCounter) return { books, shelves: sortShelves(shelves), goals };
     }
-  };
+  }
+
+  /**
+   * After a failed write, shows what the store holds: a bulk write that fails part-way has stored
+   * some of its records. While loading, the whole read to come includes them, and only the first
+   * page is read again.
+   */
+  private async showStored(repository: LibraryRepository): Promise<void> {
+    if (!this.snapshot.loading) {
+      const lists = await this.readWhole(repository);
+      this.update(() => lists);
+      return;
+    }
+    if (!this.readFirstPage || this.snapshot.firstPage.length === 0) return;
+    const firstPage = await this.readFirstPage(repository);
+    if (this.snapshot.loading && this.snapshot.loadFailure === undefined) this.update(() => ({ firstPage }));
+  }
 
   wholeLibrary = (): Promise<WholeLibrary> =>
     new Promise((resolve, reject) => {
@@ -166,6 +184,10 @@ export class LibraryStore {
       // While loading, the lists wait for the whole read, which this write's counting makes include
       // the write; a book of the first page shows its change at once.
       this.update((current) => (current.loading ? { firstPage: applyToFirstPage(current.firstPage) } : applyToLists(current)));
+    } catch (error) {
+      // The store's error is the answer; reading the lists again may fail too and changes nothing then.
+      await this.showStored(repository).catch(() => undefined);
+      throw error;
     } finally {
       this.writeCounter += 1;
     }
