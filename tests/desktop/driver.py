@@ -463,10 +463,7 @@ def main():
         driver.click(driver.button("Add book"))
         driver.type(driver.field("Title"), BOOK_TITLE)
         driver.type(driver.field("Primary author"), BOOK_AUTHOR)
-        cover_field = driver.wait_for("""return [...document.querySelectorAll('label')]
-            .find((l) => l.firstElementChild && l.firstElementChild.textContent.trim() === 'Cover URL')?.querySelector('input') || null;""",
-                                      "the field \"Cover URL\"")
-        driver.type(cover_field, covers.base + "/covers/saved.png")
+        driver.type(driver.field("Cover URL"), covers.base + "/covers/saved.png")
         driver.click(driver.button("Save book"))
         driver.wait_for("return document.body.innerText.includes(" + json.dumps(BOOK_TITLE) + ")", "the saved book")
         driver.wait_for("return [...document.querySelectorAll('img')].some((i) => i.src.startsWith('data:image/jpeg') && i.complete && i.naturalWidth > 0)",
