@@ -90,7 +90,7 @@ test("25 books page 12 at a time; a filter change resets paging", async () => {
 });
 
 test("a search that narrows the whole library says how many of its books match", async () => {
-  await renderWithBooks(3);
+  renderPageWithBooks(3);
   fireEvent.change(screen.getByPlaceholderText(/^Search title/), { target: { value: "Book 001" } });
   expect(await screen.findByText("1 of 3 books in your collection.")).toBeTruthy();
   fireEvent.change(screen.getByPlaceholderText(/^Search title/), { target: { value: "" } });
