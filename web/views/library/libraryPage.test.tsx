@@ -29,10 +29,15 @@ async function renderWithBooks(count: number) {
 }
 
 const ignored = () => undefined;
+const smallPage = 12;
 
-/** The library page with its own view state over a list in memory: where the paging and selection live. */
+/**
+ * The library page with its own view state over a list in memory: where the paging and selection live.
+ * It pages by `smallPage`, so a few dozen cards show what the 120-book page does; the footer's figures
+ * for the real page are in pagingFooter.test.ts.
+ */
 function PageOf({ books }: { books: Book[] }) {
-  const view = useLibraryViewState();
+  const view = useLibraryViewState(smallPage);
   const { filtered, membership } = useFilteredLibrary(books, [], view);
   return (
     <LibraryPage
@@ -61,31 +66,31 @@ function renderPageWithBooks(count: number) {
 }
 
 const cards = () => document.querySelectorAll(".book-card").length;
-// Queries look in the part of the page that holds the text: a walk over hundreds of cards costs seconds.
+// Queries look in the part of the page that holds the text: a walk over every card costs time.
 const part = (selector: string) => within(document.querySelector<HTMLElement>(selector)!);
 const header = () => part(".page-header");
 const toolbar = () => part(".library-toolbar");
 const footer = () => part(".paging-footer");
 const selectionBar = () => part(".selection-bar");
 
-test("250 books page 120 at a time; a filter change resets paging", async () => {
-  renderPageWithBooks(250);
-  expect(cards()).toBe(120);
-  expect(footer().getByText("Showing 120 of 250 books")).toBeTruthy();
-  fireEvent.click(footer().getByText("Show 120 more"));
-  expect(cards()).toBe(240);
-  fireEvent.click(footer().getByText("Show 10 more"));
-  expect(cards()).toBe(250);
+test("25 books page 12 at a time; a filter change resets paging", async () => {
+  renderPageWithBooks(25);
+  expect(cards()).toBe(12);
+  expect(footer().getByText("Showing 12 of 25 books")).toBeTruthy();
+  fireEvent.click(footer().getByText("Show 12 more"));
+  expect(cards()).toBe(24);
+  fireEvent.click(footer().getByText("Show 1 more"));
+  expect(cards()).toBe(25);
   expect(document.querySelector(".paging-footer")).toBeNull();
 
   fireEvent.change(toolbar().getByLabelText("Status"), { target: { value: "want_to_read" } });
   await act(async () => {});
-  expect(header().getByText("125 of 250 books in your collection.")).toBeTruthy();
-  expect(cards()).toBe(120);
+  expect(header().getByText("13 of 25 books in your collection.")).toBeTruthy();
+  expect(cards()).toBe(12);
 });
 
 test("a search that narrows the whole library says how many of its books match", async () => {
-  await renderWithBooks(3);
+  renderPageWithBooks(3);
   fireEvent.change(screen.getByPlaceholderText(/^Search title/), { target: { value: "Book 001" } });
   expect(await screen.findByText("1 of 3 books in your collection.")).toBeTruthy();
   fireEvent.change(screen.getByPlaceholderText(/^Search title/), { target: { value: "" } });
@@ -93,14 +98,15 @@ test("a search that narrows the whole library says how many of its books match",
 });
 
 test("Select visible selects the whole filtered list, not only the shown page", () => {
-  renderPageWithBooks(250);
+  renderPageWithBooks(25);
+  expect(cards()).toBe(smallPage);
   fireEvent.click(toolbar().getByText("Select"));
   expect(selectionBar().getByText("Bulk edit").closest("button")!.disabled).toBe(true);
   fireEvent.click(selectionBar().getByText("Select visible"));
-  expect(selectionBar().getByText("250 selected")).toBeTruthy();
+  expect(selectionBar().getByText("25 selected")).toBeTruthy();
   expect(selectionBar().getByText("Bulk edit").closest("button")!.disabled).toBe(false);
   fireEvent.click(toolbar().getByText("Done selecting"));
-  expect(screen.queryByText("250 selected")).toBeNull();
+  expect(screen.queryByText("25 selected")).toBeNull();
 });
 
 test("the layout and columns are written to local storage, and the table sorts from its headers", async () => {

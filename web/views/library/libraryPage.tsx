@@ -5,7 +5,8 @@ import type { NamesByBook } from "./librarySort";
 import type { LibraryViewState } from "./libraryViewState";
 import { BookCard } from "./bookCard";
 import { ColumnPicker, LibraryTable } from "./libraryTable";
-import { countOf, grouped } from "../../data/records/countText";
+import { countOf } from "../../data/records/countText";
+import { pagingFooterText } from "./pagingFooter";
 import { failureText } from "../../data/records/failureText";
 import { libraryOpeningText } from "../frame/libraryOpening";
 import { PageHeader } from "../../public/ui/pageHeader";
@@ -60,7 +61,7 @@ export function LibraryPage(props: LibraryPageProps) {
   const eyebrow = view.shelfFilter === "all" ? "Your collection" : chosenShelf && isSmartShelf(chosenShelf) ? "Smart shelf" : "Shelf";
   const heading = view.shelfFilter === "all" ? "Library" : chosenShelf?.name ?? "Shelf";
   const shown = filtered.slice(0, view.pageLimit);
-  const remaining = filtered.length - shown.length;
+  const footer = pagingFooterText(shown.length, filtered.length, view.pageSize);
   const selectionHasBooks = view.selectedIds.size > 0 && props.books.some((book) => view.selectedIds.has(book.id));
 
   return (
@@ -235,13 +236,11 @@ export function LibraryPage(props: LibraryPageProps) {
               ))}
             </div>
           )}
-          {remaining > 0 && (
+          {footer && (
             <div className="paging-footer">
-              <span>
-                Showing {grouped(shown.length)} of {countOf(filtered.length, "book", "books", grouped)}
-              </span>
+              <span>{footer.showing}</span>
               <button type="button" className="secondary-button" onClick={() => view.showMore(filtered.length)}>
-                Show {Math.min(120, remaining).toLocaleString()} more
+                {footer.showMore}
               </button>
             </div>
           )}

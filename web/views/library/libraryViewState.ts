@@ -13,11 +13,12 @@ export const libraryPageSize = 120;
 type PagingInputs = readonly unknown[];
 
 /** The limit raised for these inputs, or the first page when any of them has changed since. */
-function limitFor(paging: { limit: number; pagedFor: PagingInputs }, pagedFor: PagingInputs): number {
-  return paging.pagedFor.every((input, index) => Object.is(input, pagedFor[index])) ? paging.limit : libraryPageSize;
+function limitFor(paging: { limit: number; pagedFor: PagingInputs }, pagedFor: PagingInputs, pageSize: number): number {
+  return paging.pagedFor.every((input, index) => Object.is(input, pagedFor[index])) ? paging.limit : pageSize;
 }
 
-export function useLibraryViewState() {
+/** `pageSize` is the library's page; a test of the page's wiring may page a short list in smaller steps. */
+export function useLibraryViewState(pageSize = libraryPageSize) {
   const [searchText, setSearchText] = useState("");
   const deferredSearchText = useDeferredValue(searchText);
   const [statusFilter, setStatusFilter] = useState("all");
@@ -35,8 +36,8 @@ export function useLibraryViewState() {
     () => [deferredSearchText, statusFilter, shelfFilter, advancedFilter, sort, layout] as const,
     [deferredSearchText, statusFilter, shelfFilter, advancedFilter, sort, layout],
   );
-  const [paging, setPaging] = useState({ limit: libraryPageSize, pagedFor });
-  const pageLimit = limitFor(paging, pagedFor);
+  const [paging, setPaging] = useState({ limit: pageSize, pagedFor });
+  const pageLimit = limitFor(paging, pagedFor, pageSize);
 
   const handleSort = useCallback((key: ColumnKey) => setSort((current) => nextSort(current, key)), []);
   const toggleColumn = useCallback((key: ColumnKey) => setVisibleColumns((current) => toggledColumns(current, key)), []);
@@ -55,10 +56,10 @@ export function useLibraryViewState() {
     setSelectedIds(new Set());
   }, []);
   const showMore = useCallback(
-    (total: number) => setPaging((current) => ({ limit: Math.min(total, limitFor(current, pagedFor) + libraryPageSize), pagedFor })),
-    [pagedFor],
+    (total: number) => setPaging((current) => ({ limit: Math.min(total, limitFor(current, pagedFor, pageSize) + pageSize), pagedFor })),
+    [pagedFor, pageSize],
   );
-  const resetPageLimit = useCallback(() => setPaging((current) => (current.limit === libraryPageSize ? current : { ...current, limit: libraryPageSize })), []);
+  const resetPageLimit = useCallback(() => setPaging((current) => (current.limit === pageSize ? current : { ...current, limit: pageSize })), [pageSize]);
 
   return {
     searchText,
@@ -86,6 +87,7 @@ export function useLibraryViewState() {
     endSelection,
     randomPickId,
     setRandomPickId,
+    pageSize,
     pageLimit,
     showMore,
     resetPageLimit,
