@@ -87,9 +87,10 @@ int main(int argc, char** argv) {
     table.emplace(key, found->second);
   }
 
-  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): raw bytes out
+  // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast): raw bytes out
   std::ofstream(blob, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
                                               static_cast<std::streamsize>(data.size()));
+  // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
   // The blob's path is quoted once for the assembler and once more for the C++ string literal.
   const std::string quoted = cpp_string(fs::absolute(blob).string());
   const std::string quoted_twice = cpp_string(quoted);
