@@ -64,7 +64,8 @@ double through_service(const std::filesystem::path& dir, const std::vector<Book>
   if (!service.start() || !service.execute("sqlite:service.db", kCreate, Json::array())) std::exit(1);
   const auto start = Clock::now();
   for (const auto& book : books) {
-    if (!service.execute("sqlite:service.db", kInsert, Json::array({book.id, book.data, book.updated_at}))) std::exit(1);
+    if (!service.execute("sqlite:service.db", kInsert, Json::array({book.id, book.data, book.updated_at})))
+      std::exit(1);
   }
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -83,13 +84,17 @@ double through_bridge(const std::filesystem::path& dir, const std::vector<Book>&
   }
   auto& bridge = (*core)->bridge();
   const leafmark::Caller caller{"main", "main", "leafmark://app"};
-  if (!bridge.call({"plugin:sql|execute", Json{{"db", "sqlite:leafmark.db"}, {"query", kCreate}, {"values", Json::array()}}, caller})) {
+  if (!bridge.call({"plugin:sql|execute",
+                    Json{{"db", "sqlite:leafmark.db"}, {"query", kCreate}, {"values", Json::array()}}, caller})) {
     std::exit(1);
   }
   std::vector<std::string> requests;
   requests.reserve(books.size());
   for (const auto& book : books) {
-    requests.push_back(Json{{"db", "sqlite:leafmark.db"}, {"query", kInsert}, {"values", Json::array({book.id, book.data, book.updated_at})}}.dump());
+    requests.push_back(Json{{"db", "sqlite:leafmark.db"},
+                            {"query", kInsert},
+                            {"values", Json::array({book.id, book.data, book.updated_at})}}
+                           .dump());
   }
   // The pure cost of a worker-task round trip, with a command that does nothing.
   const auto idle_start = Clock::now();
@@ -136,10 +141,12 @@ double through_c_api(const std::filesystem::path& dir, const std::vector<Book>& 
   const auto path = dir / "direct.db";
   if (!leafmark::sql::create_wal_file_if_missing(path)) std::exit(1);
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) std::exit(1);
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+    std::exit(1);
   const leafmark::sql::DatabaseHandle handle(db);
   sqlite3_busy_timeout(db, leafmark::sql::kBusyTimeoutMs);
-  if (sqlite3_exec(db, "PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
+  if (sqlite3_exec(db, "PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr) !=
+          SQLITE_OK ||
       sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr) != SQLITE_OK) {
     std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
     std::exit(1);
@@ -161,8 +168,6 @@ double through_c_api(const std::filesystem::path& dir, const std::vector<Book>& 
   }
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
-
-
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());

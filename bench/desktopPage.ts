@@ -8,7 +8,10 @@ import { timeFlows } from "../web/bench/flowFigures";
 
 async function openStore(db: string): Promise<SqliteRepository> {
   const sql = await load(db);
-  await executeInOrder(sql, TABLE_STATEMENTS.map((statement) => [statement, []] as const));
+  await executeInOrder(
+    sql,
+    TABLE_STATEMENTS.map((statement) => [statement, []] as const),
+  );
   return new SqliteRepository(sql);
 }
 

@@ -67,7 +67,9 @@ const harness = stores.includes("sqlite") ? startHarness() : undefined;
 harness?.install();
 try {
   for (const kind of stores) {
-    console.log(`${kind === "sqlite" ? "SQLite through the bridge harness" : "IndexedDB (fake-indexeddb)"}, ${size.toLocaleString("en-US")} books, 4 backups stored, ${runs} runs: median [min–max]`);
+    console.log(
+      `${kind === "sqlite" ? "SQLite through the bridge harness" : "IndexedDB (fake-indexeddb)"}, ${size.toLocaleString("en-US")} books, 4 backups stored, ${runs} runs: median [min–max]`,
+    );
     const all: FlowTimes[] = [];
     const applyFloor: number[] = [];
     const restoreFloor: number[] = [];

@@ -16,7 +16,13 @@ const library = realisticBooks(librarySize);
 const shelves = realisticShelves();
 const text = goodreadsExportOf(library, rows);
 const file = new Blob([text]);
-const sources = { clock: () => new Date("2026-05-01T10:00:00.000Z"), newId: (() => { let next = 0; return () => `id-${(next += 1)}`; })() };
+const sources = {
+  clock: () => new Date("2026-05-01T10:00:00.000Z"),
+  newId: (() => {
+    let next = 0;
+    return () => `id-${(next += 1)}`;
+  })(),
+};
 
 /** Each run times the floor and then the flow, back to back, so a load that comes and goes moves both. */
 async function pairedRuns(count: number, floor: () => unknown, flow: () => Promise<unknown>) {
@@ -43,9 +49,21 @@ async function pairedRuns(count: number, floor: () => unknown, flow: () => Promi
 
 const batch = await parseGoodreadsCsv(file, sources);
 const planned = buildImportPlan(batch, library, shelves, sources);
-const parse = await pairedRuns(runs, () => tokenizeCsv(text), () => parseGoodreadsCsv(file, sources));
-const plan = await pairedRuns(runs, () => tokenizeCsv(text), async () => buildImportPlan(batch, library, shelves, sources));
-const both = await pairedRuns(runs, () => tokenizeCsv(text), async () => buildImportPlan(await parseGoodreadsCsv(file, sources), library, shelves, sources));
+const parse = await pairedRuns(
+  runs,
+  () => tokenizeCsv(text),
+  () => parseGoodreadsCsv(file, sources),
+);
+const plan = await pairedRuns(
+  runs,
+  () => tokenizeCsv(text),
+  async () => buildImportPlan(batch, library, shelves, sources),
+);
+const both = await pairedRuns(
+  runs,
+  () => tokenizeCsv(text),
+  async () => buildImportPlan(await parseGoodreadsCsv(file, sources), library, shelves, sources),
+);
 const ratio = ({ median, min, max }: Timing) => `${median.toFixed(1)}× [${min.toFixed(1)}–${max.toFixed(1)}]`;
 
 console.log(

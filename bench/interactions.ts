@@ -47,7 +47,9 @@ const one = (selector: string) => document.querySelector<HTMLElement>(selector);
 const subtitle = () => one(".page-subtitle")?.textContent ?? "";
 
 function buttonNamed(text: string, within: ParentNode = document): HTMLButtonElement {
-  const found = [...within.querySelectorAll<HTMLButtonElement>("button")].find((button) => button.textContent?.trim() === text || button.getAttribute("aria-label") === text);
+  const found = [...within.querySelectorAll<HTMLButtonElement>("button")].find(
+    (button) => button.textContent?.trim() === text || button.getAttribute("aria-label") === text,
+  );
   if (!found) throw new Error(`no button "${text}"`);
   return found;
 }
@@ -105,7 +107,11 @@ const interactions: Record<string, () => Promise<Timed>> = {
     await libraryAtRest();
     const mark = one(".page-subtitle")!;
     const text = mark.textContent;
-    const result = await timed(() => mark.setAttribute("data-bench", String(performance.now())), () => true, "the floor");
+    const result = await timed(
+      () => mark.setAttribute("data-bench", String(performance.now())),
+      () => true,
+      "the floor",
+    );
     mark.textContent = text;
     return result;
   },
@@ -127,15 +133,27 @@ const interactions: Record<string, () => Promise<Timed>> = {
   },
   async manualShelf() {
     await libraryAtRest();
-    return timed(() => setValue(shelfSelect(), "shelf-3"), () => subtitle().endsWith("on this shelf.") && cards() > 0, "the manual shelf");
+    return timed(
+      () => setValue(shelfSelect(), "shelf-3"),
+      () => subtitle().endsWith("on this shelf.") && cards() > 0,
+      "the manual shelf",
+    );
   },
   async smartShelf() {
     await libraryAtRest();
-    return timed(() => setValue(shelfSelect(), "smart-0"), () => subtitle().includes("match this smart shelf") && cards() > 0, "the smart shelf");
+    return timed(
+      () => setValue(shelfSelect(), "smart-0"),
+      () => subtitle().includes("match this smart shelf") && cards() > 0,
+      "the smart shelf",
+    );
   },
   async gridToTable() {
     await libraryAtRest();
-    return timed(() => buttonNamed("Table").click(), () => !!one(".library-table tbody tr"), "the table");
+    return timed(
+      () => buttonNamed("Table").click(),
+      () => !!one(".library-table tbody tr"),
+      "the table",
+    );
   },
   async openStatistics() {
     await libraryAtRest();
@@ -176,12 +194,20 @@ const interactions: Record<string, () => Promise<Timed>> = {
   },
   async keystroke() {
     await libraryAtRest();
-    return timed(() => setValue(searchInput(), "e"), () => subtitle().includes(" of ") && cards() <= 120, "the searched list");
+    return timed(
+      () => setValue(searchInput(), "e"),
+      () => subtitle().includes(" of ") && cards() <= 120,
+      "the searched list",
+    );
   },
   async keystrokeAfterShowMore() {
     await libraryAtRest();
     await showMore(10);
-    return timed(() => setValue(searchInput(), "e"), () => subtitle().includes(" of ") && cards() <= 120, "the searched list");
+    return timed(
+      () => setValue(searchInput(), "e"),
+      () => subtitle().includes(" of ") && cards() <= 120,
+      "the searched list",
+    );
   },
 };
 

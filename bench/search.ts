@@ -18,7 +18,18 @@ const { shelfNames } = shelfMembership(books, shelves);
 function plainPass(query: string): number {
   let hits = 0;
   for (const book of books) {
-    const text = [book.title, book.author, book.isbn, book.series, book.seriesVolume, book.publisher, book.genre, book.condition, ...book.tags, ...(shelfNames.get(book.id) ?? [])]
+    const text = [
+      book.title,
+      book.author,
+      book.isbn,
+      book.series,
+      book.seriesVolume,
+      book.publisher,
+      book.genre,
+      book.condition,
+      ...book.tags,
+      ...(shelfNames.get(book.id) ?? []),
+    ]
       .map((value) => value ?? "")
       .join(" ")
       .toLowerCase();
@@ -29,9 +40,7 @@ function plainPass(query: string): number {
 
 /** The plain path: filter with a fresh search text per book, then sort with the comparison. */
 function plainFilterAndSort(list: readonly Book[], query: string, names: NamesByBook): Book[] {
-  return list
-    .filter((book) => !query || bookSearchText(book, names).includes(query))
-    .sort((a, b) => compareBooksForSort(a, b, "author", "asc", names));
+  return list.filter((book) => !query || bookSearchText(book, names).includes(query)).sort((a, b) => compareBooksForSort(a, b, "author", "asc", names));
 }
 
 const keystroke = (list: readonly Book[], query: string) =>
@@ -62,10 +71,16 @@ const afterEdit = timeRuns(Math.max(3, Math.floor(runs / 3)), () => {
 console.log(`  sorting again after one book changed: ${figures(afterEdit)}`);
 
 keystroke(books, "warm");
-for (const [label, query] of [["one letter", "e"], ["rare", "9780000049999"], ["empty", ""]] as const) {
+for (const [label, query] of [
+  ["one letter", "e"],
+  ["rare", "9780000049999"],
+  ["empty", ""],
+] as const) {
   const floor = timeRuns(runs, () => plainPass(query));
   const now = timeRuns(runs, () => keystroke(books, query));
   const plain = timeRuns(3, () => plainFilterAndSort(books, query, shelfNames));
   const hits = keystroke(books, query).length;
-  console.log(`  ${`${label} (${JSON.stringify(query)}, ${hits.toLocaleString("en-US")} ${hits === 1 ? "hit" : "hits"})`.padEnd(34)} floor ${figures(floor)}  keystroke ${figures(now)} = ${(now.median / floor.median).toFixed(2)}× the floor (goal ≤ 2×); plain filter and sort ${figures(plain)} = ${(plain.median / floor.median).toFixed(1)}×`);
+  console.log(
+    `  ${`${label} (${JSON.stringify(query)}, ${hits.toLocaleString("en-US")} ${hits === 1 ? "hit" : "hits"})`.padEnd(34)} floor ${figures(floor)}  keystroke ${figures(now)} = ${(now.median / floor.median).toFixed(2)}× the floor (goal ≤ 2×); plain filter and sort ${figures(plain)} = ${(plain.median / floor.median).toFixed(1)}×`,
+  );
 }

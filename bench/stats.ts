@@ -30,8 +30,7 @@ const pad = (n: number) => String(n).padStart(2, "0");
 function generateLibrary(count: number): Book[] {
   const random = randomSource(count);
   const pick = <T>(list: readonly T[]) => list[Math.floor(random() * list.length)];
-  const date = (fromYear: number) =>
-    `${fromYear + Math.floor(random() * 10)}-${pad(1 + Math.floor(random() * 12))}-${pad(1 + Math.floor(random() * 28))}`;
+  const date = (fromYear: number) => `${fromYear + Math.floor(random() * 10)}-${pad(1 + Math.floor(random() * 12))}-${pad(1 + Math.floor(random() * 28))}`;
   const formats = ["Hardcover", "Paperback", "eBook", "Audiobook", undefined];
   const genres = ["Fantasy", "Mystery", "History", "Poetry", "Science", "", undefined];
   const statuses = ["read", "read", "read", "want_to_read", "currently_reading", "not_started", "on_hold"];
@@ -102,8 +101,8 @@ function plainPass(books: readonly Book[]): number {
 const builders: [string, (books: readonly Book[]) => unknown][] = [
   ["listReadingEvents", listReadingEvents],
   ["buildLibrarySummary", buildLibrarySummary],
-  ...Object.entries(breakdowns).filter(([name]) => !name.endsWith("Label")) as [string, (books: readonly Book[]) => unknown][],
-  ...Object.entries(readingBreakdowns).filter(([name]) => name !== "monthByMonth") as [string, (books: readonly Book[]) => unknown][],
+  ...(Object.entries(breakdowns).filter(([name]) => !name.endsWith("Label")) as [string, (books: readonly Book[]) => unknown][]),
+  ...(Object.entries(readingBreakdowns).filter(([name]) => name !== "monthByMonth") as [string, (books: readonly Book[]) => unknown][]),
   ["monthByMonth", (books) => readingBreakdowns.monthByMonth(books, 2024)],
   ["completedExtremes", completedExtremes],
   ["buildReadingPace", buildReadingPace],
@@ -137,12 +136,27 @@ function timeOn(books: readonly Book[], kind: ListKind, run: (books: readonly Bo
 const median = (books: readonly Book[], run: (books: readonly Book[]) => unknown, repeats: number, kind: ListKind = "new") =>
   timeOn(books, kind, run, repeats).median;
 
-
 const runAll = (books: readonly Book[]) => builders.forEach(([, build]) => build(books));
 
 const shelves: Shelf[] = [
-  { id: "s1", name: "Fantasy shelf", kind: "smart", match: "all", ruleGroups: [{ id: "g", match: "all", rules: [{ id: "r", field: "genre", operator: "equals", value: "Fantasy" }] }], createdAt: "", updatedAt: "" },
-  { id: "s2", name: "Owned", kind: "smart", match: "all", ruleGroups: [{ id: "g", match: "all", rules: [{ id: "r", field: "owned", operator: "is_true", value: "" }] }], createdAt: "", updatedAt: "" },
+  {
+    id: "s1",
+    name: "Fantasy shelf",
+    kind: "smart",
+    match: "all",
+    ruleGroups: [{ id: "g", match: "all", rules: [{ id: "r", field: "genre", operator: "equals", value: "Fantasy" }] }],
+    createdAt: "",
+    updatedAt: "",
+  },
+  {
+    id: "s2",
+    name: "Owned",
+    kind: "smart",
+    match: "all",
+    ruleGroups: [{ id: "g", match: "all", rules: [{ id: "r", field: "owned", operator: "is_true", value: "" }] }],
+    createdAt: "",
+    updatedAt: "",
+  },
 ];
 const goals: Goal[] = [
   { id: "g1", name: "Books", metric: "books", target: 50, startDate: "2024-01-01", endDate: "2024-12-31", createdAt: "", updatedAt: "" },
@@ -153,7 +167,23 @@ const goals: Goal[] = [
 const tabFields: Record<string, (keyof StatisticsFigures)[]> = {
   overview: ["summary", "statusBreakdown", "readsByYear", "libraryFlow", "mostReadAuthors", "pagesThisYear", "ratedBooks"],
   goals: [],
-  reading: ["summary", "pace", "extremes", "year", "months", "readsByYear", "pagesByYear", "readsByMonth", "genresRead", "formatsRead", "ownershipOfReads", "libraryFlow", "readsThisYear", "pagesThisYear", "currentlyReading"],
+  reading: [
+    "summary",
+    "pace",
+    "extremes",
+    "year",
+    "months",
+    "readsByYear",
+    "pagesByYear",
+    "readsByMonth",
+    "genresRead",
+    "formatsRead",
+    "ownershipOfReads",
+    "libraryFlow",
+    "readsThisYear",
+    "pagesThisYear",
+    "currentlyReading",
+  ],
   authors: ["summary", "mostReadAuthors", "contributorCounts", "averageRatingByAuthor", "newAuthorsByYear"],
   library: ["summary", "genreBreakdown", "seriesBreakdown", "shelfMembership", "formatBreakdown", "booksAddedByYear", "publicationDecades", "bookLengthBins"],
   series: ["series"],

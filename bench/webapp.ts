@@ -13,8 +13,9 @@ const runs = Number(process.env.BENCH_RUNS ?? 7);
 const bookCount = 1_000;
 const bookPainted = ".book-card, .library-table tbody tr";
 
-const blankPage = "<!doctype html><html><head><meta charset=\"utf-8\"><title>Blank</title></head><body><p>.</p></body></html>";
-const seedPage = "<!doctype html><html><head><meta charset=\"utf-8\"><title>Seed</title><script src=\"/bench/seed.js\"></script></head><body><p>.</p></body></html>";
+const blankPage = '<!doctype html><html><head><meta charset="utf-8"><title>Blank</title></head><body><p>.</p></body></html>';
+const seedPage =
+  '<!doctype html><html><head><meta charset="utf-8"><title>Seed</title><script src="/bench/seed.js"></script></head><body><p>.</p></body></html>';
 
 /**
  * Runs before the page's own scripts: once an element matching `selector` is in the document, the next
@@ -82,7 +83,10 @@ async function appStart(browser: Browser, baseUrl: string): Promise<{ first: Sta
   try {
     const seeding = await context.newPage();
     await seeding.goto(`${baseUrl}/bench/seed.html`);
-    const stored = await seeding.evaluate((count) => (window as unknown as { __leafmarkSeed(count: number): Promise<number> }).__leafmarkSeed(count), bookCount);
+    const stored = await seeding.evaluate(
+      (count) => (window as unknown as { __leafmarkSeed(count: number): Promise<number> }).__leafmarkSeed(count),
+      bookCount,
+    );
     if (stored !== bookCount) throw new Error(`the seeded store holds ${stored} books, not ${bookCount}`);
     await seeding.close();
     const first = await timedStart(context, `${baseUrl}/`, bookPainted);
@@ -121,7 +125,9 @@ const browser: Browser = await launchBrowser();
 try {
   const entry = entryChunk();
   console.log(`entry chunk ${entry.file}: ${kib(entry.raw)} raw, ${kib(entry.gzip)} gzip -9`);
-  console.log(`the web app with ${bookCount.toLocaleString("en-US")} books in its browser store against a blank page from the same server, ${runs} runs, each in a fresh context: median [min–max]`);
+  console.log(
+    `the web app with ${bookCount.toLocaleString("en-US")} books in its browser store against a blank page from the same server, ${runs} runs, each in a fresh context: median [min–max]`,
+  );
   const floors: Start[] = [];
   const firsts: Start[] = [];
   const agains: Start[] = [];
@@ -134,8 +140,12 @@ try {
   }
   const painted = (starts: Start[]) => starts.map((start) => start.painted);
   const floorPaint = painted(floors);
-  console.log(`  floor, blank page: painted ${spread(floorPaint)}, first contentful paint ${spread(floors.map((s) => s.firstContentfulPaint))}, load ${spread(floors.map((s) => s.load))}`);
-  console.log(`  first visit (nothing cached): first book painted ${spread(painted(firsts))} = ${ratio(painted(firsts), floorPaint)} the floor; first contentful paint ${spread(firsts.map((s) => s.firstContentfulPaint))}`);
+  console.log(
+    `  floor, blank page: painted ${spread(floorPaint)}, first contentful paint ${spread(floors.map((s) => s.firstContentfulPaint))}, load ${spread(floors.map((s) => s.load))}`,
+  );
+  console.log(
+    `  first visit (nothing cached): first book painted ${spread(painted(firsts))} = ${ratio(painted(firsts), floorPaint)} the floor; first contentful paint ${spread(firsts.map((s) => s.firstContentfulPaint))}`,
+  );
   console.log(`  returning (worker and cache warm): first book painted ${spread(painted(agains))} = ${ratio(painted(agains), floorPaint)} the floor`);
   const last = firsts[firsts.length - 1];
   const ownPath = (url: string) => (url.startsWith(server.url) ? url.slice(server.url.length) : url);

@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::array<std::uint8_t, 4> kStored{1, 2, 3, 4};
   static const leafmark::EmbeddedFiles kFiles = [] {
     leafmark::EmbeddedFiles files;
-    for (const char* key : {"/index.html", "/sw.js", "/assets/index-a1.js", "/assets/index-a1.css", "/icons/icon-32.png",
-                            "/docs/index.html", "/about.html"}) {
+    for (const char* key : {"/index.html", "/sw.js", "/assets/index-a1.js", "/assets/index-a1.css",
+                            "/icons/icon-32.png", "/docs/index.html", "/about.html"}) {
       files.files.emplace(key, std::span<const std::uint8_t>(kStored));
     }
     return files;

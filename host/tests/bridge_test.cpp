@@ -37,9 +37,13 @@ TEST(Bridge, RunsWorkerCommandsOffTheCallersThreadAndInlineCommandsOnIt) {
   auto service = std::make_shared<leafmark::Service>("demo");
   const auto caller = std::this_thread::get_id();
   service->add("where", leafmark::Execution::worker_task,
-               [caller](const leafmark::CommandCall&) -> leafmark::Result<Json> { return Json(std::this_thread::get_id() == caller); });
+               [caller](const leafmark::CommandCall&) -> leafmark::Result<Json> {
+                 return Json(std::this_thread::get_id() == caller);
+               });
   service->add("here", leafmark::Execution::inline_call,
-               [caller](const leafmark::CommandCall&) -> leafmark::Result<Json> { return Json(std::this_thread::get_id() == caller); });
+               [caller](const leafmark::CommandCall&) -> leafmark::Result<Json> {
+                 return Json(std::this_thread::get_id() == caller);
+               });
   ASSERT_TRUE(bridge.register_service(service));
   EXPECT_EQ(*bridge.call(request("plugin:demo|where")), false);
   EXPECT_EQ(*bridge.call(request("plugin:demo|here")), true);
@@ -66,13 +70,15 @@ TEST(Bridge, AChannelArgumentStreamsNumberedMessagesThenTheEnd) {
                                      sent.emplace_back(id, payload);
                                    }});
   auto service = std::make_shared<leafmark::Service>("demo");
-  service->add("stream", leafmark::Execution::worker_task, [](const leafmark::CommandCall& call) -> leafmark::Result<Json> {
-    auto channel = call.channel("onEvent");
-    if (!channel) return channel.error();
-    for (int i = 0; i < 3; ++i) (*channel)->send(Json{{"event", "Progress"}, {"data", {{"chunkLength", i}}}});
-    (*channel)->close();
-    return Json(nullptr);
-  });
+  service->add("stream", leafmark::Execution::worker_task,
+               [](const leafmark::CommandCall& call) -> leafmark::Result<Json> {
+                 auto channel = call.channel("onEvent");
+                 if (!channel) return channel.error();
+                 for (int i = 0; i < 3; ++i)
+                   (*channel)->send(Json{{"event", "Progress"}, {"data", {{"chunkLength", i}}}});
+                 (*channel)->close();
+                 return Json(nullptr);
+               });
   ASSERT_TRUE(bridge.register_service(service));
   ASSERT_TRUE(bridge.call(request("plugin:demo|stream", Json{{"onEvent", "__CHANNEL__:9"}})));
   ASSERT_EQ(sent.size(), 4u);

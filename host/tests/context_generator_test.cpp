@@ -25,9 +25,11 @@ Generated generate_with(const std::function<void(const fs::path&)>& edit) {
   fs::copy(LEAFMARK_TEST_CONFIG_DIR, config, fs::copy_options::recursive);
   edit(config);
   const auto log = dir.path() / "log.txt";
-  const std::string command = std::string(LEAFMARK_TEST_GENERATOR) + " --config '" + config.string() +
-                              "' --pubkey-file '" + LEAFMARK_TEST_PUBKEY_FILE + "' --set UPDATE_SERVER=https://x.test --set ACCOUNT_SERVER=https://accounts.x.test --out '" +
-                              (dir.path() / "out.cpp").string() + "' 2> '" + log.string() + "'";
+  const std::string command =
+      std::string(LEAFMARK_TEST_GENERATOR) + " --config '" + config.string() + "' --pubkey-file '" +
+      LEAFMARK_TEST_PUBKEY_FILE +
+      "' --set UPDATE_SERVER=https://x.test --set ACCOUNT_SERVER=https://accounts.x.test --out '" +
+      (dir.path() / "out.cpp").string() + "' 2> '" + log.string() + "'";
   Generated result;
   result.status = std::system(command.c_str());  // NOLINT(cert-env33-c): runs the build tool under test
   std::ifstream in(log);
@@ -61,7 +63,8 @@ TEST(ContextGenerator, FailsTheBuildOnAWindowFieldItDoesNotKnow) {
 
 TEST(ContextGenerator, FailsTheBuildOnAPermissionReferenceThatNamesNothing) {
   const auto result = generate_with([](const fs::path& config) {
-    edit_json(config / "capabilities" / "main.json", [](Json& capability) { capability["permissions"].push_back("sql:allow-drop"); });
+    edit_json(config / "capabilities" / "main.json",
+              [](Json& capability) { capability["permissions"].push_back("sql:allow-drop"); });
   });
   EXPECT_NE(result.status, 0);
   EXPECT_NE(result.diagnostics.find("permission reference names nothing: sql:allow-drop"), std::string::npos)

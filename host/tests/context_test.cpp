@@ -68,16 +68,16 @@ TEST(GeneratedContext, DeclaresExactlyTheMainWindowWithItsSizesAndDefaults) {
   EXPECT_EQ(main.min_width, 900);
   EXPECT_EQ(main.min_height, 620);
   EXPECT_FALSE(main.max_width || main.max_height || main.x || main.y);
-  EXPECT_TRUE(main.resizable && main.maximizable && main.minimizable && main.closable && main.focus &&
-              main.focusable && main.visible && main.decorations && main.shadow && main.allow_link_preview &&
-              main.drag_drop_enabled && main.general_autofill_enabled);
+  EXPECT_TRUE(main.resizable && main.maximizable && main.minimizable && main.closable && main.focus && main.focusable &&
+              main.visible && main.decorations && main.shadow && main.allow_link_preview && main.drag_drop_enabled &&
+              main.general_autofill_enabled);
   EXPECT_FALSE(main.center || main.fullscreen || main.transparent || main.maximized || main.always_on_bottom ||
-               main.always_on_top || main.visible_on_all_workspaces || main.content_protected ||
-               main.skip_taskbar || main.hidden_title || main.accept_first_mouse || main.incognito ||
-               main.zoom_hotkeys_enabled || main.browser_extensions_enabled || main.use_https_scheme ||
-               main.javascript_disabled || main.disable_input_accessory_view);
-  EXPECT_FALSE(main.user_agent || main.theme || main.data_directory || main.additional_browser_args ||
-               main.devtools || main.parent || main.traffic_light_position);
+               main.always_on_top || main.visible_on_all_workspaces || main.content_protected || main.skip_taskbar ||
+               main.hidden_title || main.accept_first_mouse || main.incognito || main.zoom_hotkeys_enabled ||
+               main.browser_extensions_enabled || main.use_https_scheme || main.javascript_disabled ||
+               main.disable_input_accessory_view);
+  EXPECT_FALSE(main.user_agent || main.theme || main.data_directory || main.additional_browser_args || main.devtools ||
+               main.parent || main.traffic_light_position);
   EXPECT_EQ(main.title_bar_style, leafmark::TitleBarStyle::visible);
   EXPECT_EQ(main.scroll_bar_style, leafmark::ScrollBarStyle::standard);
 }
@@ -136,9 +136,14 @@ TEST(GeneratedContext, ThePolicyRunsOnlyTheApplicationsScriptsAndNamesWhatThePag
   const auto directives = policy_directives(generated_context().security.csp.value_or(""));
   using Sources = std::set<std::string>;
   const std::map<std::string, Sources> exact{
-      {"default-src", {"'self'"}},  {"script-src", {"'self'"}},   {"object-src", {"'none'"}},
-      {"base-uri", {"'none'"}},     {"frame-ancestors", {"'none'"}}, {"frame-src", {"'none'"}},
-      {"worker-src", {"'self'"}},   {"img-src", {"'self'", "http:", "https:", "data:", "blob:"}},
+      {"default-src", {"'self'"}},
+      {"script-src", {"'self'"}},
+      {"object-src", {"'none'"}},
+      {"base-uri", {"'none'"}},
+      {"frame-ancestors", {"'none'"}},
+      {"frame-src", {"'none'"}},
+      {"worker-src", {"'self'"}},
+      {"img-src", {"'self'", "http:", "https:", "data:", "blob:"}},
       // React and the charts' tooltips set style attributes; the fonts come from their host.
       {"style-src", {"'self'", "'unsafe-inline'"}},
       {"font-src", {"'self'"}},

@@ -50,29 +50,40 @@ std::optional<std::filesystem::path> FakeDesktop::known_folder(shell::KnownFolde
   using shell::KnownFolder;
   const std::filesystem::path home = "/home/reader";
   switch (folder) {
-    case KnownFolder::home: return home;
-    case KnownFolder::config: return home / ".config";
-    case KnownFolder::data: case KnownFolder::local_data: return home / ".local/share";
-    case KnownFolder::cache: return home / ".cache";
-    case KnownFolder::document: return home / "Documents";
-    case KnownFolder::download: return home / "Downloads";
-    case KnownFolder::temp: return "/tmp";
-    case KnownFolder::runtime: return std::nullopt;
-    default: return home / "other";
+    case KnownFolder::home:
+      return home;
+    case KnownFolder::config:
+      return home / ".config";
+    case KnownFolder::data:
+    case KnownFolder::local_data:
+      return home / ".local/share";
+    case KnownFolder::cache:
+      return home / ".cache";
+    case KnownFolder::document:
+      return home / "Documents";
+    case KnownFolder::download:
+      return home / "Downloads";
+    case KnownFolder::temp:
+      return "/tmp";
+    case KnownFolder::runtime:
+      return std::nullopt;
+    default:
+      return home / "other";
   }
 }
 
 std::string FakeDesktop::shell_version() const { return "fake desktop 1"; }
 
-Result<void> FakeDesktop::set_window_menu(std::string_view label, const shell::MenuEntry& menu, shell::MenuActivation activated) {
+Result<void> FakeDesktop::set_window_menu(std::string_view label, const shell::MenuEntry& menu,
+                                          shell::MenuActivation activated) {
   if (label != "main") return make_error("window not found");
   shown_menu = menu;
   choose = std::move(activated);
   return {};
 }
 
-Result<void> FakeDesktop::popup_menu(std::string_view label, const shell::MenuEntry& menu, std::optional<shell::PhysicalPosition>,
-                                     shell::MenuActivation activated) {
+Result<void> FakeDesktop::popup_menu(std::string_view label, const shell::MenuEntry& menu,
+                                     std::optional<shell::PhysicalPosition>, shell::MenuActivation activated) {
   return set_window_menu(label, menu, std::move(activated));
 }
 

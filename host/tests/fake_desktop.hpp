@@ -24,9 +24,10 @@ class FakeDesktop final : public shell::Desktop {
   [[nodiscard]] Result<shell::PhysicalPosition> cursor_position() const override;
   [[nodiscard]] std::optional<std::filesystem::path> known_folder(shell::KnownFolder folder) const override;
   [[nodiscard]] std::string shell_version() const override;
-  Result<void> set_window_menu(std::string_view label, const shell::MenuEntry& menu, shell::MenuActivation activated) override;
-  Result<void> popup_menu(std::string_view label, const shell::MenuEntry& menu, std::optional<shell::PhysicalPosition> at,
-                          shell::MenuActivation activated) override;
+  Result<void> set_window_menu(std::string_view label, const shell::MenuEntry& menu,
+                               shell::MenuActivation activated) override;
+  Result<void> popup_menu(std::string_view label, const shell::MenuEntry& menu,
+                          std::optional<shell::PhysicalPosition> at, shell::MenuActivation activated) override;
 
   /// The last menu shown (bar or pop-up) and its activation, to choose an item as the reader would.
   std::optional<shell::MenuEntry> shown_menu;

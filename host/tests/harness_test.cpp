@@ -38,8 +38,9 @@ TEST(BridgeHarness, RoundTripsCommandsRefusalsAndMalformedLinesAndKeepsRunning) 
   ASSERT_EQ(run.lines.size(), 7u);
   auto answers = by_id(run.lines);
   EXPECT_EQ(answers["1"], Json::parse(R"j({"id":1,"ok":true,"result":"sqlite:leafmark.db"})j"));
-  EXPECT_EQ(answers["\"refused\""],
-            Json::parse(R"j({"id":"refused","ok":false,"error":"Command plugin:window|set_title not allowed by ACL"})j"));
+  EXPECT_EQ(
+      answers["\"refused\""],
+      Json::parse(R"j({"id":"refused","ok":false,"error":"Command plugin:window|set_title not allowed by ACL"})j"));
   EXPECT_EQ(answers[R"j({"n":3})j"], Json::parse(R"j({"id":{"n":3},"ok":true,"result":[{"v":"ok"}]})j"));
   EXPECT_EQ(answers["4"]["error"], "Command plugin:sql|select not allowed by ACL");
   EXPECT_EQ(answers["5"]["error"], "Command plugin:sql|select not allowed by ACL");
@@ -73,9 +74,10 @@ TEST(BridgeHarness, WritesPendingAnswersBeforeEndingAtTheEndOfInput) {
   ASSERT_EQ(first.lines.size(), 1u);
   input.clear();
   for (int i = 1; i <= 200; ++i) {
-    input += R"j({"id":)j" + std::to_string(i) +
-             R"j(,"cmd":"plugin:sql|execute","args":{"db":"sqlite:leafmark.db","query":"INSERT INTO t VALUES ($1)","values":[1]}})j"
-             "\n";
+    input +=
+        R"j({"id":)j" + std::to_string(i) +
+        R"j(,"cmd":"plugin:sql|execute","args":{"db":"sqlite:leafmark.db","query":"INSERT INTO t VALUES ($1)","values":[1]}})j"
+        "\n";
   }
   const auto run = run_harness(dir.path(), input);
   EXPECT_EQ(run.exit_code, 0);

@@ -22,9 +22,9 @@ TEST(ResolvedPermissions, GrantExactly102CommandsInTheServiceCountsOfTheCapabili
     ASSERT_TRUE(name.starts_with("plugin:")) << name;
     per_service[name.substr(7, name.find('|') - 7)]++;
   }
-  const std::map<std::string, int> expected{{"app", 8},       {"event", 4}, {"image", 5},   {"menu", 22},
-                                            {"path", 8},      {"process", 2}, {"resources", 1}, {"sql", 4},
-                                            {"tray", 12},     {"updater", 4}, {"webview", 4}, {"window", 28}};
+  const std::map<std::string, int> expected{{"app", 8},   {"event", 4},   {"image", 5},     {"menu", 22},
+                                            {"path", 8},  {"process", 2}, {"resources", 1}, {"sql", 4},
+                                            {"tray", 12}, {"updater", 4}, {"webview", 4},   {"window", 28}};
   EXPECT_EQ(per_service, expected);
   EXPECT_TRUE(tables().denied.empty());
 }
@@ -43,10 +43,10 @@ TEST(ResolvedPermissions, EveryGrantIsOneLocalEntryForTheMainWindowOnly) {
 
 TEST(ResolvedPermissions, GrantTheWindowQueriesButNotItsChanges) {
   const auto& allowed = tables().allowed;
-  for (const char* granted : {"plugin:window|title", "plugin:window|internal_toggle_maximize",
-                              "plugin:webview|webview_size", "plugin:app|version", "plugin:sql|execute",
-                              "plugin:updater|download_and_install", "plugin:process|restart",
-                              "plugin:resources|close"}) {
+  for (const char* granted :
+       {"plugin:window|title", "plugin:window|internal_toggle_maximize", "plugin:webview|webview_size",
+        "plugin:app|version", "plugin:sql|execute", "plugin:updater|download_and_install", "plugin:process|restart",
+        "plugin:resources|close"}) {
     EXPECT_TRUE(allowed.contains(granted)) << granted;
   }
   for (const char* refused : {"plugin:window|set_title", "plugin:window|close", "plugin:window|create",
@@ -89,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"plugin:sql|execute", "settings", kLocalOrigin, "Command plugin:sql|execute not allowed by ACL"},
         CallCase{"plugin:sql|execute", "mainly", kLocalOrigin, "Command plugin:sql|execute not allowed by ACL"},
         CallCase{"plugin:sql|execute", "main", "https://leafmark.app", "Command plugin:sql|execute not allowed by ACL"},
-        CallCase{"plugin:process|exit", "main", "http://localhost:1420", "Command plugin:process|exit not allowed by ACL"},
+        CallCase{"plugin:process|exit", "main", "http://localhost:1420",
+                 "Command plugin:process|exit not allowed by ACL"},
         // Application commands: the program has none.
         CallCase{"greet", "main", kLocalOrigin, "Command greet not found"},
         CallCase{"greet", "main", "https://example.com", "Command greet not allowed by ACL"}),
@@ -112,7 +113,8 @@ TEST(PermissionCheck, DeniedEntriesWinOverGrants) {
   const leafmark::GrantEntry everywhere{{true, {}}, {"*"}, {}, std::nullopt};
   custom.allowed["plugin:sql|execute"].push_back(everywhere);
   custom.denied["plugin:sql|execute"].push_back({{true, {}}, {"locked-*"}, {}, std::nullopt});
-  EXPECT_EQ(leafmark::check_access(custom, "plugin:sql|execute", {"main", "main", ""}, true), leafmark::Access::allowed);
+  EXPECT_EQ(leafmark::check_access(custom, "plugin:sql|execute", {"main", "main", ""}, true),
+            leafmark::Access::allowed);
   EXPECT_EQ(leafmark::check_access(custom, "plugin:sql|execute", {"locked-1", "locked-1", ""}, true),
             leafmark::Access::refused);
 }
@@ -124,12 +126,23 @@ TEST(GlobMatch, MatchesWholeLabelsWithWildcardsAndClasses) {
     bool expected;
   };
   const Case cases[] = {
-      {"main", "main", true},     {"main", "mainly", false},  {"main", "Main", false},  {"main-*", "main-2", true},
-      {"*", "", true},            {"m?in", "main", true},     {"m?in", "min", false},   {"[mn]ain", "nain", true},
-      {"[!m]ain", "main", false}, {"[a-c]x", "bx", true},     {"*.leafmark.app", "a.leafmark.app", true},
-      {"a*b*c", "aXbYc", true},   {"a*b*c", "aXbY", false},   {"[", "[", true},
+      {"main", "main", true},
+      {"main", "mainly", false},
+      {"main", "Main", false},
+      {"main-*", "main-2", true},
+      {"*", "", true},
+      {"m?in", "main", true},
+      {"m?in", "min", false},
+      {"[mn]ain", "nain", true},
+      {"[!m]ain", "main", false},
+      {"[a-c]x", "bx", true},
+      {"*.leafmark.app", "a.leafmark.app", true},
+      {"a*b*c", "aXbYc", true},
+      {"a*b*c", "aXbY", false},
+      {"[", "[", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(leafmark::glob_match(c.pattern, c.text), c.expected) << c.pattern << " ~ " << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(leafmark::glob_match(c.pattern, c.text), c.expected) << c.pattern << " ~ " << c.text;
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ TEST(ProcessService, ExitPassesItsCodeWithZeroWhenOmitted) {
 
 TEST(ExitSteps, RunOnceAndCloseEveryPool) {
   HostFixture host;
-  host.ok("plugin:sql|execute", Json{{"db", "sqlite:leafmark.db"}, {"query", "CREATE TABLE t (x)"}, {"values", Json::array()}});
+  host.ok("plugin:sql|execute",
+          Json{{"db", "sqlite:leafmark.db"}, {"query", "CREATE TABLE t (x)"}, {"values", Json::array()}});
   EXPECT_TRUE(std::filesystem::exists(host.dir.path() / "leafmark.db-wal"));
   host.core->exit_steps().run();
   host.core->exit_steps().run();

@@ -161,7 +161,8 @@ TEST(CallerCheck, AMessageNestedDeeperThanTheLimitIsRefusedInWords) {
   const std::string secret = make_run_secret();
   const auto payload = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   const auto inline_form = [&](std::size_t depth) {
-    return R"({"secret":")" + secret + R"(","command":"plugin:event|emit","args":{"event":"x","payload":)" + payload(depth) + "}}";
+    return R"({"secret":")" + secret + R"(","command":"plugin:event|emit","args":{"event":"x","payload":)" +
+           payload(depth) + "}}";
   };
   const auto text_form = [&](std::size_t depth) {
     return message(secret, "plugin:event|emit", R"({"event":"x","payload":)" + payload(depth) + "}");

@@ -22,10 +22,11 @@ using leafmark::test::HostFixture;
 // Eight callers, each with a thousand mixed writes and reads in flight through the bridge at once.
 TEST(SqlConcurrency, EightThreadsOfAThousandMixedCallsLoseNoRowAndSeeNoError) {
   HostFixture host;
-  host.ok("plugin:sql|execute",
-          Json{{"db", "sqlite:leafmark.db"},
-               {"query", "CREATE TABLE books (id TEXT PRIMARY KEY NOT NULL, data TEXT NOT NULL, updated_at TEXT NOT NULL)"},
-               {"values", Json::array()}});
+  host.ok(
+      "plugin:sql|execute",
+      Json{{"db", "sqlite:leafmark.db"},
+           {"query", "CREATE TABLE books (id TEXT PRIMARY KEY NOT NULL, data TEXT NOT NULL, updated_at TEXT NOT NULL)"},
+           {"values", Json::array()}});
   constexpr int kThreads = 8;
   constexpr int kCalls = 1000;
   std::atomic<int> errors{0};
@@ -41,25 +42,26 @@ TEST(SqlConcurrency, EightThreadsOfAThousandMixedCallsLoseNoRowAndSeeNoError) {
         Json args{{"db", "sqlite:leafmark.db"}};
         if (write) {
           args["query"] = "INSERT OR REPLACE INTO books (id, data, updated_at) VALUES ($1, $2, $3)";
-          args["values"] = Json::array({std::to_string(t) + "-" + std::to_string(i), R"({"n":1})", "2024-01-01T00:00:00.000Z"});
+          args["values"] =
+              Json::array({std::to_string(t) + "-" + std::to_string(i), R"({"n":1})", "2024-01-01T00:00:00.000Z"});
         } else {
           args["query"] = "SELECT COUNT(*) AS count FROM books WHERE id LIKE $1";
           args["values"] = Json::array({std::to_string(t) + "-%"});
         }
         ++pending;
-        host.core->bridge().invoke(
-            leafmark::CommandRequest{write ? "plugin:sql|execute" : "plugin:sql|select", args,
-                                     {"main", "main", leafmark::test::kLocalOrigin}},
-            [&](leafmark::Result<Json> result) {
-              if (!result) {
-                if (errors++ == 0) {
-                  std::lock_guard lock(first_error_mutex);
-                  first_error = result.message();
-                }
-              }
-              ++answered;
-              --pending;
-            });
+        host.core->bridge().invoke(leafmark::CommandRequest{write ? "plugin:sql|execute" : "plugin:sql|select",
+                                                            args,
+                                                            {"main", "main", leafmark::test::kLocalOrigin}},
+                                   [&](leafmark::Result<Json> result) {
+                                     if (!result) {
+                                       if (errors++ == 0) {
+                                         std::lock_guard lock(first_error_mutex);
+                                         first_error = result.message();
+                                       }
+                                     }
+                                     ++answered;
+                                     --pending;
+                                   });
       }
       while (pending.load() > 0) std::this_thread::yield();
     });
@@ -88,7 +90,8 @@ void send_numbered_call(HostFixture& host, Answers& answers, const std::string& 
   Json args{{"db", db}, {"values", read ? Json::array() : Json::array({i})}};
   args["query"] = read ? "SELECT COUNT(*) AS n FROM log" : "INSERT INTO log (seq) VALUES ($1)";
   host.core->bridge().invoke(
-      leafmark::CommandRequest{read ? "plugin:sql|select" : "plugin:sql|execute", args, {"main", "main", leafmark::test::kLocalOrigin}},
+      leafmark::CommandRequest{
+          read ? "plugin:sql|select" : "plugin:sql|execute", args, {"main", "main", leafmark::test::kLocalOrigin}},
       [&answers, i, db, read, inserts_before](const leafmark::Result<Json>& result) {
         const std::lock_guard lock(answers.mutex);
         answers.order[db].push_back(i);
@@ -104,7 +107,9 @@ void send_numbered_call(HostFixture& host, Answers& answers, const std::string& 
 // The inserted call numbers in the order the rows were written: all of them, ascending.
 void expect_stored_in_order(HostFixture& host, const std::string& db, int inserts) {
   std::vector<int> stored;
-  for (const auto& row : host.ok("plugin:sql|select", Json{{"db", db}, {"query", "SELECT seq FROM log ORDER BY rowid"}, {"values", Json::array()}})) {
+  for (const auto& row :
+       host.ok("plugin:sql|select",
+               Json{{"db", db}, {"query", "SELECT seq FROM log ORDER BY rowid"}, {"values", Json::array()}})) {
     stored.push_back(row["seq"].get<int>());
   }
   EXPECT_EQ(static_cast<int>(stored.size()), inserts) << db;
@@ -118,7 +123,8 @@ TEST(SqlConcurrency, CallsToOneDatabaseRunInArrivalOrder) {
   const std::vector<std::string> databases{"sqlite:leafmark.db", "sqlite:other.db"};
   for (const auto& db : databases) {
     host.ok("plugin:sql|load", Json{{"db", db}});
-    host.ok("plugin:sql|execute", Json{{"db", db}, {"query", "CREATE TABLE log (seq INTEGER NOT NULL)"}, {"values", Json::array()}});
+    host.ok("plugin:sql|execute",
+            Json{{"db", db}, {"query", "CREATE TABLE log (seq INTEGER NOT NULL)"}, {"values", Json::array()}});
   }
   constexpr int kCalls = 3000;
   Answers answers;
@@ -155,7 +161,8 @@ TEST(SqlPool, AnAcquireThatFindsNoConnectionWithinTheTimeoutFails) {
 
 TEST(SqlPool, AWriterWaitsForALockHeldElsewhereWithinTheBusyTimeout) {
   HostFixture host;
-  host.ok("plugin:sql|execute", Json{{"db", "sqlite:leafmark.db"}, {"query", "CREATE TABLE t (x)"}, {"values", Json::array()}});
+  host.ok("plugin:sql|execute",
+          Json{{"db", "sqlite:leafmark.db"}, {"query", "CREATE TABLE t (x)"}, {"values", Json::array()}});
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open((host.dir.path() / "leafmark.db").c_str(), &other), SQLITE_OK);
   const leafmark::sql::DatabaseHandle owner(other);
@@ -164,10 +171,15 @@ TEST(SqlPool, AWriterWaitsForALockHeldElsewhereWithinTheBusyTimeout) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
   });
-  const auto answer = host.call("plugin:sql|execute", Json{{"db", "sqlite:leafmark.db"}, {"query", "INSERT INTO t VALUES (2)"}, {"values", Json::array()}});
+  const auto answer =
+      host.call("plugin:sql|execute",
+                Json{{"db", "sqlite:leafmark.db"}, {"query", "INSERT INTO t VALUES (2)"}, {"values", Json::array()}});
   release.join();
   EXPECT_TRUE(answer) << (answer ? "" : answer.message());
-  EXPECT_EQ(host.ok("plugin:sql|select", Json{{"db", "sqlite:leafmark.db"}, {"query", "SELECT COUNT(*) AS n FROM t"}, {"values", Json::array()}})[0]["n"], 2);
+  EXPECT_EQ(host.ok("plugin:sql|select", Json{{"db", "sqlite:leafmark.db"},
+                                              {"query", "SELECT COUNT(*) AS n FROM t"},
+                                              {"values", Json::array()}})[0]["n"],
+            2);
 }
 
 }  // namespace

@@ -43,8 +43,9 @@ TEST(SqlService, LoadAnswersTheStringAndAnExistingDeleteModeFileKeepsItsMode) {
   HostFixture host;
   create_delete_mode_file(host.dir.path() / "old.db");
   EXPECT_EQ(host.ok("plugin:sql|load", Json{{"db", "sqlite:old.db"}}), "sqlite:old.db");
-  EXPECT_EQ(host.ok("plugin:sql|select", statement("PRAGMA journal_mode", Json::array(), "sqlite:old.db"))[0]["journal_mode"],
-            "delete");
+  EXPECT_EQ(
+      host.ok("plugin:sql|select", statement("PRAGMA journal_mode", Json::array(), "sqlite:old.db"))[0]["journal_mode"],
+      "delete");
   EXPECT_EQ(journal_mode_of(host.dir.path() / "old.db"), "delete");
   EXPECT_EQ(host.ok("plugin:sql|load", Json{{"db", "sqlite:fresh.db"}}), "sqlite:fresh.db");
   EXPECT_EQ(journal_mode_of(host.dir.path() / "fresh.db"), "wal");
@@ -64,7 +65,9 @@ TEST(SqlService, DeleteModeConnectionsKeepFullSynchronous) {
   HostFixture host;
   create_delete_mode_file(host.dir.path() / "old.db");
   host.ok("plugin:sql|load", Json{{"db", "sqlite:old.db"}});
-  EXPECT_EQ(host.ok("plugin:sql|select", statement("PRAGMA synchronous", Json::array(), "sqlite:old.db"))[0]["synchronous"], 2);
+  EXPECT_EQ(
+      host.ok("plugin:sql|select", statement("PRAGMA synchronous", Json::array(), "sqlite:old.db"))[0]["synchronous"],
+      2);
 }
 
 TEST(SqlService, ExecuteAnswersRowsAffectedAndTheLastInsertId) {
@@ -99,8 +102,8 @@ TEST(SqlService, BindsValuesByTheirJsonType) {
       {Json{{"b", 2}, {"a", 1}}, "text", R"({"b":2,"a":1})"},
   };
   for (const auto& c : cases) {
-    const auto row = host.ok("plugin:sql|select",
-                             statement("SELECT typeof($1) AS type, $1 AS value", Json::array({c.value})))[0];
+    const auto row =
+        host.ok("plugin:sql|select", statement("SELECT typeof($1) AS type, $1 AS value", Json::array({c.value})))[0];
     EXPECT_EQ(row["type"], c.type) << c.value.dump();
     EXPECT_EQ(row["value"], c.stored) << c.value.dump();
   }
@@ -109,7 +112,7 @@ TEST(SqlService, BindsValuesByTheirJsonType) {
 TEST(SqlService, NumberedPlaceholdersTakeTheirValueWhereverTheyStand) {
   HostFixture host;
   const auto row = host.ok("plugin:sql|select", statement("SELECT $2 AS second, $1 AS first, ? AS next",
-                                                           Json::array({"one", "two", "three"})))[0];
+                                                          Json::array({"one", "two", "three"})))[0];
   EXPECT_EQ(row, Json::parse(R"({"second":"two","first":"one","next":"three"})"));
   EXPECT_EQ(host.error("plugin:sql|select", statement("SELECT $3", Json::array({"one"}))),
             "error binding values: wrong number of parameters, parameter 3 requested but have only 1");
@@ -119,26 +122,30 @@ TEST(SqlService, NumberedPlaceholdersTakeTheirValueWhereverTheyStand) {
 
 TEST(SqlService, ReturnsRowValuesByTheirStorageClass) {
   HostFixture host;
-  const auto row = host.ok("plugin:sql|select",
-                           statement("SELECT 7 AS whole, 2.5 AS fraction, 'word' AS text, NULL AS missing, "
-                                     "x'00ff10' AS bytes, 9007199254740993 AS big"))[0];
-  EXPECT_EQ(row, Json::parse(R"({"whole":7,"fraction":2.5,"text":"word","missing":null,"bytes":[0,255,16],"big":9007199254740993})"));
+  const auto row =
+      host.ok("plugin:sql|select", statement("SELECT 7 AS whole, 2.5 AS fraction, 'word' AS text, NULL AS missing, "
+                                             "x'00ff10' AS bytes, 9007199254740993 AS big"))[0];
+  EXPECT_EQ(
+      row, Json::parse(
+               R"({"whole":7,"fraction":2.5,"text":"word","missing":null,"bytes":[0,255,16],"big":9007199254740993})"));
   EXPECT_EQ(host.ok("plugin:sql|select", statement("SELECT 1 AS a WHERE 0")), Json::array());
 }
 
 TEST(SqlService, CountComesBackAsANumber) {
   HostFixture host;
-  host.ok("plugin:sql|execute",
-          statement("CREATE TABLE IF NOT EXISTS books (id TEXT PRIMARY KEY NOT NULL, data TEXT NOT NULL, updated_at TEXT NOT NULL)"));
+  host.ok("plugin:sql|execute", statement("CREATE TABLE IF NOT EXISTS books (id TEXT PRIMARY KEY NOT NULL, data TEXT "
+                                          "NOT NULL, updated_at TEXT NOT NULL)"));
   host.ok("plugin:sql|execute", statement("INSERT OR REPLACE INTO books (id, data, updated_at) VALUES ($1, $2, $3)",
                                           Json::array({"b1", "{}", "2024-01-01T00:00:00.000Z"})));
-  EXPECT_EQ(host.ok("plugin:sql|select", statement("SELECT COUNT(*) AS count FROM books")), Json::parse(R"([{"count":1}])"));
+  EXPECT_EQ(host.ok("plugin:sql|select", statement("SELECT COUNT(*) AS count FROM books")),
+            Json::parse(R"([{"count":1}])"));
 }
 
 TEST(SqlService, FailedStatementsAnswerTheDatabaseErrorWithCodeAndMessage) {
   HostFixture host;
   host.ok("plugin:sql|execute", statement("CREATE TABLE t (id TEXT PRIMARY KEY NOT NULL, data TEXT NOT NULL)"));
-  EXPECT_EQ(host.error("plugin:sql|execute", statement("INSERT INTO t (id, data) VALUES ($1, $2)", Json::array({"a", nullptr}))),
+  EXPECT_EQ(host.error("plugin:sql|execute",
+                       statement("INSERT INTO t (id, data) VALUES ($1, $2)", Json::array({"a", nullptr}))),
             "error returned from database: (code: 1299) NOT NULL constraint failed: t.data");
   EXPECT_EQ(host.error("plugin:sql|execute", statement("SELEC 1")),
             "error returned from database: (code: 1) near \"SELEC\": syntax error");
@@ -177,7 +184,8 @@ TEST(SqlService, CommandsForAStringNeverLoadedAreRefused) {
 
 TEST(SqlService, AMissingValueListCountsAsEmpty) {
   HostFixture host;
-  EXPECT_EQ(host.ok("plugin:sql|select", Json{{"db", kDb}, {"query", "SELECT 1 AS one"}}), Json::parse(R"([{"one":1}])"));
+  EXPECT_EQ(host.ok("plugin:sql|select", Json{{"db", kDb}, {"query", "SELECT 1 AS one"}}),
+            Json::parse(R"([{"one":1}])"));
 }
 
 TEST(SqlService, LoadingAgainReplacesThePoolAndCloseRemovesIt) {
@@ -225,11 +233,12 @@ TEST(SqlService, TheStoresStatementsStillWork) {
   host.ok("plugin:sql|execute", statement("INSERT OR REPLACE INTO books (id, data, updated_at) VALUES ($1, $2, $3)",
                                           Json::array({"b", R"({"id":"b"})", "2024-01-02T00:00:00.000Z"})));
   host.ok("plugin:sql|execute", statement("DELETE FROM tombstones WHERE id = $1", Json::array({"b"})));
-  host.ok("plugin:sql|execute", statement("INSERT OR REPLACE INTO metadata (key, value) VALUES ($1, $2)",
-                                          Json::array({"initialized", "1"})));
+  host.ok("plugin:sql|execute",
+          statement("INSERT OR REPLACE INTO metadata (key, value) VALUES ($1, $2)", Json::array({"initialized", "1"})));
   EXPECT_EQ(host.ok("plugin:sql|select", statement("SELECT data FROM books ORDER BY updated_at DESC")),
             Json::parse(R"([{"data":"{\"id\":\"b\"}"}])"));
-  EXPECT_EQ(host.ok("plugin:sql|select", statement("SELECT value FROM metadata WHERE key = $1", Json::array({"initialized"}))),
+  EXPECT_EQ(host.ok("plugin:sql|select",
+                    statement("SELECT value FROM metadata WHERE key = $1", Json::array({"initialized"}))),
             Json::parse(R"([{"value":"1"}])"));
   EXPECT_EQ(host.ok("plugin:sql|execute", statement("DELETE FROM books")), Json::array({1, 1}));
 }
@@ -251,7 +260,9 @@ TEST(SqlConnection, ForeignKeysAreEnforced) {
   TempDir dir;
   auto connection = leafmark::sql::Connection::open(dir.path() / "fk.db");
   ASSERT_TRUE(connection);
-  ASSERT_TRUE((*connection)->execute("CREATE TABLE a (id INTEGER PRIMARY KEY); CREATE TABLE b (a_id REFERENCES a(id))", Json::array()));
+  ASSERT_TRUE(
+      (*connection)
+          ->execute("CREATE TABLE a (id INTEGER PRIMARY KEY); CREATE TABLE b (a_id REFERENCES a(id))", Json::array()));
   auto inserted = (*connection)->execute("INSERT INTO b VALUES (5)", Json::array());
   ASSERT_FALSE(inserted);
   EXPECT_EQ(inserted.message(), "error returned from database: (code: 787) FOREIGN KEY constraint failed");

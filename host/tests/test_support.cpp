@@ -106,7 +106,8 @@ HarnessRun run_harness(const std::filesystem::path& data_dir, const std::string&
   });
   std::string output;
   std::array<char, 4096> buffer{};
-  for (ssize_t n = 0; (n = ::read(from_child[0], buffer.data(), buffer.size())) > 0;) output.append(buffer.data(), static_cast<std::size_t>(n));
+  for (ssize_t n = 0; (n = ::read(from_child[0], buffer.data(), buffer.size())) > 0;)
+    output.append(buffer.data(), static_cast<std::size_t>(n));
   ::close(from_child[0]);
   writer.join();
   int status = 0;

@@ -33,9 +33,7 @@ using leafmark::test::generated_context;
 using leafmark::test::kLocalOrigin;
 using leafmark::test::TempDir;
 
-void run(const std::string& command) {
-  ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;
-}
+void run(const std::string& command) { ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command; }
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -120,7 +118,9 @@ class LoopbackHttps {
     std::lock_guard lock(mutex_);
     routes_[path] = std::move(answer);
   }
-  [[nodiscard]] std::string url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port_) + path; }
+  [[nodiscard]] std::string url(const std::string& path) const {
+    return "https://127.0.0.1:" + std::to_string(port_) + path;
+  }
   std::vector<std::string> requests() {
     std::lock_guard lock(mutex_);
     return requests_;
@@ -185,7 +185,8 @@ class UpdaterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const fs::path dir = temp_.path();
-    run("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost -addext subjectAltName=IP:127.0.0.1 -keyout " +
+    run("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost -addext subjectAltName=IP:127.0.0.1 "
+        "-keyout " +
         (dir / "tls.key").string() + " -out " + (dir / "tls.crt").string());
     run("minisign -G -f -W -p " + (dir / "right.pub").string() + " -s " + (dir / "right.key").string());
     run("minisign -G -f -W -p " + (dir / "wrong.pub").string() + " -s " + (dir / "wrong.key").string());
@@ -196,7 +197,8 @@ class UpdaterTest : public ::testing::Test {
   std::string sign(const std::string& bytes, const std::string& key = "right") {
     const fs::path file = temp_.path() / ("release-" + std::to_string(signed_++));
     write_file(file, bytes);
-    run("minisign -S -s " + (temp_.path() / (key + ".key")).string() + " -m " + file.string() + " -x " + file.string() + ".sig");
+    run("minisign -S -s " + (temp_.path() / (key + ".key")).string() + " -m " + file.string() + " -x " + file.string() +
+        ".sig");
     return base64(read_file(file.string() + ".sig"));
   }
 
@@ -211,7 +213,8 @@ class UpdaterTest : public ::testing::Test {
   }
 
   /// A bridge carrying only the update service, with the window's real permission tables.
-  void start(leafmark::updater::UpdaterSettings chosen, std::uint64_t max_unpacked = leafmark::linux_update::kMaxUnpackedBytes) {
+  void start(leafmark::updater::UpdaterSettings chosen,
+             std::uint64_t max_unpacked = leafmark::linux_update::kMaxUnpackedBytes) {
     leafmark::BridgeOptions options;
     options.local_origin = kLocalOrigin;
     options.channel_sink = [this](std::uint32_t, const Json& payload) {
@@ -219,13 +222,15 @@ class UpdaterTest : public ::testing::Test {
       messages_.push_back(payload);
     };
     bridge_ = std::make_unique<leafmark::Bridge>(generated_context().permissions, std::move(options));
-    auto registered = bridge_->register_service(leafmark::updater::make_updater_service(
-        std::move(chosen), resources_, process_,
-        {[max_unpacked](std::span<const unsigned char> archive) { return leafmark::linux_update::unpack_update(archive, max_unpacked); },
-         [this](const fs::path& program, const std::vector<std::string>& args) {
-           launches_.push_back({program, args, read_file(program)});
-           return leafmark::Result<void>{};
-         }}));
+    auto registered = bridge_->register_service(
+        leafmark::updater::make_updater_service(std::move(chosen), resources_, process_,
+                                                {[max_unpacked](std::span<const unsigned char> archive) {
+                                                   return leafmark::linux_update::unpack_update(archive, max_unpacked);
+                                                 },
+                                                 [this](const fs::path& program, const std::vector<std::string>& args) {
+                                                   launches_.push_back({program, args, read_file(program)});
+                                                   return leafmark::Result<void>{};
+                                                 }}));
     ASSERT_TRUE(registered);
   }
 
@@ -236,7 +241,9 @@ class UpdaterTest : public ::testing::Test {
   void serve_manifest(const Json& manifest) { server_->route("/latest-linux-x86_64.json", {200, manifest.dump()}); }
 
   Json release_manifest(const std::string& version, const std::string& signature) {
-    return Json{{"version", version}, {"notes", "Fixes"}, {"pub_date", "2026-12-01t10:00:00z"},
+    return Json{{"version", version},
+                {"notes", "Fixes"},
+                {"pub_date", "2026-12-01t10:00:00z"},
                 {"platforms", {{"linux-x86_64", {{"url", server_->url("/release.zip")}, {"signature", signature}}}}}};
   }
 
@@ -293,7 +300,8 @@ TEST_F(UpdaterTest, ChecksDownloadsVerifiesAndHandsOverTheInstaller) {
   ASSERT_EQ(launches_.size(), 1u);
   EXPECT_EQ(launches_[0].program.filename(), "leafmark-installer.run");
   EXPECT_EQ(launches_[0].content, installer_);
-  EXPECT_EQ(launches_[0].args, (std::vector<std::string>{"--passive", "--restart", "--update", "--args", "--from-test"}));
+  EXPECT_EQ(launches_[0].args,
+            (std::vector<std::string>{"--passive", "--restart", "--update", "--args", "--from-test"}));
   EXPECT_EQ(process_.calls, (std::vector<std::string>{"exit 0"}));
   fs::remove_all(launches_[0].program.parent_path());
 }
@@ -305,7 +313,8 @@ TEST_F(UpdaterTest, NothingRunsUnlessTheSignatureMatchesTheTrustedKey) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {sign(tampered), "The update signature does not match the downloaded file."},
       {sign(release, "wrong"), "The update was signed with a different key than the one this program trusts."},
-      {"%%%", "The update signature is not a valid Base64 text; it must be the contents of the \".sig\" file as a text."},
+      {"%%%",
+       "The update signature is not a valid Base64 text; it must be the contents of the \".sig\" file as a text."},
       {legacy_unreadable, "The update signature is not a minisign signature file."},
   };
   server_->route("/release.zip", {200, release});
@@ -324,7 +333,8 @@ TEST_F(UpdaterTest, NothingRunsUnlessTheSignatureMatchesTheTrustedKey) {
 
 TEST_F(UpdaterTest, AVerifiedFileWithoutAnInstallerIsRefused) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {zip_of({{"README.txt", "no installer"}, {"../escape.run", installer_}}), "binary for the current target not found in the archive"},
+      {zip_of({{"README.txt", "no installer"}, {"../escape.run", installer_}}),
+       "binary for the current target not found in the archive"},
       {"MZ not an archive", "invalid updater binary format"},
   };
   start(settings());
@@ -333,7 +343,8 @@ TEST_F(UpdaterTest, AVerifiedFileWithoutAnInstallerIsRefused) {
     serve_manifest(release_manifest("2.0.0", sign(release)));
     auto offered = call("check", Json::object());
     ASSERT_TRUE(offered);
-    EXPECT_EQ(call("download_and_install", Json{{"rid", (*offered)["rid"]}, {"onEvent", "__CHANNEL__:1"}}).message(), message);
+    EXPECT_EQ(call("download_and_install", Json{{"rid", (*offered)["rid"]}, {"onEvent", "__CHANNEL__:1"}}).message(),
+              message);
   }
   EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "escape.run"));
   EXPECT_TRUE(launches_.empty());
@@ -413,7 +424,8 @@ TEST_F(UpdaterTest, AVersionTooLargeForSixtyFourBitsIsInvalidAndTheNextEndpointI
   auto chosen = settings();
   chosen.endpoints = {server_->url("/huge.json"), server_->url("/good.json")};
   start(chosen);
-  server_->route("/huge.json", {200, Json{{"version", "18446744073709551616.0.0"}, {"url", "https://x"}, {"signature", "s"}}.dump()});
+  server_->route("/huge.json",
+                 {200, Json{{"version", "18446744073709551616.0.0"}, {"url", "https://x"}, {"signature", "s"}}.dump()});
   server_->route("/good.json", {200, Json{{"version", "1.5.0"}, {"url", "https://x"}, {"signature", "s"}}.dump()});
   auto result = call("check", Json::object());
   ASSERT_TRUE(result) << result.message();
@@ -442,8 +454,10 @@ std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + 
 
 TEST_F(UpdaterTest, AManifestTooLargeOrNestedTooDeepIsRefusedInWords) {
   start(settings());
-  const std::string large = Json{{"version", "1.2.0"}, {"url", "https://x"}, {"signature", "s"}, {"notes", std::string(1 << 20, 'n')}}.dump();
-  const std::string deep = R"({"version":"1.2.0","url":"https://x","signature":"s","extra":)" + nested_arrays(100000) + "}";
+  const std::string large =
+      Json{{"version", "1.2.0"}, {"url", "https://x"}, {"signature", "s"}, {"notes", std::string(1 << 20, 'n')}}.dump();
+  const std::string deep =
+      R"({"version":"1.2.0","url":"https://x","signature":"s","extra":)" + nested_arrays(100000) + "}";
   const std::vector<std::pair<Route, std::string>> cases = {
       {{200, large, true}, "The update manifest is larger than 1 MiB."},
       {{200, large, false}, "The update manifest is larger than 1 MiB."},
@@ -456,7 +470,8 @@ TEST_F(UpdaterTest, AManifestTooLargeOrNestedTooDeepIsRefusedInWords) {
     EXPECT_EQ(result.message(), message);
   }
   // Just inside the limits, the same manifest is read.
-  const std::string within = R"({"version":"1.2.0","url":"https://x","signature":"s","extra":)" + nested_arrays(127) + "}";
+  const std::string within =
+      R"({"version":"1.2.0","url":"https://x","signature":"s","extra":)" + nested_arrays(127) + "}";
   server_->route("/latest-linux-x86_64.json", {200, within});
   auto offered = call("check", Json::object());
   ASSERT_TRUE(offered) << offered.message();
@@ -491,15 +506,18 @@ TEST_F(UpdaterTest, AnArchiveThatUnpacksPastItsLimitIsRefusedBeforeAnythingIsWri
   const std::string previous = saved != nullptr ? saved : "";
   ::setenv("TMPDIR", scratch.c_str(), 1);
   // About 2 KiB of archive unpacking to 2 MiB, past a limit of 1 MiB.
-  const std::string release = zip_of({{"leafmark-installer.run", installer_}, {"padding.bin", std::string(2 << 20, '\0')}});
+  const std::string release =
+      zip_of({{"leafmark-installer.run", installer_}, {"padding.bin", std::string(2 << 20, '\0')}});
   server_->route("/release.zip", {200, release});
   serve_manifest(release_manifest("1.1.0", sign(release)));
   start(settings(), 1 << 20);
   auto offered = call("check", Json::object());
   ASSERT_TRUE(offered) << offered.message();
   auto installed = call("download_and_install", Json{{"rid", (*offered)["rid"]}, {"onEvent", "__CHANNEL__:1"}});
-  if (saved != nullptr) ::setenv("TMPDIR", previous.c_str(), 1);
-  else ::unsetenv("TMPDIR");
+  if (saved != nullptr)
+    ::setenv("TMPDIR", previous.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
   ASSERT_FALSE(installed);
   EXPECT_EQ(installed.message(), "The unpacked update is larger than 1 MiB.");
   EXPECT_TRUE(fs::is_empty(scratch));
@@ -538,7 +556,8 @@ TEST_F(UpdaterTest, RefusesPlainHttpEndpointsAndDownloads) {
   auto chosen = settings();
   chosen.endpoints = {"http://127.0.0.1:1/latest.json"};
   start(chosen);
-  EXPECT_EQ(call("check", Json::object()).message(), "The configured updater endpoint must use a secure protocol like `https`.");
+  EXPECT_EQ(call("check", Json::object()).message(),
+            "The configured updater endpoint must use a secure protocol like `https`.");
 
   auto other = settings();
   bridge_.reset();
@@ -558,7 +577,9 @@ TEST_F(UpdaterTest, DownloadThenInstallThroughHandlesAndAFailedStatus) {
   auto offered = call("check", Json::object());
   ASSERT_TRUE(offered);
   const Json rid = (*offered)["rid"];
-  auto bytes = call("download", Json{{"rid", rid}, {"onEvent", "__CHANNEL__:2"}, {"headers", Json::array({Json::array({"X-Test", "1"})})}});
+  auto bytes =
+      call("download",
+           Json{{"rid", rid}, {"onEvent", "__CHANNEL__:2"}, {"headers", Json::array({Json::array({"X-Test", "1"})})}});
   ASSERT_TRUE(bytes) << bytes.message();
   EXPECT_EQ(messages().front()["message"]["data"]["contentLength"], nullptr);
   EXPECT_NE(server_->requests().back().find("X-Test: 1"), std::string::npos);

@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
   }
 
   // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast): raw bytes out
-  std::ofstream(blob, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                              static_cast<std::streamsize>(data.size()));
+  std::ofstream(blob, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
   // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
   // The blob's path is quoted once for the assembler and once more for the C++ string literal.
   const std::string quoted = cpp_string(fs::absolute(blob).string());
@@ -99,8 +99,7 @@ int main(int argc, char** argv) {
        << "#include \"serving/embedded_files.hpp\"\n\n"
        // NOLINTNEXTLINE(modernize-raw-string-literal): the escapes are the generated file's own, kept visible
        << "__asm__(\".section .rodata\\n.balign 16\\n.local leafmark_embedded_blob\\nleafmark_embedded_blob:\\n"
-       << ".incbin " << quoted_twice.substr(1, quoted_twice.size() - 2)
-       << "\\n.byte 0\\n.previous\\n\");\n"
+       << ".incbin " << quoted_twice.substr(1, quoted_twice.size() - 2) << "\\n.byte 0\\n.previous\\n\");\n"
        << "extern \"C\" const unsigned char leafmark_embedded_blob[];\n\n"
        << "namespace leafmark {\n\nEmbeddedFiles embedded_files() {\n  EmbeddedFiles files;\n"
        << "  const unsigned char* blob = leafmark_embedded_blob;\n";

@@ -111,7 +111,8 @@ void substitute(Json& value, const std::map<std::string, std::string>& settings)
       }
     }
     static const std::regex kUnset("@([A-Z_]+)@");
-    if (std::smatch unset; std::regex_search(text, unset, kUnset)) fail("build setting @" + unset[1].str() + "@ has no value");
+    if (std::smatch unset; std::regex_search(text, unset, kUnset))
+      fail("build setting @" + unset[1].str() + "@ has no value");
     value = text;
   } else if (value.is_structured()) {
     for (auto& item : value) substitute(item, settings);
@@ -233,13 +234,16 @@ std::string field_value(const WindowField& field, const Json& value, const std::
     case Kind::optional_text:
       return optional_text(value, at);
     case Kind::title_bar: {
-      const std::map<std::string, std::string> names{{"Visible", "visible"}, {"Transparent", "transparent"}, {"Overlay", "overlay"}};
-      if (!value.is_string() || !names.contains(value.get<std::string>())) fail(at + " must be Visible, Transparent or Overlay");
+      const std::map<std::string, std::string> names{
+          {"Visible", "visible"}, {"Transparent", "transparent"}, {"Overlay", "overlay"}};
+      if (!value.is_string() || !names.contains(value.get<std::string>()))
+        fail(at + " must be Visible, Transparent or Overlay");
       return "leafmark::TitleBarStyle::" + names.at(value.get<std::string>());
     }
     case Kind::scroll_bar: {
       const std::map<std::string, std::string> names{{"default", "standard"}, {"fluentOverlay", "fluent_overlay"}};
-      if (!value.is_string() || !names.contains(value.get<std::string>())) fail(at + " must be default or fluentOverlay");
+      if (!value.is_string() || !names.contains(value.get<std::string>()))
+        fail(at + " must be default or fluentOverlay");
       return "leafmark::ScrollBarStyle::" + names.at(value.get<std::string>());
     }
     case Kind::position:
@@ -247,7 +251,8 @@ std::string field_value(const WindowField& field, const Json& value, const std::
       if (!value.is_object() || !value.value("x", Json()).is_number() || !value.value("y", Json()).is_number()) {
         fail(at + " must be null or {x, y}");
       }
-      return "leafmark::LogicalPosition{" + number(value["x"].get<double>()) + ", " + number(value["y"].get<double>()) + "}";
+      return "leafmark::LogicalPosition{" + number(value["x"].get<double>()) + ", " + number(value["y"].get<double>()) +
+             "}";
   }
   fail(at + ": unknown field kind");
 }
@@ -259,7 +264,8 @@ std::string window_code(const Json& window, const std::string& where) {
   out << "  {\n    leafmark::WindowConfig window;\n";
   for (const auto& field : kWindowFields) {
     known.insert(field.key);
-    out << "    window." << field.member << " = " << field_value(field, member(window, field.key, where), where) << ";\n";
+    out << "    window." << field.member << " = " << field_value(field, member(window, field.key, where), where)
+        << ";\n";
   }
   for (const auto& [key, value] : window.items()) {
     if (!known.contains(key)) fail(where + ": unknown window field \"" + key + "\"");
@@ -348,9 +354,11 @@ std::string grant_code(const Json& capability) {
     for (const auto& url : member(remote, "urls", "capability.remote")) out << literal(url.get<std::string>()) << ", ";
   }
   out << "}}, {";
-  for (const auto& window : member(capability, "windows", "capability")) out << literal(window.get<std::string>()) << ", ";
+  for (const auto& window : member(capability, "windows", "capability"))
+    out << literal(window.get<std::string>()) << ", ";
   out << "}, {";
-  for (const auto& webview : member(capability, "webviews", "capability")) out << literal(webview.get<std::string>()) << ", ";
+  for (const auto& webview : member(capability, "webviews", "capability"))
+    out << literal(webview.get<std::string>()) << ", ";
   out << "}, std::nullopt}";
   return out.str();
 }
@@ -474,7 +482,8 @@ std::string generate(const fs::path& config, const fs::path& pubkey_file, std::m
   out << "// Generated from config/ by leafmark_context_generator at build time; edit config/ instead.\n"
       << "#include \"core/context.hpp\"\n\n#include <cstdint>\n#include <utility>\n\n"
       << "namespace {\n\nconstexpr std::uint8_t kDefaultWindowIcon[] = {";
-  for (std::size_t i = 0; i < icon.size(); ++i) out << (i % 16 == 0 ? "\n    " : " ") << static_cast<int>(icon[i]) << ",";
+  for (std::size_t i = 0; i < icon.size(); ++i)
+    out << (i % 16 == 0 ? "\n    " : " ") << static_cast<int>(icon[i]) << ",";
   out << "\n};\n\n}  // namespace\n\n"
       << "leafmark::AppContext leafmark::build_generated_context(leafmark::EmbeddedFiles assets) {\n"
       << "  leafmark::AppContext context;\n"
@@ -485,22 +494,31 @@ std::string generate(const fs::path& config, const fs::path& pubkey_file, std::m
   for (const auto& window : member(app_section, "windows", "app")) {
     out << window_code(window, "window " + std::to_string(index++));
   }
-  out << "  context.tray_icon_configured = " << (member(app_section, "trayIcon", "app").is_null() ? "false" : "true") << ";\n"
+  out << "  context.tray_icon_configured = " << (member(app_section, "trayIcon", "app").is_null() ? "false" : "true")
+      << ";\n"
       << "  context.build.dev_url = " << literal(text_of(build, "devUrl", "build")) << ";\n"
       << "  context.build.frontend_dist = " << literal(text_of(build, "frontendDist", "build")) << ";\n";
-  for (const auto& path : member(bundle, "icon", "bundle")) out << "  context.bundle.icons.emplace_back(" << literal(path.get<std::string>()) << ");\n";
-  out << "  context.bundle.publisher = " << optional_text(member(bundle, "publisher", "bundle"), "bundle.publisher") << ";\n"
-      << "  context.bundle.category = " << optional_text(member(bundle, "category", "bundle"), "bundle.category") << ";\n"
-      << "  context.bundle.short_description = " << optional_text(member(bundle, "shortDescription", "bundle"), "bundle.shortDescription") << ";\n"
-      << "  context.bundle.long_description = " << optional_text(member(bundle, "longDescription", "bundle"), "bundle.longDescription") << ";\n"
+  for (const auto& path : member(bundle, "icon", "bundle"))
+    out << "  context.bundle.icons.emplace_back(" << literal(path.get<std::string>()) << ");\n";
+  out << "  context.bundle.publisher = " << optional_text(member(bundle, "publisher", "bundle"), "bundle.publisher")
+      << ";\n"
+      << "  context.bundle.category = " << optional_text(member(bundle, "category", "bundle"), "bundle.category")
+      << ";\n"
+      << "  context.bundle.short_description = "
+      << optional_text(member(bundle, "shortDescription", "bundle"), "bundle.shortDescription") << ";\n"
+      << "  context.bundle.long_description = "
+      << optional_text(member(bundle, "longDescription", "bundle"), "bundle.longDescription") << ";\n"
       << "  context.security.csp = " << optional_text(member(security, "csp", "security"), "security.csp") << ";\n"
-      << "  context.security.dev_csp = " << optional_text(member(security, "devCsp", "security"), "security.devCsp") << ";\n";
+      << "  context.security.dev_csp = " << optional_text(member(security, "devCsp", "security"), "security.devCsp")
+      << ";\n";
   for (const auto& [service, value] : member(app, "plugins", "app.json").items()) {
-    out << "  context.service_settings.emplace(" << literal(service) << ", leafmark::Json::parse(" << literal(value.dump()) << "));\n";
+    out << "  context.service_settings.emplace(" << literal(service) << ", leafmark::Json::parse("
+        << literal(value.dump()) << "));\n";
   }
   out << "  context.package.name = " << literal(text_of(package, "name", "package")) << ";\n"
-      << "  context.package.version = leafmark::SemanticVersion{" << package_version.major << "u, " << package_version.minor << "u, "
-      << package_version.patch << "u, " << literal(package_version.pre) << ", " << literal(package_version.build) << "};\n"
+      << "  context.package.version = leafmark::SemanticVersion{" << package_version.major << "u, "
+      << package_version.minor << "u, " << package_version.patch << "u, " << literal(package_version.pre) << ", "
+      << literal(package_version.build) << "};\n"
       << "  context.package.authors = " << literal(text_of(package, "authors", "package")) << ";\n"
       << "  context.package.description = " << literal(text_of(package, "description", "package")) << ";\n"
       << "  context.package.build_package_name = " << literal(text_of(package, "buildPackageName", "package")) << ";\n"

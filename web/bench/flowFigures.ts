@@ -87,5 +87,15 @@ export async function timeFlows(repository: LibraryRepository, size: number): Pr
     await services.refresh();
     await services.reloadBackupLists();
   });
-  return { stringify, parseOne, list, create, apply, undo, restore, imported: plan.bookChanges.map((change) => change.after), restored: newest.books as Book[] };
+  return {
+    stringify,
+    parseOne,
+    list,
+    create,
+    apply,
+    undo,
+    restore,
+    imported: plan.bookChanges.map((change) => change.after),
+    restored: newest.books as Book[],
+  };
 }

@@ -11,7 +11,8 @@ export function generatedShelves(): Shelf[] {
     order: i,
     kind: i % 4 === 0 ? "smart" : "manual",
     match: "all",
-    ruleGroups: i % 4 === 0 ? [{ id: `g${i}`, match: "all", rules: [{ id: `r${i}`, field: "pages", operator: "gte", value: String(200 + i * 20) }] }] : undefined,
+    ruleGroups:
+      i % 4 === 0 ? [{ id: `g${i}`, match: "all", rules: [{ id: `r${i}`, field: "pages", operator: "gte", value: String(200 + i * 20) }] }] : undefined,
     createdAt: "2024-01-01T00:00:00.000Z",
     updatedAt: "2024-01-01T00:00:00.000Z",
   }));

@@ -38,7 +38,7 @@ export function goodreadsExportOf(library: readonly Book[], rows: number): strin
         quoted(`${shelf}, fiction, shelf-${i % 40}`),
         quoted(`${shelf} (#${i}), fiction (#${i}), shelf-${i % 40} (#${i})`),
         shelf,
-        i % 5 === 0 ? quoted("A review that says \"fine\".<br/><br/>Second paragraph, with a comma.") : "",
+        i % 5 === 0 ? quoted('A review that says "fine".<br/><br/>Second paragraph, with a comma.') : "",
         "",
         "",
         String(i % 11 === 0 ? 2 : 1),

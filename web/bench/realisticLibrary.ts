@@ -6,17 +6,52 @@ import type { Book, Goal, Shelf } from "../data/records/records";
 import { seeded } from "../test/seeded";
 
 const givenNames = ["Ursula", "Frank", "Jane", "Chimamanda", "Haruki", "Olga", "Jorge", "Toni", "Italo", "Wisława", "Kazuo", "Elena", "Naguib", "Anna"];
-const surnames = ["Le Guin", "Herbert", "Austen", "Tolkien", "van Beethoven", "Adichie", "Murakami", "Tokarczuk", "Borges", "Morrison", "Calvino", "Ferrante", "Mahfouz"];
+const surnames = [
+  "Le Guin",
+  "Herbert",
+  "Austen",
+  "Tolkien",
+  "van Beethoven",
+  "Adichie",
+  "Murakami",
+  "Tokarczuk",
+  "Borges",
+  "Morrison",
+  "Calvino",
+  "Ferrante",
+  "Mahfouz",
+];
 const otherScripts = ["Фёдор Достоевский", "Λέων Τολστόι", "村上春樹", "نجيب محفوظ", "Лев Толстой", "金庸"];
-const titleWords = ["Silent", "Hidden", "Last", "Golden", "Broken", "River", "Garden", "Empire", "Letter", "Night", "Winter", "Stone", "House", "Sea", "Memory", "Light"];
+const titleWords = [
+  "Silent",
+  "Hidden",
+  "Last",
+  "Golden",
+  "Broken",
+  "River",
+  "Garden",
+  "Empire",
+  "Letter",
+  "Night",
+  "Winter",
+  "Stone",
+  "House",
+  "Sea",
+  "Memory",
+  "Light",
+];
 const otherTitles = ["Преступление и наказание", "Война и мир", "ノルウェイの森", "أولاد حارتنا", "Ἰλιάς", "射鵰英雄傳"];
 const statuses = ["read", "want_to_read", "currently_reading", "not_started", "on_hold", "did_not_finish"];
 const formats = ["Paperback", "Hardcover", "Ebook", "Audiobook"];
-const sentence = "A quiet story of a family by the sea, told across three generations, where every letter kept in a drawer changes what the next one believes. ";
+const sentence =
+  "A quiet story of a family by the sea, told across three generations, where every letter kept in a drawer changes what the next one believes. ";
 
 export function realisticShelves(): Shelf[] {
   const stamp = "2024-01-01T00:00:00.000Z";
-  const manual = Array.from({ length: 10 }, (_, i): Shelf => ({ id: `shelf-${i}`, name: `Shelf ${i}`, order: i, kind: "manual", createdAt: stamp, updatedAt: stamp }));
+  const manual = Array.from(
+    { length: 10 },
+    (_, i): Shelf => ({ id: `shelf-${i}`, name: `Shelf ${i}`, order: i, kind: "manual", createdAt: stamp, updatedAt: stamp }),
+  );
   const smart: Shelf[] = [
     { field: "pages", operator: "gte", value: "400" },
     { field: "rating", operator: "gte", value: "4" },
@@ -37,8 +72,26 @@ export function realisticShelves(): Shelf[] {
 export function realisticGoals(): Goal[] {
   const stamp = "2024-01-01T00:00:00.000Z";
   return [
-    { id: "goal-books", name: "Books this year", metric: "books", target: 52, startDate: "2026-01-01", endDate: "2026-12-31", createdAt: stamp, updatedAt: stamp },
-    { id: "goal-pages", name: "Pages this year", metric: "pages", target: 15000, startDate: "2026-01-01", endDate: "2026-12-31", createdAt: stamp, updatedAt: stamp },
+    {
+      id: "goal-books",
+      name: "Books this year",
+      metric: "books",
+      target: 52,
+      startDate: "2026-01-01",
+      endDate: "2026-12-31",
+      createdAt: stamp,
+      updatedAt: stamp,
+    },
+    {
+      id: "goal-pages",
+      name: "Pages this year",
+      metric: "pages",
+      target: 15000,
+      startDate: "2026-01-01",
+      endDate: "2026-12-31",
+      createdAt: stamp,
+      updatedAt: stamp,
+    },
   ];
 }
 

@@ -3,9 +3,23 @@
 const stamp = "2024-01-01T00:00:00.000Z";
 
 const authors = [
-  "Ursula K. Le Guin", "Octavia E. Butler", "Gabriel García Márquez", "Chimamanda Ngozi Adichie", "Kazuo Ishiguro",
-  "Toni Morrison", "Susanna Clarke", "Terry Pratchett", "N. K. Jemisin", "Italo Calvino", "Olga Tokarczuk",
-  "Haruki Murakami", "Hilary Mantel", "Jorge Luis Borges", "Margaret Atwood", "Ted Chiang", "Stanisław Lem",
+  "Ursula K. Le Guin",
+  "Octavia E. Butler",
+  "Gabriel García Márquez",
+  "Chimamanda Ngozi Adichie",
+  "Kazuo Ishiguro",
+  "Toni Morrison",
+  "Susanna Clarke",
+  "Terry Pratchett",
+  "N. K. Jemisin",
+  "Italo Calvino",
+  "Olga Tokarczuk",
+  "Haruki Murakami",
+  "Hilary Mantel",
+  "Jorge Luis Borges",
+  "Margaret Atwood",
+  "Ted Chiang",
+  "Stanisław Lem",
 ];
 const titleWords = [
   ["The", "A", "Another", "Our", "The Last"],
@@ -83,14 +97,39 @@ const csvField = (value) => (/[",\n]/.test(value) ? `"${value.replaceAll('"', '"
 
 /** A Goodreads export of `count` rows, each on one of ten shelves. */
 export function goodreadsCsv(count) {
-  const header = "Book Id,Title,Author,Author l-f,Additional Authors,ISBN,ISBN13,My Rating,Average Rating,Publisher,Binding,Number of Pages,Year Published,Original Publication Year,Date Read,Date Added,Bookshelves,Bookshelves with positions,Exclusive Shelf,My Review,Spoiler,Private Notes,Read Count,Owned Copies";
+  const header =
+    "Book Id,Title,Author,Author l-f,Additional Authors,ISBN,ISBN13,My Rating,Average Rating,Publisher,Binding,Number of Pages,Year Published,Original Publication Year,Date Read,Date Added,Bookshelves,Bookshelves with positions,Exclusive Shelf,My Review,Spoiler,Private Notes,Read Count,Owned Copies";
   const rows = Array.from({ length: count }, (_, index) => {
     const author = pick(authors, index * 3);
     const shelf = `imported-${index % 10}`;
     return [
-      String(900000 + index), `Imported Volume ${index + 1}: ${pick(titleWords[1], index)}`, author, author, "", "", "", String(index % 6), "3.9",
-      "Harbor House", pick(formats, index), String(150 + (index % 500)), "2020", "2019", "", "2023/05/01", shelf, `${shelf} (#1)`, "to-read", "", "", "", "0", "1",
-    ].map(csvField).join(",");
+      String(900000 + index),
+      `Imported Volume ${index + 1}: ${pick(titleWords[1], index)}`,
+      author,
+      author,
+      "",
+      "",
+      "",
+      String(index % 6),
+      "3.9",
+      "Harbor House",
+      pick(formats, index),
+      String(150 + (index % 500)),
+      "2020",
+      "2019",
+      "",
+      "2023/05/01",
+      shelf,
+      `${shelf} (#1)`,
+      "to-read",
+      "",
+      "",
+      "",
+      "0",
+      "1",
+    ]
+      .map(csvField)
+      .join(",");
   });
   return [header, ...rows].join("\n");
 }

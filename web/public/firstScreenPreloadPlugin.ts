@@ -35,15 +35,21 @@ export function firstScreenPreloadPlugin(): Plugin {
           .map((file) => file.fileName)
           .filter(isFirstScreenFont)
           .sort()
-          .map((fileName): HtmlTagDescriptor => ({
+          .map(
+            (fileName): HtmlTagDescriptor => ({
+              tag: "link",
+              // Fonts are fetched without credentials, so the preload must be too or it is fetched twice.
+              attrs: { rel: "preload", href: `${base}${fileName}`, as: "font", type: "font/woff2", crossorigin: "" },
+              injectTo: "head",
+            }),
+          );
+        const store = files.filter(isBrowserStoreChunk).map(
+          (chunk): HtmlTagDescriptor => ({
             tag: "link",
-            // Fonts are fetched without credentials, so the preload must be too or it is fetched twice.
-            attrs: { rel: "preload", href: `${base}${fileName}`, as: "font", type: "font/woff2", crossorigin: "" },
+            attrs: { rel: "modulepreload", crossorigin: "", href: `${base}${chunk.fileName}` },
             injectTo: "head",
-          }));
-        const store = files
-          .filter(isBrowserStoreChunk)
-          .map((chunk): HtmlTagDescriptor => ({ tag: "link", attrs: { rel: "modulepreload", crossorigin: "", href: `${base}${chunk.fileName}` }, injectTo: "head" }));
+          }),
+        );
         return [...fonts, ...store];
       },
     },

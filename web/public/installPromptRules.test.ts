@@ -1,5 +1,11 @@
 import { describe, expect, test } from "vitest";
-import { deviceKind, installPromptDismissedKey, installPromptDismissedRecently, installPromptQuietMs, rememberInstallPromptDismissed } from "./installPromptRules";
+import {
+  deviceKind,
+  installPromptDismissedKey,
+  installPromptDismissedRecently,
+  installPromptQuietMs,
+  rememberInstallPromptDismissed,
+} from "./installPromptRules";
 
 const day = 86_400_000;
 const now = Date.UTC(2024, 5, 10, 12);
@@ -46,7 +52,11 @@ describe("device kind", () => {
     ["iPhone", { userAgent: "Mozilla/5.0 (iPhone; CPU iPhone OS 17_5 like Mac OS X) AppleWebKit/605.1.15" }, "ios"],
     ["iPod", { userAgent: "Mozilla/5.0 (iPod touch; CPU iPhone OS 12_5 like Mac OS X)" }, "ios"],
     ["an iPad that says so", { userAgent: "Mozilla/5.0 (iPad; CPU OS 16_0 like Mac OS X)" }, "ios"],
-    ["an iPad reporting MacIntel with touch points", { userAgent: "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7)", platform: "MacIntel", maxTouchPoints: 5 }, "ios"],
+    [
+      "an iPad reporting MacIntel with touch points",
+      { userAgent: "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7)", platform: "MacIntel", maxTouchPoints: 5 },
+      "ios",
+    ],
     ["a Mac with one touch point", { userAgent: "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7)", platform: "MacIntel", maxTouchPoints: 1 }, "other"],
     ["a Mac", { userAgent: "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7)", platform: "MacIntel", maxTouchPoints: 0 }, "other"],
     ["an Android phone", { userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) Chrome/126.0 Mobile" }, "android"],

@@ -21,10 +21,7 @@ function resolve(from, specifier) {
 }
 
 const imports = new Map(
-  files.map((file) => [
-    file,
-    [...text.get(file).matchAll(relativeImport)].map((match) => resolve(file, match[1] ?? match[2])).filter(Boolean),
-  ]),
+  files.map((file) => [file, [...text.get(file).matchAll(relativeImport)].map((match) => resolve(file, match[1] ?? match[2])).filter(Boolean)]),
 );
 
 function reached(start) {

@@ -7,8 +7,7 @@ import path from "node:path";
 import { createInterface } from "node:readline";
 import { HOST_MARKER_NAME, type HostMarker } from "../data/desktop/desktopShell";
 
-export const HARNESS_PATH =
-  process.env.LEAFMARK_BRIDGE_HARNESS ?? path.resolve(__dirname, "../../build/host/leafmark_bridge_harness");
+export const HARNESS_PATH = process.env.LEAFMARK_BRIDGE_HARNESS ?? path.resolve(__dirname, "../../build/host/leafmark_bridge_harness");
 
 export const harnessAvailable = () => existsSync(HARNESS_PATH);
 
@@ -65,7 +64,10 @@ export function startHarness(dataDir = mkdtempSync(path.join(tmpdir(), "leafmark
 }
 
 /** Starts one harness for the calling test file and installs it as the host's marker object. */
-export function useHarnessInSuite(hooks: { beforeAll: (fn: () => void) => void; afterAll: (fn: () => Promise<void>) => void }): () => RunningHarness | undefined {
+export function useHarnessInSuite(hooks: {
+  beforeAll: (fn: () => void) => void;
+  afterAll: (fn: () => Promise<void>) => void;
+}): () => RunningHarness | undefined {
   let harness: RunningHarness | undefined;
   hooks.beforeAll(() => {
     if (!harnessAvailable()) throw new Error(`The host's bridge harness is missing at ${HARNESS_PATH}: build the host first (scripts/build.sh).`);

@@ -15,12 +15,67 @@ export function randomSource(seed: number): () => number {
 
 /** Texts of every script, case and accent variants, digit runs, and texts that sort after "u". */
 const texts = [
-  "Dune", "dune", "DUNE", "Émile", "Emile", "emile", "Book 2", "Book 10", "book 2", "Alpha", "alpha", "Ærø", "Øresund",
-  "straße", "strasse", "undefined", "Undefined", "null", "Wolf Hall", "Xenogenesis", "Zeta", "zeta", "Ωmega", "ωmega",
-  "Лев Толстой", "лев толстой", "Ёлка", "村上 春樹", "三体", "ألف ليلة", "שלום", "हिन्दी", "ภาษาไทย", "한국어", "📚 Stack",
-  "  padded  ", "a\u0301", "á", "1984", "10", "2", "-", "#3",
+  "Dune",
+  "dune",
+  "DUNE",
+  "Émile",
+  "Emile",
+  "emile",
+  "Book 2",
+  "Book 10",
+  "book 2",
+  "Alpha",
+  "alpha",
+  "Ærø",
+  "Øresund",
+  "straße",
+  "strasse",
+  "undefined",
+  "Undefined",
+  "null",
+  "Wolf Hall",
+  "Xenogenesis",
+  "Zeta",
+  "zeta",
+  "Ωmega",
+  "ωmega",
+  "Лев Толстой",
+  "лев толстой",
+  "Ёлка",
+  "村上 春樹",
+  "三体",
+  "ألف ليلة",
+  "שלום",
+  "हिन्दी",
+  "ภาษาไทย",
+  "한국어",
+  "📚 Stack",
+  "  padded  ",
+  "a\u0301",
+  "á",
+  "1984",
+  "10",
+  "2",
+  "-",
+  "#3",
 ];
-const authors = ["Ursula K. Le Guin", "ursula k. le guin", "Ludwig van Beethoven", "Martin Luther King Jr.", "Tolkien, J. R. R.", "Plato", "John Smith III", "De Gaulle", "Émile Zola", "E\u0301mile Zola", "Zola, Émile", "Лев Толстой", "村上 春樹", "Yaa Gyasi", "Zadie Smith"];
+const authors = [
+  "Ursula K. Le Guin",
+  "ursula k. le guin",
+  "Ludwig van Beethoven",
+  "Martin Luther King Jr.",
+  "Tolkien, J. R. R.",
+  "Plato",
+  "John Smith III",
+  "De Gaulle",
+  "Émile Zola",
+  "E\u0301mile Zola",
+  "Zola, Émile",
+  "Лев Толстой",
+  "村上 春樹",
+  "Yaa Gyasi",
+  "Zadie Smith",
+];
 const statuses = ["read", "want_to_read", "currently_reading", "not_started", "on_hold", "did_not_finish", "unknown-status", ""];
 const dates = ["2021-03-04", "2021-03-05", "2022-12-31", "2023-02-29", "2024-02-29", "2024-07-01", "soon", "2020-01-01T08:00:00.000Z", ""];
 /** Missing in every form a stored record can carry it. */
@@ -36,7 +91,7 @@ export interface Generator {
 
 export function generator(seed: number): Generator {
   const random = randomSource(seed);
-  const pick = <T,>(list: readonly T[]) => list[Math.floor(random() * list.length)];
+  const pick = <T>(list: readonly T[]) => list[Math.floor(random() * list.length)];
   return {
     random,
     pick,
@@ -84,9 +139,20 @@ const fieldValues: Record<string, (g: Generator, id: string) => unknown> = {
   seriesMetadata: (g) =>
     g.random() < 0.9
       ? undefined
-      : { provider: "test", id: "sm", name: g.pick(["Saga", "saga", "Wolf Hall"]), books: [{ providerId: "p1", title: "Dune", position: "1" }, { providerId: "p2", title: "Book 2", position: "2" }], totalBooks: 3 },
+      : {
+          provider: "test",
+          id: "sm",
+          name: g.pick(["Saga", "saga", "Wolf Hall"]),
+          books: [
+            { providerId: "p1", title: "Dune", position: "1" },
+            { providerId: "p2", title: "Book 2", position: "2" },
+          ],
+          totalBooks: 3,
+        },
   seriesCompletionOverride: (g) =>
-    g.random() < 0.93 ? undefined : { expectedCount: g.pick([2, 5, undefined]), includedProviderIds: [], excludedProviderIds: [], updatedAt: "2024-01-01T00:00:00.000Z" },
+    g.random() < 0.93
+      ? undefined
+      : { expectedCount: g.pick([2, 5, undefined]), includedProviderIds: [], excludedProviderIds: [], updatedAt: "2024-01-01T00:00:00.000Z" },
 };
 export const bookFields = Object.keys(fieldValues);
 

@@ -18,10 +18,7 @@ const maxBodyBytes = 32 * 1024 * 1024;
 const allowedHeaders = "content-type, authorization, x-leafmark-client-version";
 
 // A 1 × 1 PNG, served as a fetchable cover.
-const fixturePng = Buffer.from(
-  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==",
-  "base64",
-);
+const fixturePng = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==", "base64");
 
 export const catalogFixture = [
   {

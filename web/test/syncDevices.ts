@@ -62,10 +62,7 @@ export class SimulatedDevice {
   ) {
     this.repository = this.instrumented(store);
     this.library = new LibraryStore(async () => this.repository);
-    this.sync = new SyncController(
-      () => ({ repository: this.repository, account: this.account, refresh: () => this.library.refresh(this.repository) }),
-      clock,
-    );
+    this.sync = new SyncController(() => ({ repository: this.repository, account: this.account, refresh: () => this.library.refresh(this.repository) }), clock);
   }
 
   private instrumented(store: LibraryRepository): LibraryRepository {

@@ -25,9 +25,7 @@ const quietRounds = 5;
 
 let context: { server: import("./standInServer.mjs").StandInServer };
 
-type Write =
-  | { time: string; deleted: true }
-  | { time: string; deleted: false; title: string; shelfIds: string[]; kind?: string };
+type Write = { time: string; deleted: true } | { time: string; deleted: false; title: string; shelfIds: string[]; kind?: string };
 
 /** Every write made anywhere, by record, as it was stored where it was made. */
 class History {
@@ -115,8 +113,21 @@ async function runScenario(seed: number, makeStores: StoreMakers, clock: ReturnT
     async createBook(device: SimulatedDevice) {
       serial += 1;
       const time = nowIso(clock);
-      const shelfIds = manualShelves(device).filter(() => random.chance(0.4)).map((shelf) => shelf.id);
-      const book = { id: `book-${serial}`, title: `created ${serial}`, author: "An Author", additionalAuthors: [], status: "not_started", tags: [], readDates: [], shelfIds, createdAt: time, updatedAt: time } as Book;
+      const shelfIds = manualShelves(device)
+        .filter(() => random.chance(0.4))
+        .map((shelf) => shelf.id);
+      const book = {
+        id: `book-${serial}`,
+        title: `created ${serial}`,
+        author: "An Author",
+        additionalAuthors: [],
+        status: "not_started",
+        tags: [],
+        readDates: [],
+        shelfIds,
+        createdAt: time,
+        updatedAt: time,
+      } as Book;
       await device.library.putBook(book);
       await recordBook(device, book.id);
       log.push(`${device.name} creates ${book.id} on [${shelfIds}]`);
@@ -190,7 +201,16 @@ async function runScenario(seed: number, makeStores: StoreMakers, clock: ReturnT
       const existing = random.chance(0.5) ? random.pick(device.library.getSnapshot().goals) : undefined;
       const goal: Goal = existing
         ? { ...existing, name: `Goal ${serial}`, updatedAt: time }
-        : { id: `goal-${serial}`, name: `Goal ${serial}`, metric: "books", target: 5, startDate: "2025-01-01", endDate: "2025-12-31", createdAt: time, updatedAt: time };
+        : {
+            id: `goal-${serial}`,
+            name: `Goal ${serial}`,
+            metric: "books",
+            target: 5,
+            startDate: "2025-01-01",
+            endDate: "2025-12-31",
+            createdAt: time,
+            updatedAt: time,
+          };
       await device.library.putGoal(goal);
       history.add("goals", goal.id, { time, deleted: false, title: goal.name, shelfIds: [] });
       log.push(`${device.name} ${existing ? "edits" : "creates"} ${goal.id} "${goal.name}"`);
@@ -276,8 +296,7 @@ async function runScenario(seed: number, makeStores: StoreMakers, clock: ReturnT
 const escaped = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 
 /** A smart shelf that met a shelf of its name elsewhere may carry a counted form of its name. */
-const holdsName = (shelf: Shelf, name: string) =>
-  shelf.name === name || (!isManual(shelf) && new RegExp(`^${escaped(name)} \\(\\d+\\)$`).test(shelf.name));
+const holdsName = (shelf: Shelf, name: string) => shelf.name === name || (!isManual(shelf) && new RegExp(`^${escaped(name)} \\(\\d+\\)$`).test(shelf.name));
 
 async function checkOutcome(devices: SimulatedDevice[], history: History): Promise<string[]> {
   const problems: string[] = [];
@@ -293,7 +312,8 @@ async function checkOutcome(devices: SimulatedDevice[], history: History): Promi
     if (newest.deleted) {
       if (shelf) problems.push(`${id} was deleted last but is still there`);
     } else if (shelf) {
-      if (!holdsName(shelf, newest.title) || shelf.kind !== newest.kind) problems.push(`${id} is ${shelf.kind} "${shelf.name}", not its newest ${newest.kind} "${newest.title}"`);
+      if (!holdsName(shelf, newest.title) || shelf.kind !== newest.kind)
+        problems.push(`${id} is ${shelf.kind} "${shelf.name}", not its newest ${newest.kind} "${newest.title}"`);
     } else if (newest.kind === "smart" || !manualNames.has(newest.title)) {
       problems.push(`${id} ("${newest.title}") is gone with no shelf of its name left`);
     }
@@ -307,7 +327,16 @@ async function checkOutcome(devices: SimulatedDevice[], history: History): Promi
     return newest && !newest.deleted ? newest.title : undefined;
   };
   const names = (ids: readonly string[], presentOnly: boolean) =>
-    [...new Set(ids.filter((id) => !presentOnly || shelves.has(id)).map(nameOf).filter((name) => name !== undefined))].sort().join(", ");
+    [
+      ...new Set(
+        ids
+          .filter((id) => !presentOnly || shelves.has(id))
+          .map(nameOf)
+          .filter((name) => name !== undefined),
+      ),
+    ]
+      .sort()
+      .join(", ");
   for (const [index, { books }] of contents.entries()) {
     for (const [id, writes] of history.books) {
       const newest = History.newest(writes);
@@ -324,7 +353,9 @@ async function checkOutcome(devices: SimulatedDevice[], history: History): Promi
       const held = names(book.shelfIds ?? [], true);
       const meant = names(newest.shelfIds, false);
       if (book.title !== newest.title || Date.parse(book.updatedAt) < Date.parse(newest.time) || held !== meant) {
-        problems.push(`${where}: ${id} holds "${book.title}" on [${held}] at ${book.updatedAt}, not the newest write "${newest.title}" on [${meant}] at ${newest.time}`);
+        problems.push(
+          `${where}: ${id} holds "${book.title}" on [${held}] at ${book.updatedAt}, not the newest write "${newest.title}" on [${meant}] at ${newest.time}`,
+        );
       }
     }
   }
@@ -332,7 +363,8 @@ async function checkOutcome(devices: SimulatedDevice[], history: History): Promi
   for (const [id, writes] of history.goals) {
     const newest = History.newest(writes);
     const goal = goals.get(id);
-    if (newest.deleted ? goal : goal?.name !== newest.title) problems.push(`${id} is ${goal ? `"${goal.name}"` : "gone"}, not its newest write ${newest.deleted ? "(deleted)" : `"${newest.title}"`}`);
+    if (newest.deleted ? goal : goal?.name !== newest.title)
+      problems.push(`${id} is ${goal ? `"${goal.name}"` : "gone"}, not its newest write ${newest.deleted ? "(deleted)" : `"${newest.title}"`}`);
   }
   return problems;
 }

@@ -1,13 +1,6 @@
 // The primitives both book merges are built from (an imported book into its library match, duplicates
 // into their keeper): united lists, one loan, session and source reference per key, combined maps.
-import {
-  inReadingOrder,
-  isMissing,
-  isPlainObject,
-  type Loan,
-  type MetadataSourceRef,
-  type ReadingSession,
-} from "../data/records/records";
+import { inReadingOrder, isMissing, isPlainObject, type Loan, type MetadataSourceRef, type ReadingSession } from "../data/records/records";
 
 import { newestPerKey, type Replaces } from "../data/records/newestPerKey";
 export { newestPerKey, type Replaces };
@@ -55,7 +48,10 @@ const loanId = (loan: Loan) => (typeof loan.id === "string" && loan.id !== "" ? 
 
 /** The loans of the lists (copies), one per id by `replaces`, in lending order; nothing when there are none. */
 export function mergeLoanLists(lists: readonly unknown[], replaces: Replaces): Loan[] | undefined {
-  const copies = lists.flatMap(listOf).filter(isPlainObject).map((loan) => ({ ...loan }) as Loan);
+  const copies = lists
+    .flatMap(listOf)
+    .filter(isPlainObject)
+    .map((loan) => ({ ...loan }) as Loan);
   if (copies.length === 0) return undefined;
   return newestPerKey(copies, loanId, replaces).sort(byTextMissingLast((loan) => text(loan.loanedAt)));
 }
@@ -73,8 +69,7 @@ export function readingKey(session: ReadingSession): string | undefined {
 }
 
 /** The sessions of the lists, one per reading, a later one only replacing a strictly older one, in reading order. */
-export const mergeSessionLists = (lists: readonly ReadingSession[][]): ReadingSession[] =>
-  inReadingOrder(newestPerKey(lists.flat(), readingKey, "when-newer"));
+export const mergeSessionLists = (lists: readonly ReadingSession[][]): ReadingSession[] => inReadingOrder(newestPerKey(lists.flat(), readingKey, "when-newer"));
 
 /** Provider, work and edition compared part by part, so no two different references share a key. */
 export const sourceRefKey = (ref: MetadataSourceRef): string => JSON.stringify([text(ref.provider), text(ref.workId), text(ref.editionId)]);

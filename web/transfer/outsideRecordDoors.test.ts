@@ -11,12 +11,19 @@ const time = "2024-05-01T12:00:00.000Z";
 const sources = { clock: () => new Date(time), newId: () => "new-id" };
 const stamps = { createdAt: "2024-01-01T00:00:00.000Z", updatedAt: "2024-01-01T00:00:00.000Z" };
 const noLibrary = { books: [], shelves: [], goals: [] };
-const backup = (fields: Partial<RecoveryBackup>): RecoveryBackup => ({ format: "leafmark-backup", backupVersion: 1, books: [], shelves: [], goals: [], ...fields });
+const backup = (fields: Partial<RecoveryBackup>): RecoveryBackup => ({
+  format: "leafmark-backup",
+  backupVersion: 1,
+  books: [],
+  shelves: [],
+  goals: [],
+  ...fields,
+});
 
 /** A record as JSON brings it, so hostile keys stay own data. */
 const fromJson = (fields: Record<string, unknown>) => JSON.parse(JSON.stringify(fields)) as Record<string, unknown>;
 
-const sync = <T,>(checked: { record: T } | { warning: string }): T => {
+const sync = <T>(checked: { record: T } | { warning: string }): T => {
   if (!("record" in checked)) throw new Error(checked.warning);
   return checked.record;
 };
@@ -42,7 +49,11 @@ const bookCases: [string, Record<string, unknown>, Record<string, unknown>][] = 
   ["a series snapshot that is not an object is dropped", { seriesMetadata: "Saga" }, { seriesMetadata: undefined }],
   ["a pending cover archive only as true", { coverArchivePending: "true" }, { coverArchivePending: undefined }],
   ["the device-only cover copy never comes in", { cachedCoverDataUrl: "data:image/png;base64,AA" }, { cachedCoverDataUrl: undefined }],
-  ["loans keep only objects", { loans: [null, 3, { id: "l1", borrower: "Sam", loanedAt: "2024-01-01" }] }, { loans: [{ id: "l1", borrower: "Sam", loanedAt: "2024-01-01" }] }],
+  [
+    "loans keep only objects",
+    { loans: [null, 3, { id: "l1", borrower: "Sam", loanedAt: "2024-01-01" }] },
+    { loans: [{ id: "l1", borrower: "Sam", loanedAt: "2024-01-01" }] },
+  ],
 ];
 
 describe.each(bookDoors)("a book through %s", (_door, read) => {
@@ -74,7 +85,11 @@ const shelfCases: [string, Record<string, unknown>, Record<string, unknown>][] =
     { ruleGroups: [null, { id: 4, rules: [null, { field: "tag", operator: "equals", value: 7 }] }] },
     { ruleGroups: [{ id: "4", match: "all", rules: [{ id: "", field: "tag", operator: "equals", value: "7" }] }] },
   ],
-  ["legacy flat rules are typed too", { rules: [{ field: "owned", operator: "is_true", value: null }, "x"] }, { rules: [{ id: "", field: "owned", operator: "is_true", value: "" }] }],
+  [
+    "legacy flat rules are typed too",
+    { rules: [{ field: "owned", operator: "is_true", value: null }, "x"] },
+    { rules: [{ id: "", field: "owned", operator: "is_true", value: "" }] },
+  ],
   ["a numeric text order", { order: "3" }, { order: 3 }],
   ["a match given as a number", { match: 1, ruleGroups: [] }, { match: "1" }],
 ];

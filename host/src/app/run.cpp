@@ -48,7 +48,8 @@ struct SourceLocation {
 #endif
 
 /// The fatal-error report: thread name, source location, message.
-void report_fatal(const char* thread, const std::string& message, const SourceLocation where = SourceLocation::current()) {
+void report_fatal(const char* thread, const std::string& message,
+                  const SourceLocation where = SourceLocation::current()) {
   std::cerr << "thread '" << thread << "' panicked at " << where.file_name() << ":" << where.line() << ":"
             << where.column() << ":\n"
             << message << "\n";
@@ -89,9 +90,9 @@ std::optional<AppContext> build_context() {
 
 /// The database report in a dialog too, naming the file, which is left as it was.
 void show_database_failure(const std::filesystem::path& file, const std::string& report) {
-  platform::show_failure_dialog("Leafmark: " + file.filename().string() + " could not be opened",
-                                "Leafmark could not open its library database.",
-                                "The file " + file.string() + " could not be opened; it has not been changed.\n\n" + report);
+  platform::show_failure_dialog(
+      "Leafmark: " + file.filename().string() + " could not be opened", "Leafmark could not open its library database.",
+      "The file " + file.string() + " could not be opened; it has not been changed.\n\n" + report);
 }
 
 bool automation_requested() {

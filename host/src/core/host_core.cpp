@@ -4,8 +4,8 @@
 
 namespace leafmark {
 
-Result<std::unique_ptr<HostCore>> HostCore::create(const AppContext& context, HostPaths paths,
-                                                   BridgeOptions options, ProcessControl& process,
+Result<std::unique_ptr<HostCore>> HostCore::create(const AppContext& context, HostPaths paths, BridgeOptions options,
+                                                   ProcessControl& process,
                                                    updater::InstallerHandOff installer_hand_off) {
   auto settings = sql::SqlSettings::from_json(context.settings_of("sql"));
   if (!settings) return settings.error();
@@ -15,10 +15,10 @@ Result<std::unique_ptr<HostCore>> HostCore::create(const AppContext& context, Ho
   std::unique_ptr<HostCore> core(new HostCore());
   core->sql_ = std::make_unique<sql::SqlService>(std::move(paths.app_config_dir), std::move(*settings));
   core->bridge_ = std::make_unique<Bridge>(context.permissions, std::move(options));
-  for (auto service : {core->sql_->make_service(), make_process_service(process),
-                       make_resources_service(core->resources_),
-                       updater::make_updater_service(std::move(*updater_settings), core->resources_, process,
-                                                     std::move(installer_hand_off))}) {
+  for (auto service :
+       {core->sql_->make_service(), make_process_service(process), make_resources_service(core->resources_),
+        updater::make_updater_service(std::move(*updater_settings), core->resources_, process,
+                                      std::move(installer_hand_off))}) {
     if (auto registered = core->bridge_->register_service(std::move(service)); !registered) {
       return registered.error();
     }

@@ -24,8 +24,8 @@ class HostCore {
  public:
   /// Builds the services and registers them on a new bridge; nothing is opened yet. The platform's
   /// installer hand-off comes from the program, so the core stays free of platform code.
-  static Result<std::unique_ptr<HostCore>> create(const AppContext& context, HostPaths paths,
-                                                  BridgeOptions options, ProcessControl& process,
+  static Result<std::unique_ptr<HostCore>> create(const AppContext& context, HostPaths paths, BridgeOptions options,
+                                                  ProcessControl& process,
                                                   updater::InstallerHandOff installer_hand_off);
   ~HostCore();
   HostCore(const HostCore&) = delete;

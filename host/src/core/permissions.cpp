@@ -25,8 +25,7 @@ bool entry_matches(const GrantEntry& entry, const Caller& caller, bool caller_is
          any_matches(entry.webview_patterns, caller.webview_label);
 }
 
-bool table_matches(const CommandGrants& table, std::string_view command, const Caller& caller,
-                   bool caller_is_local) {
+bool table_matches(const CommandGrants& table, std::string_view command, const Caller& caller, bool caller_is_local) {
   const auto found = table.find(command);
   if (found == table.end()) return false;
   return std::any_of(found->second.begin(), found->second.end(),
@@ -46,12 +45,8 @@ Access check_access(const PermissionTables& tables, std::string_view command, co
   return Access::refused;
 }
 
-std::string refusal_text(std::string_view command) {
-  return "Command " + std::string(command) + " not allowed by ACL";
-}
+std::string refusal_text(std::string_view command) { return "Command " + std::string(command) + " not allowed by ACL"; }
 
-std::string not_found_text(std::string_view command) {
-  return "Command " + std::string(command) + " not found";
-}
+std::string not_found_text(std::string_view command) { return "Command " + std::string(command) + " not found"; }
 
 }  // namespace leafmark

@@ -18,7 +18,7 @@ inline Error make_error(std::string message) { return Error{std::move(message)};
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // a value converts to a successful result
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}      // a value converts to a successful result
   Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}  // an error converts to a failed result
 
   [[nodiscard]] bool ok() const { return state_.index() == 0; }

@@ -11,8 +11,9 @@ namespace leafmark {
 namespace {
 
 bool starts_with_bytes(std::span<const std::uint8_t> content, std::string_view prefix) {
-  return content.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), content.begin(),
-                                                       [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+  return content.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), content.begin(),
+                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
 std::string lower_head(std::span<const std::uint8_t> content, std::size_t count) {
@@ -55,10 +56,22 @@ std::string_view extension_of(std::string_view path) {
 
 std::string type_by_extension(std::string_view extension) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kTypes{{
-      {"css", "text/css"}, {"js", "text/javascript"}, {"mjs", "text/javascript"}, {"json", "application/json"},
-      {"html", "text/html"}, {"htm", "text/html"}, {"ico", "image/vnd.microsoft.icon"}, {"png", "image/png"},
-      {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"}, {"gif", "image/gif"}, {"webp", "image/webp"},
-      {"svg", "image/svg+xml"}, {"txt", "text/plain"}, {"woff2", "font/woff2"}, {"wasm", "application/wasm"},
+      {"css", "text/css"},
+      {"js", "text/javascript"},
+      {"mjs", "text/javascript"},
+      {"json", "application/json"},
+      {"html", "text/html"},
+      {"htm", "text/html"},
+      {"ico", "image/vnd.microsoft.icon"},
+      {"png", "image/png"},
+      {"jpg", "image/jpeg"},
+      {"jpeg", "image/jpeg"},
+      {"gif", "image/gif"},
+      {"webp", "image/webp"},
+      {"svg", "image/svg+xml"},
+      {"txt", "text/plain"},
+      {"woff2", "font/woff2"},
+      {"wasm", "application/wasm"},
       {"map", "application/json"},
   }};
   std::string lower(extension);

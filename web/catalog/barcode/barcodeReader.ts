@@ -33,11 +33,7 @@ export interface DecoderControls {
 }
 
 /** Starts continuous decoding from the camera into the video; each decoded text goes to `onText`. */
-export type StartDecoder = (
-  constraints: MediaStreamConstraints,
-  video: HTMLVideoElement,
-  onText: (text: string) => void,
-) => Promise<DecoderControls>;
+export type StartDecoder = (constraints: MediaStreamConstraints, video: HTMLVideoElement, onText: (text: string) => void) => Promise<DecoderControls>;
 
 /** The fallback decoder, fetched as its own script only when the platform has no detector. */
 export async function loadZxingDecoder(): Promise<StartDecoder> {
@@ -77,8 +73,7 @@ export interface BarcodeReading {
   stop(): void;
 }
 
-const isNamed = (failure: unknown, name: string) =>
-  typeof failure === "object" && failure !== null && (failure as { name?: unknown }).name === name;
+const isNamed = (failure: unknown, name: string) => typeof failure === "object" && failure !== null && (failure as { name?: unknown }).name === name;
 
 function stopTracks(stream: MediaStream | null | undefined): void {
   stream?.getTracks().forEach((track) => track.stop());

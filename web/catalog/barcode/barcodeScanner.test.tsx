@@ -112,7 +112,11 @@ describe("failures leave manual entry", () => {
     ["no camera capture", { loadDecoder: noDecoder }, scannerTexts.noCameraCapture],
     [
       "a refused permission",
-      { mediaDevices: fakeCamera(new DOMException("denied", "NotAllowedError")).mediaDevices, BarcodeDetector: fakeDetector([]).Detector, loadDecoder: noDecoder },
+      {
+        mediaDevices: fakeCamera(new DOMException("denied", "NotAllowedError")).mediaDevices,
+        BarcodeDetector: fakeDetector([]).Detector,
+        loadDecoder: noDecoder,
+      },
       scannerTexts.permissionDenied,
     ],
     [

@@ -55,46 +55,53 @@ export function BarcodeScanner({ onDetected, onClose, platform }: BarcodeScanner
   };
 
   return (
-    <Dialog className="scanner-modal" backdropClassName="scanner-backdrop" labelledBy={headingId} eyebrow="Add book" title="Scan ISBN barcode" onDismiss={onClose}>
-        <div className={camera === "ready" ? "scanner-viewport ready" : "scanner-viewport"}>
-          <video ref={video} playsInline muted autoPlay />
-          <div className="scanner-guide" aria-hidden="true" />
-          <ScanLine className="scan-line" aria-hidden="true" />
-          <div className="scanner-placeholder">
-            {camera === "unavailable" ? <CameraOff aria-hidden="true" /> : <Camera aria-hidden="true" />}
-            <span>{camera === "unavailable" ? "Camera scanner unavailable" : "Opening camera…"}</span>
+    <Dialog
+      className="scanner-modal"
+      backdropClassName="scanner-backdrop"
+      labelledBy={headingId}
+      eyebrow="Add book"
+      title="Scan ISBN barcode"
+      onDismiss={onClose}
+    >
+      <div className={camera === "ready" ? "scanner-viewport ready" : "scanner-viewport"}>
+        <video ref={video} playsInline muted autoPlay />
+        <div className="scanner-guide" aria-hidden="true" />
+        <ScanLine className="scan-line" aria-hidden="true" />
+        <div className="scanner-placeholder">
+          {camera === "unavailable" ? <CameraOff aria-hidden="true" /> : <Camera aria-hidden="true" />}
+          <span>{camera === "unavailable" ? "Camera scanner unavailable" : "Opening camera…"}</span>
+        </div>
+      </div>
+      <p className="scanner-status" role="status">
+        {status}
+      </p>
+      <div className="manual-isbn">
+        <div className="manual-isbn-heading">
+          <Keyboard aria-hidden="true" />
+          <div>
+            <strong>Enter ISBN instead</strong>
+            <small>Useful if the browser does not support barcode detection or the label is damaged.</small>
           </div>
         </div>
-        <p className="scanner-status" role="status">
-          {status}
-        </p>
-        <div className="manual-isbn">
-          <div className="manual-isbn-heading">
-            <Keyboard aria-hidden="true" />
-            <div>
-              <strong>Enter ISBN instead</strong>
-              <small>Useful if the browser does not support barcode detection or the label is damaged.</small>
-            </div>
-          </div>
-          <div className="manual-isbn-row">
-            <input
-              type="text"
-              inputMode="numeric"
-              aria-label="ISBN"
-              placeholder="978…"
-              value={typed}
-              onChange={(event) => setTyped(event.target.value)}
-              onKeyDown={(event) => {
-                if (event.key !== "Enter") return;
-                event.preventDefault();
-                handOverTyped();
-              }}
-            />
-            <button type="button" className="button primary" disabled={!manualValid} onClick={handOverTyped}>
-              Use ISBN
-            </button>
-          </div>
+        <div className="manual-isbn-row">
+          <input
+            type="text"
+            inputMode="numeric"
+            aria-label="ISBN"
+            placeholder="978…"
+            value={typed}
+            onChange={(event) => setTyped(event.target.value)}
+            onKeyDown={(event) => {
+              if (event.key !== "Enter") return;
+              event.preventDefault();
+              handOverTyped();
+            }}
+          />
+          <button type="button" className="button primary" disabled={!manualValid} onClick={handOverTyped}>
+            Use ISBN
+          </button>
         </div>
+      </div>
     </Dialog>
   );
 }

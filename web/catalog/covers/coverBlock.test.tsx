@@ -16,7 +16,11 @@ afterEach(() => {
 test.each<[string, Partial<CoverState>, string]>([
   ["archived", { coverUrl: web, coverAssetId: "a1", cachedCoverDataUrl: local }, "Stored in your Leafmark cover archive and cached locally when available."],
   ["a local image", { coverUrl: local, cachedCoverDataUrl: local }, "Custom image stored locally; it will be archived when cloud sync is available."],
-  ["a cached web cover", { coverUrl: web, cachedCoverDataUrl: local }, "Catalog cover cached locally; Leafmark will archive the selected image when signed in."],
+  [
+    "a cached web cover",
+    { coverUrl: web, cachedCoverDataUrl: local },
+    "Catalog cover cached locally; Leafmark will archive the selected image when signed in.",
+  ],
   ["a web cover only", { coverUrl: web }, "Catalog/URL cover."],
 ])("status line for %s", (_name, fields, text) => {
   expect(coverStatusText({ ...coverStateOf(), ...fields })).toBe(text);

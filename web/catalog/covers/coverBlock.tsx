@@ -131,14 +131,7 @@ export function CoverBlock({ cover, updatedAt, onChange, catalogCoversAction, re
         <button type="button" className="secondary" onClick={() => fileInput.current?.click()}>
           Choose local cover
         </button>
-        <input
-          ref={fileInput}
-          type="file"
-          accept={coverFileAccept}
-          hidden
-          aria-label="Choose local cover"
-          onChange={chooseFile}
-        />
+        <input ref={fileInput} type="file" accept={coverFileAccept} hidden aria-label="Choose local cover" onChange={chooseFile} />
         {preview && (
           <button type="button" className="secondary" onClick={() => onChange(clearCover)}>
             Clear cover

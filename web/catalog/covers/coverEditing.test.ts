@@ -33,24 +33,73 @@ test("a dialog opens with the book's cover fields, or with no cover", () => {
 describe("setCoverUrl", () => {
   const dropped = { cachedCoverDataUrl: undefined, coverAssetId: undefined, coverAssetToken: undefined };
   test.each<[string, CoverEditable, string, Partial<CoverEditable>]>([
-    ["the current archived cover typed again keeps the asset", archived, `  ${web} `, {
-      coverUrl: web, coverAssetId: "a1", coverAssetToken: "t1", cachedCoverDataUrl: jpeg, coverSourceUrl: web, coverArchivePending: false,
-    }],
-    ["another web address drops asset and copy and waits", archived, ` ${other}`, {
-      ...dropped, coverUrl: other, coverSourceUrl: other, coverArchivePending: true,
-    }],
-    ["the same address of a pending cover is taken anew", copyOf({ ...archived, coverArchivePending: true }), web, {
-      ...dropped, coverUrl: web, coverSourceUrl: web, coverArchivePending: true,
-    }],
-    ["a data address has no source address", archived, jpeg, {
-      ...dropped, coverUrl: jpeg, coverSourceUrl: undefined, coverArchivePending: true,
-    }],
-    ["an upper-case scheme counts as a web address", copyOf(), "HTTP://C.TEST/A.JPG", {
-      coverUrl: "HTTP://C.TEST/A.JPG", coverSourceUrl: "HTTP://C.TEST/A.JPG", coverArchivePending: true,
-    }],
-    ["an empty address is no cover and nothing pending", archived, "   ", {
-      ...dropped, coverUrl: "", coverSourceUrl: undefined, coverArchivePending: false,
-    }],
+    [
+      "the current archived cover typed again keeps the asset",
+      archived,
+      `  ${web} `,
+      {
+        coverUrl: web,
+        coverAssetId: "a1",
+        coverAssetToken: "t1",
+        cachedCoverDataUrl: jpeg,
+        coverSourceUrl: web,
+        coverArchivePending: false,
+      },
+    ],
+    [
+      "another web address drops asset and copy and waits",
+      archived,
+      ` ${other}`,
+      {
+        ...dropped,
+        coverUrl: other,
+        coverSourceUrl: other,
+        coverArchivePending: true,
+      },
+    ],
+    [
+      "the same address of a pending cover is taken anew",
+      copyOf({ ...archived, coverArchivePending: true }),
+      web,
+      {
+        ...dropped,
+        coverUrl: web,
+        coverSourceUrl: web,
+        coverArchivePending: true,
+      },
+    ],
+    [
+      "a data address has no source address",
+      archived,
+      jpeg,
+      {
+        ...dropped,
+        coverUrl: jpeg,
+        coverSourceUrl: undefined,
+        coverArchivePending: true,
+      },
+    ],
+    [
+      "an upper-case scheme counts as a web address",
+      copyOf(),
+      "HTTP://C.TEST/A.JPG",
+      {
+        coverUrl: "HTTP://C.TEST/A.JPG",
+        coverSourceUrl: "HTTP://C.TEST/A.JPG",
+        coverArchivePending: true,
+      },
+    ],
+    [
+      "an empty address is no cover and nothing pending",
+      archived,
+      "   ",
+      {
+        ...dropped,
+        coverUrl: "",
+        coverSourceUrl: undefined,
+        coverArchivePending: false,
+      },
+    ],
   ])("%s", (_name, copy, address, expected) => {
     expect(setCoverUrl(copy, address, false)).toMatchObject(expected);
   });
@@ -73,10 +122,14 @@ describe("applyCoverFile", () => {
   async function apply(start: CoverEditable, read: (file: Blob) => Promise<string>) {
     let copy = start;
     const seen: (string | undefined)[] = [];
-    await applyCoverFile(new Blob(["x"], { type: "image/png" }), (change: CoverChange) => {
-      copy = change(copy);
-      seen.push(copy.coverError);
-    }, read);
+    await applyCoverFile(
+      new Blob(["x"], { type: "image/png" }),
+      (change: CoverChange) => {
+        copy = change(copy);
+        seen.push(copy.coverError);
+      },
+      read,
+    );
     return { copy, seen };
   }
   const start = copyOf({ ...archived, coverChoices: [other], coverError: "old" });

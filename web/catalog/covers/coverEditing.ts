@@ -89,11 +89,7 @@ export function clearCover<T extends CoverEditable>(copy: T): T {
  * Takes a local image as the cover: the prepared JPEG becomes both the cover address and the
  * cached copy. On failure the previous cover stays and the error shows under the cover actions.
  */
-export async function applyCoverFile(
-  file: Blob,
-  update: (change: CoverChange) => void,
-  read: (file: Blob) => Promise<string> = readCoverFile,
-): Promise<void> {
+export async function applyCoverFile(file: Blob, update: (change: CoverChange) => void, read: (file: Blob) => Promise<string> = readCoverFile): Promise<void> {
   update((copy) => ({ ...copy, coverError: undefined }));
   let prepared: string;
   try {

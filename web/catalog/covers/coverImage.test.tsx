@@ -3,8 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { CoverAssetUrlContext, CoverImage, coverCandidates } from "./coverImage";
 import type { CoverAssetUrl, CoverSourceFields } from "./coverImage";
 
-const assetUrl: CoverAssetUrl = (id, token, version) =>
-  `https://server.test/covers/${id}/${token}${version === undefined ? "" : `?v=${version}`}`;
+const assetUrl: CoverAssetUrl = (id, token, version) => `https://server.test/covers/${id}/${token}${version === undefined ? "" : `?v=${version}`}`;
 
 const full: CoverSourceFields = {
   cachedCoverDataUrl: "data:image/jpeg;base64,CACHED",
@@ -19,13 +18,21 @@ afterEach(cleanup);
 
 describe("coverCandidates", () => {
   test.each<[string, CoverSourceFields, string[]]>([
-    ["every source in order", full, [
-      "data:image/jpeg;base64,CACHED",
-      "https://server.test/covers/a1/t1?v=2024-05-01T10:00:00.000Z",
-      "https://covers.test/front.jpg",
-      "https://covers.test/source.jpg",
-    ]],
-    ["trimmed, empty and repeated values skipped", { cachedCoverDataUrl: "  ", coverUrl: " https://c.test/x.jpg ", coverSourceUrl: "https://c.test/x.jpg" }, ["https://c.test/x.jpg"]],
+    [
+      "every source in order",
+      full,
+      [
+        "data:image/jpeg;base64,CACHED",
+        "https://server.test/covers/a1/t1?v=2024-05-01T10:00:00.000Z",
+        "https://covers.test/front.jpg",
+        "https://covers.test/source.jpg",
+      ],
+    ],
+    [
+      "trimmed, empty and repeated values skipped",
+      { cachedCoverDataUrl: "  ", coverUrl: " https://c.test/x.jpg ", coverSourceUrl: "https://c.test/x.jpg" },
+      ["https://c.test/x.jpg"],
+    ],
     ["an asset id without its token is no source", { coverAssetId: "a1", coverUrl: "https://c.test/x.jpg" }, ["https://c.test/x.jpg"]],
     ["nothing at all", {}, []],
     ["values that are no text", { coverUrl: 42, coverSourceUrl: null } as unknown as CoverSourceFields, []],

@@ -8,9 +8,7 @@ import { presentAddress } from "./coverPipeline";
 export type CoverAssetUrl = (assetId: string, assetToken: string, version?: string) => string;
 
 /** The fields a cover is found through; any record that carries them can be shown. */
-export type CoverSourceFields = Partial<
-  Pick<Book, "cachedCoverDataUrl" | "coverAssetId" | "coverAssetToken" | "coverUrl" | "coverSourceUrl" | "updatedAt">
->;
+export type CoverSourceFields = Partial<Pick<Book, "cachedCoverDataUrl" | "coverAssetId" | "coverAssetToken" | "coverUrl" | "coverSourceUrl" | "updatedAt">>;
 
 /**
  * Where archived covers are served from. The frame provides the API client's `coverAssetUrl`;

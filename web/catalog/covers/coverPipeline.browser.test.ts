@@ -8,10 +8,7 @@ import { chromium } from "playwright-core";
 import type { Browser, Page } from "playwright-core";
 
 const chromiumPath = "/usr/bin/chromium";
-const onePixelPng = Buffer.from(
-  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==",
-  "base64",
-);
+const onePixelPng = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==", "base64");
 
 function listen(server: Server): Promise<string> {
   return new Promise((resolve) => {

@@ -1,10 +1,4 @@
-import {
-  coverMaxFileBytes,
-  coverTargetSize,
-  fetchCoverAsDataUrl,
-  isWebAddress,
-  readCoverFile,
-} from "./coverPipeline";
+import { coverMaxFileBytes, coverTargetSize, fetchCoverAsDataUrl, isWebAddress, readCoverFile } from "./coverPipeline";
 
 const prepared = "data:image/jpeg;base64,PREPARED";
 const prepare = async () => prepared;
@@ -55,7 +49,8 @@ describe("readCoverFile", () => {
 
 describe("fetchCoverAsDataUrl", () => {
   const requests: [string, RequestInit | undefined][] = [];
-  const serve = (response: Response | Error): typeof fetch =>
+  const serve =
+    (response: Response | Error): typeof fetch =>
     async (input, init) => {
       requests.push([String(input), init]);
       if (response instanceof Error) throw response;

@@ -71,10 +71,7 @@ export async function prepareCoverImage(data: Blob): Promise<string> {
 }
 
 /** Checks a file the reader chose and prepares it; fails with a message for the reader. */
-export async function readCoverFile(
-  file: Blob,
-  prepare: (data: Blob) => Promise<string> = prepareCoverImage,
-): Promise<string> {
+export async function readCoverFile(file: Blob, prepare: (data: Blob) => Promise<string> = prepareCoverImage): Promise<string> {
   if (!file.type.startsWith("image/")) throw new Error(coverNotImageMessage);
   if (file.size > coverMaxFileBytes) throw new Error(coverTooLargeMessage);
   return prepare(file);

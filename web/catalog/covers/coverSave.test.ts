@@ -45,34 +45,104 @@ async function save(
 }
 
 test.each<[string, CoverState, Parameters<typeof save>[1], CoverRecordFields]>([
-  ["web cover, signed out", webCover, {}, {
-    coverUrl: web, coverSourceUrl: web, cachedCoverDataUrl: fetched, coverArchivePending: true,
-  }],
-  ["web cover that cannot be fetched, signed out", webCover, { fetchable: false }, {
-    coverUrl: web, coverSourceUrl: web, coverArchivePending: true,
-  }],
-  ["web cover, archived", webCover, { token: "tok" }, {
-    coverUrl: web, coverSourceUrl: web, coverAssetId: "asset-1", coverAssetToken: "token-1", cachedCoverDataUrl: fetched,
-  }],
-  ["local image, signed out", localImage, {}, {
-    coverUrl: local, cachedCoverDataUrl: local, coverArchivePending: true,
-  }],
-  ["local image, archived", localImage, { token: "tok" }, {
-    coverSourceUrl: serverSource, coverAssetId: "asset-1", coverAssetToken: "token-1", cachedCoverDataUrl: local,
-  }],
+  [
+    "web cover, signed out",
+    webCover,
+    {},
+    {
+      coverUrl: web,
+      coverSourceUrl: web,
+      cachedCoverDataUrl: fetched,
+      coverArchivePending: true,
+    },
+  ],
+  [
+    "web cover that cannot be fetched, signed out",
+    webCover,
+    { fetchable: false },
+    {
+      coverUrl: web,
+      coverSourceUrl: web,
+      coverArchivePending: true,
+    },
+  ],
+  [
+    "web cover, archived",
+    webCover,
+    { token: "tok" },
+    {
+      coverUrl: web,
+      coverSourceUrl: web,
+      coverAssetId: "asset-1",
+      coverAssetToken: "token-1",
+      cachedCoverDataUrl: fetched,
+    },
+  ],
+  [
+    "local image, signed out",
+    localImage,
+    {},
+    {
+      coverUrl: local,
+      cachedCoverDataUrl: local,
+      coverArchivePending: true,
+    },
+  ],
+  [
+    "local image, archived",
+    localImage,
+    { token: "tok" },
+    {
+      coverSourceUrl: serverSource,
+      coverAssetId: "asset-1",
+      coverAssetToken: "token-1",
+      cachedCoverDataUrl: local,
+    },
+  ],
   ["no cover", edited(clearCover, { ...localImage, coverAssetId: "a", coverAssetToken: "t" }), { token: "tok" }, {}],
-  ["web address refused, cached JPEG accepted", webCover, { token: "tok", refused: [web] }, {
-    coverUrl: web, coverSourceUrl: web, coverAssetId: "asset-2", coverAssetToken: "token-2", cachedCoverDataUrl: fetched,
-  }],
-  ["web address and cached JPEG both refused", webCover, { token: "tok", refused: [web, fetched] }, {
-    coverUrl: web, coverSourceUrl: web, cachedCoverDataUrl: fetched, coverArchivePending: true,
-  }],
-  ["web address refused and nothing cached", webCover, { token: "tok", refused: [web], fetchable: false }, {
-    coverUrl: web, coverSourceUrl: web, coverArchivePending: true,
-  }],
-  ["local image refused", localImage, { token: "tok", refused: [local] }, {
-    coverUrl: local, cachedCoverDataUrl: local, coverArchivePending: true,
-  }],
+  [
+    "web address refused, cached JPEG accepted",
+    webCover,
+    { token: "tok", refused: [web] },
+    {
+      coverUrl: web,
+      coverSourceUrl: web,
+      coverAssetId: "asset-2",
+      coverAssetToken: "token-2",
+      cachedCoverDataUrl: fetched,
+    },
+  ],
+  [
+    "web address and cached JPEG both refused",
+    webCover,
+    { token: "tok", refused: [web, fetched] },
+    {
+      coverUrl: web,
+      coverSourceUrl: web,
+      cachedCoverDataUrl: fetched,
+      coverArchivePending: true,
+    },
+  ],
+  [
+    "web address refused and nothing cached",
+    webCover,
+    { token: "tok", refused: [web], fetchable: false },
+    {
+      coverUrl: web,
+      coverSourceUrl: web,
+      coverArchivePending: true,
+    },
+  ],
+  [
+    "local image refused",
+    localImage,
+    { token: "tok", refused: [local] },
+    {
+      coverUrl: local,
+      cachedCoverDataUrl: local,
+      coverArchivePending: true,
+    },
+  ],
 ])("%s", async (_name, cover, options, expected) => {
   const { fields } = await save(cover, options);
   expect(fields).toStrictEqual(expected);
@@ -85,7 +155,12 @@ test("the archive requests of a refused web cover go to the web address, then to
 
 describe("the local copy", () => {
   const archivedWeb: CoverState = deepFreeze({
-    ...coverStateOf(), coverUrl: web, coverSourceUrl: web, coverAssetId: "a1", coverAssetToken: "t1", cachedCoverDataUrl: local,
+    ...coverStateOf(),
+    coverUrl: web,
+    coverSourceUrl: web,
+    coverAssetId: "a1",
+    coverAssetToken: "t1",
+    cachedCoverDataUrl: local,
   });
 
   test.each<[string, CoverState, { coverUrl?: string } | undefined, string[]]>([

@@ -21,10 +21,7 @@ export interface CoverSaveServices {
   fetchCover?: (address: string) => Promise<string | undefined>;
 }
 
-export type CoverRecordFields = Pick<
-  Book,
-  "coverUrl" | "coverAssetId" | "coverAssetToken" | "coverSourceUrl" | "coverArchivePending" | "cachedCoverDataUrl"
->;
+export type CoverRecordFields = Pick<Book, "coverUrl" | "coverAssetId" | "coverAssetToken" | "coverSourceUrl" | "coverArchivePending" | "cachedCoverDataUrl">;
 
 /** An archive answer without its asset id and token is no archived copy; a refusal never stops the save. */
 async function tryArchive(archiveCover: ArchiveCover, address: string): Promise<ArchivedCover | undefined> {

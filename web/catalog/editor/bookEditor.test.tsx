@@ -14,9 +14,7 @@ function renderEditor(props: Partial<BookEditorProps> = {}) {
   let next = 0;
   const onSave = vi.fn<(book: Book) => Promise<void>>(async () => undefined);
   const onClose = vi.fn();
-  const view = render(
-    <BookEditor onSave={onSave} onClose={onClose} clock={clock} newId={() => `id-${++next}`} {...props} />,
-  );
+  const view = render(<BookEditor onSave={onSave} onClose={onClose} clock={clock} newId={() => `id-${++next}`} {...props} />);
   return { onSave: (props.onSave as typeof onSave) ?? onSave, onClose: (props.onClose as typeof onClose) ?? onClose, ...view };
 }
 
@@ -138,10 +136,7 @@ describe("keyboard and backdrop", () => {
 
 describe("saving", () => {
   test("a rejected save keeps the dialog and its fields, shows the failure, and a retry keeps the id", async () => {
-    const onSave = vi
-      .fn<(book: Book) => Promise<void>>()
-      .mockRejectedValueOnce(new Error("Disk full"))
-      .mockResolvedValueOnce(undefined);
+    const onSave = vi.fn<(book: Book) => Promise<void>>().mockRejectedValueOnce(new Error("Disk full")).mockResolvedValueOnce(undefined);
     const { onClose } = renderEditor({ onSave });
     fillRequired();
     fireEvent.click(saveButton());
@@ -195,9 +190,7 @@ describe("saving", () => {
     const opened = makeBook({ id: "b1" });
     const { onSave, rerender } = renderEditor({ book: opened });
     const loans = [{ id: "l", borrower: "Kim", loanedAt: "2025-01-01", createdAt: "x", updatedAt: "x" }];
-    rerender(
-      <BookEditor book={{ ...opened, loans }} onSave={onSave} onClose={() => undefined} clock={clock} newId={() => "n"} />,
-    );
+    rerender(<BookEditor book={{ ...opened, loans }} onSave={onSave} onClose={() => undefined} clock={clock} newId={() => "n"} />);
     fireEvent.click(saveButton());
     await waitFor(() => expect(onSave).toHaveBeenCalledOnce());
     expect(onSave.mock.calls[0][0].loans).toEqual(loans);
@@ -268,10 +261,7 @@ describe("reading history", () => {
 });
 
 describe("shelves", () => {
-  const shelves: Shelf[] = [
-    makeShelf({ id: "fav", name: "Favourites", order: 0 }),
-    makeShelf({ id: "smart", name: "Long reads", order: 1, kind: "smart" }),
-  ];
+  const shelves: Shelf[] = [makeShelf({ id: "fav", name: "Favourites", order: 0 }), makeShelf({ id: "smart", name: "Long reads", order: 1, kind: "smart" })];
 
   test("lists manual shelves only; typing an existing shelf's name in another case ticks it and creates none", () => {
     const onCreateShelf = vi.fn();

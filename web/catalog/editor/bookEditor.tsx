@@ -79,10 +79,7 @@ function withStoredValue(values: readonly string[], current: string): string[] {
 const sameLabel = (value: string): [string, string] => [value, value];
 const ratingTexts = ratingChoices.map(String);
 /** A stored rating the choices do not hold (3.7) shows as its number. */
-const ratingOption = (rating: string): [string, string] => [
-  rating,
-  ratingTexts.includes(rating) ? ratingLabel(Number(rating)) : `${rating} ★`,
-];
+const ratingOption = (rating: string): [string, string] => [rating, ratingTexts.includes(rating) ? ratingLabel(Number(rating)) : `${rating} ★`];
 
 function sessionTitle(session: ReadingSession, index: number): string {
   if (!session.finishedAt) return "Currently reading";
@@ -228,12 +225,7 @@ export function BookEditor({
   const errorOf = (field: string) => (problem?.field === field ? problem.message : undefined);
   const described = (field: string, hint?: string) => fieldDescription(fieldId(field), { hint, error: errorOf(field) });
 
-  const textInput = (
-    field: DraftTextField,
-    label: string,
-    attributes: InputHTMLAttributes<HTMLInputElement> = {},
-    hint?: string,
-  ) => (
+  const textInput = (field: DraftTextField, label: string, attributes: InputHTMLAttributes<HTMLInputElement> = {}, hint?: string) => (
     <Field id={fieldId(field)} label={label} hint={hint} error={errorOf(field)} wide={hint !== undefined}>
       <input
         id={fieldId(field)}
@@ -247,13 +239,7 @@ export function BookEditor({
     </Field>
   );
 
-  const sessionInput = (
-    index: number,
-    field: SessionField,
-    label: string,
-    attributes: InputHTMLAttributes<HTMLInputElement>,
-    wide = false,
-  ) => {
+  const sessionInput = (index: number, field: SessionField, label: string, attributes: InputHTMLAttributes<HTMLInputElement>, wide = false) => {
     const name = `session-${index}-${field}`;
     const id = fieldId(name);
     return (
@@ -294,264 +280,258 @@ export function BookEditor({
 
   return (
     <Dialog
-        as="form"
-        className="book-editor-modal"
-        labelledBy={headingId}
-        eyebrow={isNew ? "Add to library" : "Edit library item"}
-        title={isNew ? "New book" : (stored?.title ?? "")}
-        onDismiss={close}
-        busy={saving}
-        noValidate
-        onSubmit={submit}
-        onKeyDown={submitOnEnter}
-      >
-        <CatalogLookupSlot {...catalogTools} initialQuery={lookupQuery} autoSearch={autoLookupIsbn} />
+      as="form"
+      className="book-editor-modal"
+      labelledBy={headingId}
+      eyebrow={isNew ? "Add to library" : "Edit library item"}
+      title={isNew ? "New book" : (stored?.title ?? "")}
+      onDismiss={close}
+      busy={saving}
+      noValidate
+      onSubmit={submit}
+      onKeyDown={submitOnEnter}
+    >
+      <CatalogLookupSlot {...catalogTools} initialQuery={lookupQuery} autoSearch={autoLookupIsbn} />
 
-        <section className="editor-section">
-          <div className="editor-section-header">
-            <h3>Book details</h3>
-          </div>
-          <div className="form-grid">
-            {textInput("title", "Title", { required: true, autoFocus: true })}
-            {textInput("author", "Primary author", { required: true })}
-            <div className="field wide">
-              <span className="field-label">Additional authors</span>
-              <small className="field-hint">Add co-authors, editors, or other credited authors one at a time.</small>
-              <div className="author-rows">
-                {draft.additionalAuthors.map((name, index) => (
-                  <div className="author-row" key={index}>
-                    <input
-                      type="text"
-                      value={name}
-                      placeholder={`Additional author ${index + 1}`}
-                      aria-label={`Additional author ${index + 1}`}
-                      onChange={(event) => {
-                        const value = event.target.value;
-                        change((current) => setAuthorRow(current, index, value));
-                      }}
-                    />
-                    <button
-                      type="button"
-                      className="icon-button danger"
-                      aria-label={`Remove additional author ${index + 1}`}
-                      onClick={() => change((current) => removeAuthorRow(current, index))}
-                    >
-                      <Trash2 aria-hidden="true" />
-                    </button>
-                  </div>
-                ))}
-              </div>
-              <div className="inline-actions">
-                <button type="button" className="button secondary compact" onClick={() => change(addAuthorRow)}>
-                  <Plus aria-hidden="true" />
-                  Add author
-                </button>
-              </div>
-            </div>
-            {textInput("series", "Series", { placeholder: "Series name" })}
-            {textInput("seriesVolume", "Volume", { placeholder: "Book or volume number" })}
-            {textInput("isbn", "ISBN")}
-            {/* Text boxes, not number inputs: a number input hands over nothing for text it cannot read,
-                so "320 pages" would be saved as no pages instead of being refused. */}
-            {textInput("publicationYear", "Publication year", { inputMode: "numeric" })}
-            {textInput("pages", "Pages", { inputMode: "numeric" })}
-            {textInput("publisher", "Publisher")}
-            {textInput("language", "Language", { placeholder: "eng" })}
-            {choice("format", "Format", [["", "Not set"], ...withStoredValue(bookFormats, draft.format).map(sameLabel)])}
-            {textInput("genre", "Genre", { placeholder: "Science Fiction" })}
-            {textInput(
-              "tags",
-              "Tags",
-              { placeholder: "signed, first edition, comfort read" },
-              "Separate tags with commas. Shelves are managed separately below.",
-            )}
-            <div className="field wide">
-              <EditorCoverSlot
-                draft={draft}
-                updatedAt={stored?.updatedAt}
-                onChange={change}
-                catalogCoversAction={<CatalogCoversActionSlot {...catalogTools} />}
-              />
-            </div>
-            {textArea("description", "Book description", 5, "Publisher or catalog description…")}
-          </div>
-        </section>
-
-        <section className="editor-section">
-          <div className="editor-section-header">
-            <h3>Your library &amp; reading</h3>
-          </div>
-          <div className="form-grid">
-            {choice(
-              "status",
-              "Status",
-              withStoredValue(statusValues, draft.status).map((status) => [status, statusLabelOf(status)]),
-            )}
-            {choice(
-              "condition",
-              "Condition",
-              [["", "Not set"], ...withStoredValue(bookConditions, draft.condition).map(sameLabel)],
-              "Your own assessment; catalog lookups never change it.",
-            )}
-            {choice("rating", "Rating", [["", "Unrated"], ...withStoredValue(ratingTexts, draft.rating).map(ratingOption)])}
-            <div className="field">
-              <label className="check-row">
-                <input
-                  type="checkbox"
-                  checked={draft.owned}
-                  onChange={(event) => {
-                    const owned = event.target.checked;
-                    change((current) => setOwned(current, owned));
-                  }}
-                />
-                I own this edition
-              </label>
-            </div>
-
-            <div className="field wide">
-              <span className="field-label">Shelves</span>
-              <small className="field-hint">A book can be on as many shelves as you like while keeping one main status.</small>
-              {manualShelves.length === 0 ? (
-                <p className="field-hint">
-                  No regular shelves yet. Smart shelves are filled automatically and do not need to be assigned here.
-                </p>
-              ) : (
-                <div className="check-list">
-                  {manualShelves.map((shelf) => (
-                    <label className="check-row" key={shelf.id}>
-                      <input
-                        type="checkbox"
-                        checked={draft.shelfIds.includes(shelf.id)}
-                        onChange={() => change((current) => toggleShelf(current, shelf.id))}
-                      />
-                      {shelf.name}
-                    </label>
-                  ))}
-                </div>
-              )}
-              {onCreateShelf && (
-                <div className="new-shelf-row">
+      <section className="editor-section">
+        <div className="editor-section-header">
+          <h3>Book details</h3>
+        </div>
+        <div className="form-grid">
+          {textInput("title", "Title", { required: true, autoFocus: true })}
+          {textInput("author", "Primary author", { required: true })}
+          <div className="field wide">
+            <span className="field-label">Additional authors</span>
+            <small className="field-hint">Add co-authors, editors, or other credited authors one at a time.</small>
+            <div className="author-rows">
+              {draft.additionalAuthors.map((name, index) => (
+                <div className="author-row" key={index}>
                   <input
                     type="text"
-                    placeholder="New regular shelf"
-                    aria-label="New regular shelf"
-                    value={newShelfName}
-                    onChange={(event) => setNewShelfName(event.target.value)}
-                    onKeyDown={(event) => {
-                      if (event.key !== "Enter") return;
-                      event.preventDefault();
-                      void createShelf();
+                    value={name}
+                    placeholder={`Additional author ${index + 1}`}
+                    aria-label={`Additional author ${index + 1}`}
+                    onChange={(event) => {
+                      const value = event.target.value;
+                      change((current) => setAuthorRow(current, index, value));
                     }}
                   />
                   <button
                     type="button"
-                    className="button secondary compact"
-                    disabled={creatingShelf || newShelfName.trim() === ""}
-                    onClick={() => void createShelf()}
+                    className="icon-button danger"
+                    aria-label={`Remove additional author ${index + 1}`}
+                    onClick={() => change((current) => removeAuthorRow(current, index))}
                   >
-                    <Plus aria-hidden="true" />
-                    Add shelf
+                    <Trash2 aria-hidden="true" />
                   </button>
                 </div>
-              )}
-              {shelfError && (
-                <p className="inline-error" role="alert">
-                  {shelfError}
-                </p>
-              )}
+              ))}
             </div>
+            <div className="inline-actions">
+              <button type="button" className="button secondary compact" onClick={() => change(addAuthorRow)}>
+                <Plus aria-hidden="true" />
+                Add author
+              </button>
+            </div>
+          </div>
+          {textInput("series", "Series", { placeholder: "Series name" })}
+          {textInput("seriesVolume", "Volume", { placeholder: "Book or volume number" })}
+          {textInput("isbn", "ISBN")}
+          {/* Text boxes, not number inputs: a number input hands over nothing for text it cannot read,
+                so "320 pages" would be saved as no pages instead of being refused. */}
+          {textInput("publicationYear", "Publication year", { inputMode: "numeric" })}
+          {textInput("pages", "Pages", { inputMode: "numeric" })}
+          {textInput("publisher", "Publisher")}
+          {textInput("language", "Language", { placeholder: "eng" })}
+          {choice("format", "Format", [["", "Not set"], ...withStoredValue(bookFormats, draft.format).map(sameLabel)])}
+          {textInput("genre", "Genre", { placeholder: "Science Fiction" })}
+          {textInput(
+            "tags",
+            "Tags",
+            { placeholder: "signed, first edition, comfort read" },
+            "Separate tags with commas. Shelves are managed separately below.",
+          )}
+          <div className="field wide">
+            <EditorCoverSlot
+              draft={draft}
+              updatedAt={stored?.updatedAt}
+              onChange={change}
+              catalogCoversAction={<CatalogCoversActionSlot {...catalogTools} />}
+            />
+          </div>
+          {textArea("description", "Book description", 5, "Publisher or catalog description…")}
+        </div>
+      </section>
 
-            <div className="field wide">
-              <div className="editor-section-header">
-                <div>
-                  <span className="field-label">Reading history &amp; progress</span>
-                  <p>Track starts, finishes, rereads, and your current page.</p>
-                </div>
-                <div className="inline-actions">
-                  <button type="button" className="button secondary compact" onClick={() => addSession("start")}>
-                    Start reading
-                  </button>
-                  <button type="button" className="button secondary compact" onClick={() => addSession("past")}>
-                    Add past read
-                  </button>
-                </div>
+      <section className="editor-section">
+        <div className="editor-section-header">
+          <h3>Your library &amp; reading</h3>
+        </div>
+        <div className="form-grid">
+          {choice(
+            "status",
+            "Status",
+            withStoredValue(statusValues, draft.status).map((status) => [status, statusLabelOf(status)]),
+          )}
+          {choice(
+            "condition",
+            "Condition",
+            [["", "Not set"], ...withStoredValue(bookConditions, draft.condition).map(sameLabel)],
+            "Your own assessment; catalog lookups never change it.",
+          )}
+          {choice("rating", "Rating", [["", "Unrated"], ...withStoredValue(ratingTexts, draft.rating).map(ratingOption)])}
+          <div className="field">
+            <label className="check-row">
+              <input
+                type="checkbox"
+                checked={draft.owned}
+                onChange={(event) => {
+                  const owned = event.target.checked;
+                  change((current) => setOwned(current, owned));
+                }}
+              />
+              I own this edition
+            </label>
+          </div>
+
+          <div className="field wide">
+            <span className="field-label">Shelves</span>
+            <small className="field-hint">A book can be on as many shelves as you like while keeping one main status.</small>
+            {manualShelves.length === 0 ? (
+              <p className="field-hint">No regular shelves yet. Smart shelves are filled automatically and do not need to be assigned here.</p>
+            ) : (
+              <div className="check-list">
+                {manualShelves.map((shelf) => (
+                  <label className="check-row" key={shelf.id}>
+                    <input type="checkbox" checked={draft.shelfIds.includes(shelf.id)} onChange={() => change((current) => toggleShelf(current, shelf.id))} />
+                    {shelf.name}
+                  </label>
+                ))}
               </div>
-              {draft.readingSessions.length === 0 ? (
-                <p className="field-hint">No reading sessions recorded yet.</p>
-              ) : (
-                <div className="session-list">
-                  {draft.readingSessions.map((session, index) => {
-                    const title = sessionTitle(session, index);
-                    const percent = progressPercent(session, pages);
-                    return (
-                      <div
-                        className={`session-row ${session.finishedAt ? "completed" : "active"}`}
-                        key={`${session.id}-${index}`}
-                        role="group"
-                        aria-label={title}
-                      >
-                        <div className="session-row-header">
-                          <div>
-                            <strong>{title}</strong>
-                            <small>{session.finishedAt ? "Completed reading session" : "Reading in progress"}</small>
-                          </div>
-                          <div className="inline-actions">
-                            {percent !== undefined && <span className="chip">{percent}%</span>}
-                            <button
-                              type="button"
-                              className="icon-button danger"
-                              aria-label={`Remove ${title.toLowerCase()}`}
-                              onClick={() => change((current) => removeReadingSession(current, index))}
-                            >
-                              <Trash2 aria-hidden="true" />
-                            </button>
-                          </div>
+            )}
+            {onCreateShelf && (
+              <div className="new-shelf-row">
+                <input
+                  type="text"
+                  placeholder="New regular shelf"
+                  aria-label="New regular shelf"
+                  value={newShelfName}
+                  onChange={(event) => setNewShelfName(event.target.value)}
+                  onKeyDown={(event) => {
+                    if (event.key !== "Enter") return;
+                    event.preventDefault();
+                    void createShelf();
+                  }}
+                />
+                <button
+                  type="button"
+                  className="button secondary compact"
+                  disabled={creatingShelf || newShelfName.trim() === ""}
+                  onClick={() => void createShelf()}
+                >
+                  <Plus aria-hidden="true" />
+                  Add shelf
+                </button>
+              </div>
+            )}
+            {shelfError && (
+              <p className="inline-error" role="alert">
+                {shelfError}
+              </p>
+            )}
+          </div>
+
+          <div className="field wide">
+            <div className="editor-section-header">
+              <div>
+                <span className="field-label">Reading history &amp; progress</span>
+                <p>Track starts, finishes, rereads, and your current page.</p>
+              </div>
+              <div className="inline-actions">
+                <button type="button" className="button secondary compact" onClick={() => addSession("start")}>
+                  Start reading
+                </button>
+                <button type="button" className="button secondary compact" onClick={() => addSession("past")}>
+                  Add past read
+                </button>
+              </div>
+            </div>
+            {draft.readingSessions.length === 0 ? (
+              <p className="field-hint">No reading sessions recorded yet.</p>
+            ) : (
+              <div className="session-list">
+                {draft.readingSessions.map((session, index) => {
+                  const title = sessionTitle(session, index);
+                  const percent = progressPercent(session, pages);
+                  return (
+                    <div
+                      className={`session-row ${session.finishedAt ? "completed" : "active"}`}
+                      key={`${session.id}-${index}`}
+                      role="group"
+                      aria-label={title}
+                    >
+                      <div className="session-row-header">
+                        <div>
+                          <strong>{title}</strong>
+                          <small>{session.finishedAt ? "Completed reading session" : "Reading in progress"}</small>
                         </div>
-                        {percent !== undefined && (
-                          <div className="session-progress">
-                            <div className="progress">
-                              <span className="progress-fill" style={{ width: `${percent}%` }} />
-                            </div>
-                            <small>
-                              {(session.progressPages ?? 0).toLocaleString()} of {(pages ?? 0).toLocaleString()} pages
-                            </small>
-                          </div>
-                        )}
-                        <div className="session-fields">
-                          {sessionInput(index, "startedAt", "Started", { type: "date" })}
-                          {sessionInput(index, "finishedAt", "Finished", { type: "date" })}
-                          {/* A text box like "Pages": a number input would hand over nothing for "80 pages". */}
-                          {sessionInput(index, "progressPages", "Current page", {
-                            inputMode: "numeric",
-                            placeholder: pages !== undefined ? `of ${pages}` : "Page",
-                          })}
-                          {sessionInput(index, "notes", "Session note", { placeholder: "Optional note about this read" }, true)}
+                        <div className="inline-actions">
+                          {percent !== undefined && <span className="chip">{percent}%</span>}
+                          <button
+                            type="button"
+                            className="icon-button danger"
+                            aria-label={`Remove ${title.toLowerCase()}`}
+                            onClick={() => change((current) => removeReadingSession(current, index))}
+                          >
+                            <Trash2 aria-hidden="true" />
+                          </button>
                         </div>
                       </div>
-                    );
-                  })}
-                </div>
-              )}
-            </div>
-
-            {textArea("review", "Your review", 5, "Your thoughts on the book…")}
-            {textArea("notes", "Private notes", 4, "Edition notes, reminders, quotes to revisit…")}
+                      {percent !== undefined && (
+                        <div className="session-progress">
+                          <div className="progress">
+                            <span className="progress-fill" style={{ width: `${percent}%` }} />
+                          </div>
+                          <small>
+                            {(session.progressPages ?? 0).toLocaleString()} of {(pages ?? 0).toLocaleString()} pages
+                          </small>
+                        </div>
+                      )}
+                      <div className="session-fields">
+                        {sessionInput(index, "startedAt", "Started", { type: "date" })}
+                        {sessionInput(index, "finishedAt", "Finished", { type: "date" })}
+                        {/* A text box like "Pages": a number input would hand over nothing for "80 pages". */}
+                        {sessionInput(index, "progressPages", "Current page", {
+                          inputMode: "numeric",
+                          placeholder: pages !== undefined ? `of ${pages}` : "Page",
+                        })}
+                        {sessionInput(index, "notes", "Session note", { placeholder: "Optional note about this read" }, true)}
+                      </div>
+                    </div>
+                  );
+                })}
+              </div>
+            )}
           </div>
-        </section>
 
-        {saveError && (
-          <p className="form-error" role="alert">
-            {saveError}
-          </p>
-        )}
-        <div className="modal-footer">
-          <button type="button" className="button secondary" onClick={close} disabled={saving}>
-            Cancel
-          </button>
-          <button type="submit" className="button primary" disabled={!canSave}>
-            {saving ? "Saving…" : "Save book"}
-          </button>
+          {textArea("review", "Your review", 5, "Your thoughts on the book…")}
+          {textArea("notes", "Private notes", 4, "Edition notes, reminders, quotes to revisit…")}
         </div>
+      </section>
+
+      {saveError && (
+        <p className="form-error" role="alert">
+          {saveError}
+        </p>
+      )}
+      <div className="modal-footer">
+        <button type="button" className="button secondary" onClick={close} disabled={saving}>
+          Cancel
+        </button>
+        <button type="submit" className="button primary" disabled={!canSave}>
+          {saving ? "Saving…" : "Save book"}
+        </button>
+      </div>
     </Dialog>
   );
 }

@@ -18,8 +18,22 @@ import { deepFreeze } from "../../test/deepFreeze";
 
 const now = "2025-06-01T10:00:00.000Z";
 const allSources = Object.fromEntries(
-  ["title", "author", "additionalAuthors", "series", "seriesVolume", "isbn", "publicationYear", "pages", "publisher",
-    "language", "format", "genre", "description", "coverUrl"].map((key) => [key, "openlibrary"]),
+  [
+    "title",
+    "author",
+    "additionalAuthors",
+    "series",
+    "seriesVolume",
+    "isbn",
+    "publicationYear",
+    "pages",
+    "publisher",
+    "language",
+    "format",
+    "genre",
+    "description",
+    "coverUrl",
+  ].map((key) => [key, "openlibrary"]),
 );
 const sourcedDraft = (fields: Partial<BookDraft> = {}) =>
   deepFreeze({
@@ -102,7 +116,11 @@ describe("form constraints", () => {
     ["a fractional page count", { pages: "12.5" }, "pages"],
     ["a negative page count", { pages: "-1" }, "pages"],
     ["a current page within pages", { pages: "100", readingSessions: [{ id: "s", progressPages: 100, createdAt: "x", updatedAt: "x" }] }, undefined],
-    ["a current page beyond pages", { pages: "99", readingSessions: [{ id: "s", progressPages: 100, createdAt: "x", updatedAt: "x" }] }, "session-0-progressPages"],
+    [
+      "a current page beyond pages",
+      { pages: "99", readingSessions: [{ id: "s", progressPages: 100, createdAt: "x", updatedAt: "x" }] },
+      "session-0-progressPages",
+    ],
     ["a negative current page", { readingSessions: [{ id: "s", progressPages: -3, createdAt: "x", updatedAt: "x" }] }, "session-0-progressPages"],
     ["a blank title", { title: " " }, "title"],
     ["a page count with blanks around it", { pages: " 320 " }, undefined],

@@ -72,8 +72,7 @@ export type DraftChange = (draft: BookDraft) => BookDraft;
 const textOf = (value: unknown): string => (typeof value === "string" ? value : "");
 const optionalTextOf = (value: unknown): string | undefined => (typeof value === "string" && value ? value : undefined);
 const numberTextOf = (value: unknown): string => (typeof value === "number" && Number.isFinite(value) ? String(value) : "");
-const textsOf = (value: unknown): string[] =>
-  Array.isArray(value) ? value.filter((entry): entry is string => typeof entry === "string") : [];
+const textsOf = (value: unknown): string[] => (Array.isArray(value) ? value.filter((entry): entry is string => typeof entry === "string") : []);
 function sourcesOf(value: unknown): Record<string, string> {
   if (!isPlainObject(value)) return {};
   return Object.fromEntries(Object.entries(value).filter((entry): entry is [string, string] => typeof entry[1] === "string"));
@@ -203,21 +202,24 @@ export function setOwned(draft: BookDraft, owned: boolean): BookDraft {
   return { ...draft, owned };
 }
 
-const withAuthors = (draft: BookDraft, additionalAuthors: string[]) =>
-  clearFieldSource({ ...draft, additionalAuthors }, "additionalAuthors");
+const withAuthors = (draft: BookDraft, additionalAuthors: string[]) => clearFieldSource({ ...draft, additionalAuthors }, "additionalAuthors");
 
 export const addAuthorRow = (draft: BookDraft) => withAuthors(draft, [...draft.additionalAuthors, ""]);
 
 export const setAuthorRow = (draft: BookDraft, index: number, name: string) =>
-  withAuthors(draft, draft.additionalAuthors.map((row, at) => (at === index ? name : row)));
+  withAuthors(
+    draft,
+    draft.additionalAuthors.map((row, at) => (at === index ? name : row)),
+  );
 
 export const removeAuthorRow = (draft: BookDraft, index: number) =>
-  withAuthors(draft, draft.additionalAuthors.filter((_, at) => at !== index));
+  withAuthors(
+    draft,
+    draft.additionalAuthors.filter((_, at) => at !== index),
+  );
 
 export function toggleShelf(draft: BookDraft, shelfId: string): BookDraft {
-  const shelfIds = draft.shelfIds.includes(shelfId)
-    ? draft.shelfIds.filter((id) => id !== shelfId)
-    : [...draft.shelfIds, shelfId];
+  const shelfIds = draft.shelfIds.includes(shelfId) ? draft.shelfIds.filter((id) => id !== shelfId) : [...draft.shelfIds, shelfId];
   return { ...draft, shelfIds };
 }
 
@@ -226,11 +228,7 @@ export function tickShelf(draft: BookDraft, shelfId: string): BookDraft {
 }
 
 /** "Start reading" opens a session today; "Add past read" records one finished today. Both set the status. */
-export function addReadingSession(
-  draft: BookDraft,
-  kind: "start" | "past",
-  stamp: { id: string; today: string; now: string },
-): BookDraft {
+export function addReadingSession(draft: BookDraft, kind: "start" | "past", stamp: { id: string; today: string; now: string }): BookDraft {
   const dates = kind === "start" ? { startedAt: stamp.today } : { finishedAt: stamp.today };
   const session: ReadingSession = { id: stamp.id, ...dates, createdAt: stamp.now, updatedAt: stamp.now };
   return {

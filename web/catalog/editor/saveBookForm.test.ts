@@ -142,11 +142,7 @@ describe("reading sessions", () => {
     [12.6, 13],
     [250, 250],
   ])("a current page of %s is stored as %s", (page, stored) => {
-    const record = saveBookForm(
-      draftOf(undefined, { title: "T", author: "A", readingSessions: [session({ progressPages: page })] }),
-      undefined,
-      now,
-    );
+    const record = saveBookForm(draftOf(undefined, { title: "T", author: "A", readingSessions: [session({ progressPages: page })] }), undefined, now);
     expect(record.readingSessions![0].progressPages).toBe(stored);
     expect(Object.hasOwn(record.readingSessions![0], "progressPages")).toBe(stored !== undefined);
   });
@@ -202,7 +198,11 @@ describe("series at save", () => {
     metadataSources: { series: "hardcover", seriesVolume: "hardcover", title: "openlibrary" },
   });
   const saveWithSeries = (...texts: string[]) =>
-    saveBookForm(texts.reduce((draft, text) => editField(draft, "series", text), draftOf(stored)), stored, now);
+    saveBookForm(
+      texts.reduce((draft, text) => editField(draft, "series", text), draftOf(stored)),
+      stored,
+      now,
+    );
 
   test.each([
     ["only case and punctuation changed", ["the expanse!"]],

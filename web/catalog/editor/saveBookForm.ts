@@ -6,10 +6,7 @@ import type { BookDraft, EditorCoverState } from "./bookEditorDraft";
 import { inReadingOrder, plainTextOrder } from "../../data/records/records";
 
 /** The six cover fields of a saved record. */
-export type CoverRecordFields = Pick<
-  Book,
-  "coverUrl" | "coverAssetId" | "coverAssetToken" | "coverSourceUrl" | "coverArchivePending" | "cachedCoverDataUrl"
->;
+export type CoverRecordFields = Pick<Book, "coverUrl" | "coverAssetId" | "coverAssetToken" | "coverSourceUrl" | "coverArchivePending" | "cachedCoverDataUrl">;
 
 /** A session as it is stored: blank dates and notes absent, the current page a whole number of at least 0 or absent. */
 export function cleanSession(session: ReadingSession): ReadingSession {
@@ -104,8 +101,7 @@ function seriesFields(draft: BookDraft) {
 
 /** The fields the editor has no control for, as the stored book holds them. */
 const carriedFields = bookFieldsWhere("editor", "carried");
-const carriedFrom = (stored: Book | undefined): Partial<Book> =>
-  Object.fromEntries(carriedFields.map((field) => [field, stored?.[field]]));
+const carriedFrom = (stored: Book | undefined): Partial<Book> => Object.fromEntries(carriedFields.map((field) => [field, stored?.[field]]));
 
 function withoutAbsent<T extends object>(record: T): T {
   return Object.fromEntries(Object.entries(record).filter(([, value]) => value !== undefined)) as T;
@@ -116,12 +112,7 @@ function withoutAbsent<T extends object>(record: T): T {
  * legacy keys such as `dateRead` are dropped), with the fields the table marks as carried (`loans`,
  * `duplicateIgnoreIds`, `sourceIds`, `dateAdded`, `createdAt`) from the stored book and `updatedAt` = now.
  */
-export function saveBookForm(
-  draft: BookDraft,
-  stored: Book | undefined,
-  now: string,
-  cover: CoverRecordFields = coverFieldsOf(draft),
-): Book {
+export function saveBookForm(draft: BookDraft, stored: Book | undefined, now: string, cover: CoverRecordFields = coverFieldsOf(draft)): Book {
   const readingSessions = inReadingOrder(draft.readingSessions.map(cleanSession));
   const author = draft.author.trim();
   const series = seriesFields(draft);

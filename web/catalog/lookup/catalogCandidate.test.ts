@@ -59,7 +59,14 @@ describe("checking catalogue records", () => {
   });
 
   test("empty and blank texts are missing, so a snapshot's series name stands in for an empty series", () => {
-    const candidate = toCatalogCandidate({ title: "Dune", series: "", seriesVolume: " ", coverUrl: "", isbn: "", seriesMetadata: { name: "Dune Saga", books: [] } });
+    const candidate = toCatalogCandidate({
+      title: "Dune",
+      series: "",
+      seriesVolume: " ",
+      coverUrl: "",
+      isbn: "",
+      seriesMetadata: { name: "Dune Saga", books: [] },
+    });
     for (const key of ["series", "seriesVolume", "coverUrl", "isbn"]) expect(Object.hasOwn(candidate!, key)).toBe(false);
     expect(collectSeriesMemberships(candidate!).map((membership) => membership.name)).toEqual(["Dune Saga"]);
   });

@@ -91,8 +91,7 @@ function numberOf(value: unknown): number | undefined {
   return Number.isFinite(parsed) ? parsed : undefined;
 }
 
-const textsOf = (value: unknown): string[] =>
-  Array.isArray(value) ? value.filter((entry): entry is string => typeof entry === "string") : [];
+const textsOf = (value: unknown): string[] => (Array.isArray(value) ? value.filter((entry): entry is string => typeof entry === "string") : []);
 
 function sourceRefsOf(value: unknown): MetadataSourceRef[] {
   if (!Array.isArray(value)) return [];
@@ -183,9 +182,7 @@ export function catalogFieldsOf(value: unknown): Partial<CatalogCandidate> {
   }
   fields.sourceRefs = Array.isArray(value.sourceRefs) ? sourceRefsOf(value.sourceRefs) : undefined;
   fields.fieldSources = isPlainObject(value.fieldSources) ? fieldSourcesOf(value.fieldSources) : undefined;
-  fields.seriesMemberships = Array.isArray(value.seriesMemberships)
-    ? value.seriesMemberships.flatMap((entry) => toSeriesMembership(entry) ?? [])
-    : undefined;
+  fields.seriesMemberships = Array.isArray(value.seriesMemberships) ? value.seriesMemberships.flatMap((entry) => toSeriesMembership(entry) ?? []) : undefined;
   fields.seriesMetadata = toSeriesMetadata(value.seriesMetadata);
   for (const key of Object.keys(fields)) if (fields[key] === undefined) delete fields[key];
   return fields as Partial<CatalogCandidate>;

@@ -118,7 +118,10 @@ describe("fillBlankFields", () => {
 
 describe("applyCandidate", () => {
   test("a second record fills only what the first left blank but replaces the five references", () => {
-    const first = applyCandidate(draft(), candidate({ title: "Dune", author: "Frank Herbert", workId: "W1", sourceRefs: [{ provider: "openlibrary", workId: "W1" }] }));
+    const first = applyCandidate(
+      draft(),
+      candidate({ title: "Dune", author: "Frank Herbert", workId: "W1", sourceRefs: [{ provider: "openlibrary", workId: "W1" }] }),
+    );
     const second = applyCandidate(first.draft, candidate({ source: "googlebooks", title: "Other", publisher: "Chilton" }));
     expect(second.filled).toEqual(["publisher"]);
     expect(second.draft).toMatchObject({ title: "Dune", publisher: "Chilton", metadataSource: "googlebooks", metadataSourceRefs: [] });
@@ -167,14 +170,21 @@ describe("series memberships", () => {
   });
 
   test("the main series is the match for the own name, else the first collected", () => {
-    expect(primarySeriesMembership(candidate({ seriesMetadata: snapshot("Culture"), seriesMemberships: [{ name: "Culture", volume: "3" }] }))?.volume).toBe("3");
+    expect(primarySeriesMembership(candidate({ seriesMetadata: snapshot("Culture"), seriesMemberships: [{ name: "Culture", volume: "3" }] }))?.volume).toBe(
+      "3",
+    );
     expect(primarySeriesMembership(candidate({ seriesMemberships: [{ name: "Ekumen" }] }))?.name).toBe("Ekumen");
     expect(primarySeriesMembership(candidate())).toBeUndefined();
   });
 
   test.each<[string, SeriesMembership, Partial<CatalogCandidate>, string | undefined]>([
     ["the membership's own snapshot when it lists books", { name: "A", metadata: snapshot("A") }, {}, "s-A"],
-    ["the candidate's snapshot of the same name", { name: "The Culture", metadata: snapshot("The Culture", 0) }, { seriesMetadata: snapshot("the culture") }, "s-the culture"],
+    [
+      "the candidate's snapshot of the same name",
+      { name: "The Culture", metadata: snapshot("The Culture", 0) },
+      { seriesMetadata: snapshot("the culture") },
+      "s-the culture",
+    ],
     ["none when the names differ", { name: "A" }, { seriesMetadata: snapshot("B") }, undefined],
   ])("snapshot: %s", (_rule, membership, fields, id) => {
     expect(seriesSnapshotFor(membership, candidate(fields))?.id).toBe(id);
@@ -187,10 +197,28 @@ describe("applyCandidateSeries", () => {
   const ekumen = candidate({ seriesMemberships: [{ name: "Ekumen" }] });
 
   test.each<[string, Partial<BookDraft>, CatalogCandidate, string[], Partial<BookDraft>]>([
-    ["blank series and volume take both", {}, hainish, ["series", "seriesVolume"], { series: "Hainish Cycle", seriesVolume: "3", seriesMetadata: hainish.seriesMetadata }],
-    ["blank series with volume 2 against volume 3 fills nothing", { seriesVolume: "2", seriesMetadata: old }, hainish, [], { series: "", seriesVolume: "2", seriesMetadata: old }],
+    [
+      "blank series and volume take both",
+      {},
+      hainish,
+      ["series", "seriesVolume"],
+      { series: "Hainish Cycle", seriesVolume: "3", seriesMetadata: hainish.seriesMetadata },
+    ],
+    [
+      "blank series with volume 2 against volume 3 fills nothing",
+      { seriesVolume: "2", seriesMetadata: old },
+      hainish,
+      [],
+      { series: "", seriesVolume: "2", seriesMetadata: old },
+    ],
     ["blank series with the same volume takes the name", { seriesVolume: " 3 " }, hainish, ["series"], { series: "Hainish Cycle", seriesVolume: " 3 " }],
-    ["a matched series fills a blank volume and never renames", { series: "hainish cycle" }, hainish, ["seriesVolume"], { series: "hainish cycle", seriesVolume: "3" }],
+    [
+      "a matched series fills a blank volume and never renames",
+      { series: "hainish cycle" },
+      hainish,
+      ["seriesVolume"],
+      { series: "hainish cycle", seriesVolume: "3" },
+    ],
     ["a matched series without a snapshot removes the old one", { series: "Ekumen", seriesMetadata: old }, ekumen, [], { seriesMetadata: undefined }],
     ["an unmatched series keeps its snapshot", { series: "Discworld", seriesMetadata: old }, hainish, [], { seriesMetadata: old }],
   ])("%s", (_rule, fields, subject, filled, expected) => {
@@ -218,7 +246,12 @@ describe("applyCandidateSeries", () => {
 describe("repairMessage", () => {
   test.each<[string, Parameters<typeof repairMessage>[0], string[], string]>([
     ["fields only", ["publisher"], [], "Filled publisher. Existing values were left untouched."],
-    ["fields and covers", ["seriesVolume", "coverUrl"], ["x"], "Filled series position, cover. Existing values were left untouched. Cover choices were loaded too."],
+    [
+      "fields and covers",
+      ["seriesVolume", "coverUrl"],
+      ["x"],
+      "Filled series position, cover. Existing values were left untouched. Cover choices were loaded too.",
+    ],
     ["covers only", [], ["x"], "No blank catalog fields could be filled, but cover choices were loaded."],
     ["nothing", [], [], "No additional missing metadata was available from the matched catalog record."],
   ])("%s", (_case, filled, covers, message) => {

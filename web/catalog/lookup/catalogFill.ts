@@ -16,14 +16,7 @@ import {
   type CatalogField,
 } from "../editor/bookEditorDraft";
 import { setCoverUrl } from "../covers/coverEditing";
-import {
-  catalogFieldLabels,
-  coverListOf,
-  isFilledValue,
-  type CatalogCandidate,
-  type CatalogFieldKey,
-  type SeriesMembership,
-} from "./catalogCandidate";
+import { catalogFieldLabels, coverListOf, isFilledValue, type CatalogCandidate, type CatalogFieldKey, type SeriesMembership } from "./catalogCandidate";
 
 /** The working copy after a fill, and the keys filled, in the order filled. */
 export interface FillResult {
@@ -32,8 +25,7 @@ export interface FillResult {
 }
 
 /** The candidate's own series name: its `series`, else the name of its snapshot. */
-const ownSeriesName = (candidate: CatalogCandidate): string | undefined =>
-  candidate.series ?? candidate.seriesMetadata?.name;
+const ownSeriesName = (candidate: CatalogCandidate): string | undefined => candidate.series ?? candidate.seriesMetadata?.name;
 
 /** The candidate's series, its own first, without nameless entries or repeats of name and volume. */
 export function collectSeriesMemberships(candidate: CatalogCandidate): SeriesMembership[] {
@@ -120,8 +112,7 @@ export function applyCandidateSeries(draft: BookDraft, candidate: CatalogCandida
   return { draft: setSeriesSnapshot(next, seriesSnapshotFor(main, candidate)), filled };
 }
 
-const hasCover = (draft: BookDraft) =>
-  [draft.coverAssetId, draft.coverUrl, draft.coverSourceUrl, draft.cachedCoverDataUrl].some(isFilledValue);
+const hasCover = (draft: BookDraft) => [draft.coverAssetId, draft.coverUrl, draft.coverSourceUrl, draft.cachedCoverDataUrl].some(isFilledValue);
 
 /** Fills every blank field the candidate has a value for; a value the reader has is never replaced. */
 export function fillBlankFields(draft: BookDraft, candidate: CatalogCandidate): FillResult {

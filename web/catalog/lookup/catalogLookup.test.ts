@@ -119,12 +119,13 @@ describe("gatherCatalogCovers", () => {
   test("exact artwork first, then other editions found by title and author", async () => {
     const other = { source: "googlebooks", workId: "gb-2", ...leftHand, coverUrl: "https://c/other.jpg", coverUrls: [leftHandCover] };
     context.server.answerNext("/metadata/search", { status: 200, body: { results: [{ ...leftHand, source: "x", coverUrl: leftHandCover }] } });
-    context.server.answerNext("/metadata/search", { status: 200, body: { results: [{ title: "Unrelated", author: "Someone", coverUrl: "https://c/no.jpg" }, other] } });
+    context.server.answerNext("/metadata/search", {
+      status: 200,
+      body: { results: [{ title: "Unrelated", author: "Someone", coverUrl: "https://c/no.jpg" }, other] },
+    });
     const { covers, message } = await gatherCatalogCovers(draft({ ...leftHand, isbn: "9780441478125" }));
     expect(covers).toEqual([leftHandCover, "https://c/other.jpg"]);
-    expect(message).toBe(
-      "2 catalog covers loaded. Exact-ISBN artwork is shown first, followed by alternate editions found by title and author.",
-    );
+    expect(message).toBe("2 catalog covers loaded. Exact-ISBN artwork is shown first, followed by alternate editions found by title and author.");
   });
 
   test("no artwork anywhere fails", async () => {

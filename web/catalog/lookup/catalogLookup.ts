@@ -4,14 +4,7 @@ import { fetchCatalogDetails, searchCatalog } from "../../data/server/apiEndpoin
 import { repairIsbn } from "../../data/records/isbn";
 import { matchKey } from "../../data/records/textKeys";
 import type { BookDraft } from "../editor/bookEditorDraft";
-import {
-  catalogFieldsOf,
-  coverListOf,
-  distinctTexts,
-  toCatalogCandidate,
-  toCatalogCandidates,
-  type CatalogCandidate,
-} from "./catalogCandidate";
+import { catalogFieldsOf, coverListOf, distinctTexts, toCatalogCandidate, toCatalogCandidates, type CatalogCandidate } from "./catalogCandidate";
 
 /** The usable records of one search; a malformed record is left out, never shown. */
 export async function searchCandidates(query: string, isIsbn: boolean): Promise<CatalogCandidate[]> {
@@ -57,8 +50,7 @@ export function matchesTitleAndAuthor(candidate: CatalogCandidate, title: string
   return found === wanted || found.includes(wanted) || wanted.includes(found);
 }
 
-const titleAndAuthorQuery = (draft: BookDraft) =>
-  [draft.title.trim(), draft.author.trim()].filter((part) => part !== "").join(" ");
+const titleAndAuthorQuery = (draft: BookDraft) => [draft.title.trim(), draft.author.trim()].filter((part) => part !== "").join(" ");
 
 /** The records a repair may use: the exact edition for an ISBN (never a title search then), else close title matches. */
 export async function findRepairCandidates(draft: BookDraft): Promise<{ isbn?: string; candidates: CatalogCandidate[] }> {
@@ -70,8 +62,7 @@ export async function findRepairCandidates(draft: BookDraft): Promise<{ isbn?: s
 
 export const noIsbnMatchMessage =
   "No exact metadata match was found for this ISBN. Leafmark will not fill edition fields from a different ISBN; use the full catalog search if you want to choose a title match manually.";
-export const noTitleMatchMessage =
-  "No sufficiently close title/author match was found. Use the full catalog search above to choose the correct book manually.";
+export const noTitleMatchMessage = "No sufficiently close title/author match was found. Use the full catalog search above to choose the correct book manually.";
 
 /** The record "Fill missing metadata" fills from: the first candidate's details in its place, else the candidate. */
 export async function findRepairRecord(draft: BookDraft): Promise<CatalogCandidate> {
@@ -120,8 +111,7 @@ export async function gatherCatalogCovers(draft: BookDraft): Promise<{ covers: s
   const noun = coverNoun(n);
   let message: string;
   if (!isbn) message = `${n} catalog ${noun} loaded by title and author.`;
-  else if (exact.length === 0)
-    message = `${n} alternate-edition ${noun} loaded by title and author because the current ISBN did not return usable artwork.`;
+  else if (exact.length === 0) message = `${n} alternate-edition ${noun} loaded by title and author because the current ISBN did not return usable artwork.`;
   else if (extra.length > 0)
     message = `${n} catalog ${noun} loaded. Exact-ISBN artwork is shown first, followed by alternate editions found by title and author.`;
   else message = `${n} exact-ISBN ${noun} loaded. No additional title/author artwork was found.`;

@@ -96,9 +96,7 @@ describe("the editor's catalogue actions", () => {
   test("Fill missing metadata fills only blank fields and says which", async () => {
     renderEditor({ book: makeBook({ title: "Piranesi", author: "Susanna Clarke", genre: "Mystery" }) });
     fireEvent.click(screen.getByRole("button", { name: "Fill missing metadata" }));
-    expect((await screen.findByRole("status")).textContent).toBe(
-      "Filled ISBN, publication year, description. Existing values were left untouched.",
-    );
+    expect((await screen.findByRole("status")).textContent).toBe("Filled ISBN, publication year, description. Existing values were left untouched.");
     expect([valueOf("ISBN"), valueOf("Publication year"), valueOf("Genre")]).toEqual(["9781635575637", "2020", "Mystery"]);
   });
 

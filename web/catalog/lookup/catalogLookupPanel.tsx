@@ -27,11 +27,7 @@ export function candidateSourceLine(candidate: CatalogCandidate): string {
 
 /** Series (with " #" and the volume), year, publisher and ISBN, as far as present. */
 export function candidateFactsLine(candidate: CatalogCandidate): string {
-  const series = candidate.series?.trim()
-    ? candidate.seriesVolume?.trim()
-      ? `${candidate.series} #${candidate.seriesVolume}`
-      : candidate.series
-    : undefined;
+  const series = candidate.series?.trim() ? (candidate.seriesVolume?.trim() ? `${candidate.series} #${candidate.seriesVolume}` : candidate.series) : undefined;
   const year = candidate.publicationYear === undefined ? undefined : String(candidate.publicationYear);
   return [series, year, candidate.publisher, candidate.isbn].filter((part) => part && part.trim() !== "").join(" · ");
 }
@@ -126,8 +122,8 @@ export function CatalogLookupPanel({ initialQuery = "", autoSearch = false, onAp
         <div>
           <h3>Look up book details</h3>
           <p>
-            Leafmark combines Open Library, Google Books and Hardcover when configured. ISBN searches stay tied to that
-            exact edition; choosing a result fills blank catalog fields and leaves existing values alone.
+            Leafmark combines Open Library, Google Books and Hardcover when configured. ISBN searches stay tied to that exact edition; choosing a result fills
+            blank catalog fields and leaves existing values alone.
           </p>
         </div>
       </div>
@@ -146,15 +142,10 @@ export function CatalogLookupPanel({ initialQuery = "", autoSearch = false, onAp
         </button>
       </div>
       {exactMode && idle && results.length > 0 && (
-        <p className="field-hint">
-          Exact ISBN mode — edition-specific publisher, date, pages, format and identifiers are preserved.
-        </p>
+        <p className="field-hint">Exact ISBN mode — edition-specific publisher, date, pages, format and identifiers are preserved.</p>
       )}
       {exactMode && idle && query.trim() !== "" && results.length === 0 && (
-        <p className="field-hint">
-          No configured provider returned that exact ISBN. Leafmark will not substitute a different edition for an ISBN
-          lookup.
-        </p>
+        <p className="field-hint">No configured provider returned that exact ISBN. Leafmark will not substitute a different edition for an ISBN lookup.</p>
       )}
       {error && (
         <p className="inline-error" role="alert">

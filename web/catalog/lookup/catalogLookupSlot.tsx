@@ -29,8 +29,7 @@ export interface CatalogLookupSlotProps extends CatalogToolProps {
   autoSearch: boolean;
 }
 
-const canRunCatalogAction = ({ draft, catalogTask }: CatalogToolProps) =>
-  catalogTask === undefined && draft.title.trim() !== "" && draft.author.trim() !== "";
+const canRunCatalogAction = ({ draft, catalogTask }: CatalogToolProps) => catalogTask === undefined && draft.title.trim() !== "" && draft.author.trim() !== "";
 
 /**
  * Runs one of the two editor actions under the shared running mark, with both lines cleared first;
@@ -107,12 +106,7 @@ export function CatalogLookupSlot(props: CatalogLookupSlotProps): ReactNode {
             <h3>Targeted metadata repair</h3>
             <p>Fill only blank catalog fields. Leafmark does not replace metadata you already have.</p>
           </div>
-          <button
-            type="button"
-            className="button secondary compact"
-            disabled={!canRunCatalogAction(props)}
-            onClick={() => void fillMissing()}
-          >
+          <button type="button" className="button secondary compact" disabled={!canRunCatalogAction(props)} onClick={() => void fillMissing()}>
             {catalogTask === "missing" ? <LoaderCircle className="spin" aria-hidden="true" /> : <Wand2 aria-hidden="true" />}
             Fill missing metadata
           </button>

@@ -9,13 +9,22 @@ import { deepFreeze } from "../../test/deepFreeze";
 const now = new Date("2024-06-10T23:30:00.000Z");
 const today = "2024-06-10";
 const stamp = now.toISOString();
-const ids = (...values: string[]) => () => values.shift() ?? "spare-id";
+const ids =
+  (...values: string[]) =>
+  () =>
+    values.shift() ?? "spare-id";
 
 function loan(fields: Partial<Loan> = {}): Loan {
   return { id: "loan-1", borrower: "Ada", loanedAt: "2024-06-01", createdAt: "2024-06-01T10:00:00.000Z", updatedAt: "2024-06-01T10:00:00.000Z", ...fields };
 }
 
-const form = (fields: Partial<LoanForm> = {}): LoanForm => ({ borrower: "  Grace  ", loanedAt: "2024-06-09", dueAt: "2024-06-20", notes: " call first ", ...fields });
+const form = (fields: Partial<LoanForm> = {}): LoanForm => ({
+  borrower: "  Grace  ",
+  loanedAt: "2024-06-09",
+  dueAt: "2024-06-20",
+  notes: " call first ",
+  ...fields,
+});
 
 describe("addDays", () => {
   test.each([
@@ -35,7 +44,15 @@ describe("lending a book and editing a loan", () => {
     const saved = withLoanSaved(book, form(), undefined, now, ids("new-loan"));
     expect(saved.updatedAt).toBe(stamp);
     expect(saved.loans?.map((entry) => entry.id)).toEqual(["loan-1", "new-loan"]);
-    expect(saved.loans?.[1]).toEqual({ id: "new-loan", borrower: "Grace", loanedAt: "2024-06-09", dueAt: "2024-06-20", notes: "call first", createdAt: stamp, updatedAt: stamp });
+    expect(saved.loans?.[1]).toEqual({
+      id: "new-loan",
+      borrower: "Grace",
+      loanedAt: "2024-06-09",
+      dueAt: "2024-06-20",
+      notes: "call first",
+      createdAt: stamp,
+      updatedAt: stamp,
+    });
   });
 
   test("editing keeps id, createdAt, returnedAt and unknown keys; empty due date and notes are removed", () => {
@@ -43,7 +60,15 @@ describe("lending a book and editing a loan", () => {
     const book = deepFreeze(makeBook({ loans: [edited] }));
     const saved = withLoanSaved(book, form({ dueAt: "", notes: "   " }), "loan-1", now, ids());
     expect(saved.loans).toEqual([
-      { id: "loan-1", borrower: "Grace", loanedAt: "2024-06-09", returnedAt: "2024-06-08", shelfMark: "B3", createdAt: "2024-06-01T10:00:00.000Z", updatedAt: stamp },
+      {
+        id: "loan-1",
+        borrower: "Grace",
+        loanedAt: "2024-06-09",
+        returnedAt: "2024-06-08",
+        shelfMark: "B3",
+        createdAt: "2024-06-01T10:00:00.000Z",
+        updatedAt: stamp,
+      },
     ]);
   });
 
@@ -52,8 +77,13 @@ describe("lending a book and editing a loan", () => {
     ["returning", (book: Book) => withLoanReturned(book, "loan-1", now)],
   ])("%s drops the book's invalid loans and trims borrowers", (_action, change) => {
     const broken = [{ borrower: "No id", loanedAt: "2024-01-01" }, loan({ id: "blank", borrower: "  " }), loan({ id: "undated", loanedAt: "" })];
-    const book = makeBook({ loans: [...(broken as Loan[]), loan(), loan({ id: "loan-0", borrower: " Bo ", loanedAt: "2024-05-01", returnedAt: "2024-05-20" })] });
-    expect(change(book).loans?.map((entry) => [entry.id, entry.borrower])).toEqual([["loan-0", "Bo"], ["loan-1", expect.any(String)]]);
+    const book = makeBook({
+      loans: [...(broken as Loan[]), loan(), loan({ id: "loan-0", borrower: " Bo ", loanedAt: "2024-05-01", returnedAt: "2024-05-20" })],
+    });
+    expect(change(book).loans?.map((entry) => [entry.id, entry.borrower])).toEqual([
+      ["loan-0", "Bo"],
+      ["loan-1", expect.any(String)],
+    ]);
   });
 
   test("returning stamps today's UTC date on that loan only", () => {
@@ -92,7 +122,11 @@ describe("the lending lists", () => {
       makeBook({ id: "b-undated", title: "Aardvark", loans: [loan()] }),
       makeBook({ id: "b-zebra", title: "Zebra", loans: [loan({ dueAt: "2024-06-12" })] }),
       makeBook({ id: "b-moth", title: "Moth", loans: [loan({ dueAt: "2024-06-12" })] }),
-      makeBook({ id: "b-two", title: "Two open", loans: [loan({ id: "later", loanedAt: "2024-06-05", dueAt: "2024-06-11" }), loan({ id: "earlier", dueAt: "2024-06-01" })] }),
+      makeBook({
+        id: "b-two",
+        title: "Two open",
+        loans: [loan({ id: "later", loanedAt: "2024-06-05", dueAt: "2024-06-11" }), loan({ id: "earlier", dueAt: "2024-06-01" })],
+      }),
     ];
     const { active } = lendingLists(books, today);
     expect(active.map((entry) => `${entry.book.id}/${entry.loan.id}`)).toEqual(["b-two/later", "b-moth/loan-1", "b-zebra/loan-1", "b-undated/loan-1"]);

@@ -119,8 +119,6 @@ export function lendingLists(books: readonly Book[], today: string): LendingList
 /** The lendable books matching the picker's search over title, author and ISBN, at most `limit`. */
 export function pickerMatches(books: readonly Book[], search: string, limit = 80): Book[] {
   const wanted = search.trim().toLowerCase();
-  const matches = wanted
-    ? books.filter((book) => [book.title, book.author, book.isbn].join(" ").toLowerCase().includes(wanted))
-    : books;
+  const matches = wanted ? books.filter((book) => [book.title, book.author, book.isbn].join(" ").toLowerCase().includes(wanted)) : books;
   return matches.slice(0, limit);
 }

@@ -26,17 +26,48 @@ test("day numbers count from 1970-01-01 by the date's own fields", () => {
   expect(dayNumber("2024-01-01")).toBe(19723);
 });
 
-test.each(["2024-03-10", "2024-02-29", "2023-02-29", " 2024-12-31 ", "2024-01-05T23:30:00.000Z", "0050-06-01", "0004-02-29", "1969-12-31", "2024-13-01", "soon", "", 20240101])(
-  "the fields of %j are the year, month and day number read the long way",
-  (text) => {
-    const date = parseCalendarDate(text);
-    const expected = date && { year: date.getFullYear(), month: date.getMonth() + 1, dayNumber: dayNumber(text) };
-    expect(calendarDateFields(text)).toEqual(expected);
-  },
-);
+test.each([
+  "2024-03-10",
+  "2024-02-29",
+  "2023-02-29",
+  " 2024-12-31 ",
+  "2024-01-05T23:30:00.000Z",
+  "0050-06-01",
+  "0004-02-29",
+  "1969-12-31",
+  "2024-13-01",
+  "soon",
+  "",
+  20240101,
+])("the fields of %j are the year, month and day number read the long way", (text) => {
+  const date = parseCalendarDate(text);
+  const expected = date && { year: date.getFullYear(), month: date.getMonth() + 1, dayNumber: dayNumber(text) };
+  expect(calendarDateFields(text)).toEqual(expected);
+});
 
 test("a date written YYYY-MM-DD reads from its digits as dayNumber reads it; any other text is left to dayNumber", () => {
-  const texts = ["2024-02-29", "2023-02-29", "2000-02-29", "1900-02-29", "2024-04-31", "2024-12-31", "2024-00-10", "2024-13-01", "2024-01-00", "1000-01-01", "0999-12-31", "0050-06-01", "9999-12-31", "1969-12-31", "2024-1-05", "2024/01/05", " 2024-01-05", "2024-01-05 ", "2024-01-05T10", "2024-0a-05"];
+  const texts = [
+    "2024-02-29",
+    "2023-02-29",
+    "2000-02-29",
+    "1900-02-29",
+    "2024-04-31",
+    "2024-12-31",
+    "2024-00-10",
+    "2024-13-01",
+    "2024-01-00",
+    "1000-01-01",
+    "0999-12-31",
+    "0050-06-01",
+    "9999-12-31",
+    "1969-12-31",
+    "2024-1-05",
+    "2024/01/05",
+    " 2024-01-05",
+    "2024-01-05 ",
+    "2024-01-05T10",
+    "2024-0a-05",
+  ];
   for (let day = -400; day < 1200; day += 7) texts.push(new Date((day * 37 + 3) * 86_400_000).toISOString().slice(0, 10));
   const modern = (text: string) => /^\d{4}-\d{2}-\d{2}$/.test(text) && Number(text.slice(0, 4)) >= 1000;
   for (const text of texts) {

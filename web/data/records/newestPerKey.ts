@@ -10,11 +10,7 @@ export type Replaces = "when-newer" | "when-newer-or-same";
  * One entry per key, walking `entries` in order: a later one takes the kept one's place by `replaces`,
  * comparing `updatedAt` as text. Entries without a key are all kept, never folded into one another.
  */
-export function newestPerKey<T extends { updatedAt?: unknown }>(
-  entries: Iterable<T>,
-  keyOf: (entry: T) => string | undefined,
-  replaces: Replaces,
-): T[] {
+export function newestPerKey<T extends { updatedAt?: unknown }>(entries: Iterable<T>, keyOf: (entry: T) => string | undefined, replaces: Replaces): T[] {
   const kept = new Map<string, T>();
   const unkeyed: T[] = [];
   for (const entry of entries) {

@@ -52,8 +52,7 @@ export function booleanOf(value: unknown): boolean | undefined {
 }
 
 /** The texts of a list (numbers as their digits); anything that is not a list has none. */
-export const textListOf = (value: unknown): string[] =>
-  Array.isArray(value) ? value.map(textOf).filter((entry): entry is string => entry !== undefined) : [];
+export const textListOf = (value: unknown): string[] => (Array.isArray(value) ? value.map(textOf).filter((entry): entry is string => entry !== undefined) : []);
 
 /** Shallow copies of the objects of a list; nothing when it is not a list. */
 export const objectListOf = (value: unknown): RawRecord[] | undefined =>
@@ -191,4 +190,3 @@ export function outsideGoalFields(raw: RawRecord): RawRecord {
   goal.target = goalTargetOf(raw.target);
   return goal;
 }
-

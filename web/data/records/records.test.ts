@@ -56,7 +56,9 @@ describe("reading sessions", () => {
       return { id: `s${i}`, ...(key && i % 2 === 0 ? { finishedAt: key } : key ? { startedAt: key } : {}), createdAt: "", updatedAt: "" };
     });
     const keyOf = (session: ReadingSession) => session.finishedAt ?? session.startedAt ?? "9999";
-    const expected = sessions.map((session, place) => ({ session, place })).sort((a, b) => (keyOf(a.session) < keyOf(b.session) ? -1 : keyOf(a.session) > keyOf(b.session) ? 1 : a.place - b.place));
+    const expected = sessions
+      .map((session, place) => ({ session, place }))
+      .sort((a, b) => (keyOf(a.session) < keyOf(b.session) ? -1 : keyOf(a.session) > keyOf(b.session) ? 1 : a.place - b.place));
     expect(inReadingOrder(sessions).map((session) => session.id)).toEqual(expected.map(({ session }) => session.id));
   });
 
@@ -105,7 +107,10 @@ describe("loans", () => {
         ],
       }),
     );
-    expect(loansOf(book).map((l) => [l.id, l.borrower])).toEqual([["early", "Ann"], ["late", "Bo"]]);
+    expect(loansOf(book).map((l) => [l.id, l.borrower])).toEqual([
+      ["early", "Ann"],
+      ["late", "Bo"],
+    ]);
     expect(openLoan(book)?.id).toBe("late");
     expect(book.loans).toHaveLength(4);
   });
@@ -156,12 +161,21 @@ describe("normalizeBook", () => {
       }),
     );
     const out = normalizeBook(input);
-    expect(out).toMatchObject({ additionalAuthors: [], tags: [], duplicateIgnoreIds: ["a", "b"], readDates: ["2020-01-02"], dateRead: "2020-01-02", futureField: { kept: true } });
+    expect(out).toMatchObject({
+      additionalAuthors: [],
+      tags: [],
+      duplicateIgnoreIds: ["a", "b"],
+      readDates: ["2020-01-02"],
+      dateRead: "2020-01-02",
+      futureField: { kept: true },
+    });
     expect("metadataManualFields" in out).toBe(false);
   });
 
   test("non-list loans, sessions and ignore ids and a non-object override vanish", () => {
-    const out = normalizeBook(makeBook({ loans: "x" as never, readingSessions: null as never, duplicateIgnoreIds: 3 as never, seriesCompletionOverride: null as never }));
+    const out = normalizeBook(
+      makeBook({ loans: "x" as never, readingSessions: null as never, duplicateIgnoreIds: 3 as never, seriesCompletionOverride: null as never }),
+    );
     for (const key of ["loans", "readingSessions", "duplicateIgnoreIds", "seriesCompletionOverride"]) {
       expect(key in out).toBe(false);
     }
@@ -172,7 +186,12 @@ describe("normalizeBook", () => {
     const override = { updatedAt: "t", manualBooks: [{ providerId: "manual:1", title: "X", position: "1" }] } as never;
     const input = deepFreeze(makeBook({ seriesCompletionOverride: override }));
     const out = normalizeBook(input).seriesCompletionOverride!;
-    expect(out).toEqual({ updatedAt: "t", includedProviderIds: [], excludedProviderIds: [], manualBooks: [{ providerId: "manual:1", title: "X", position: "1" }] });
+    expect(out).toEqual({
+      updatedAt: "t",
+      includedProviderIds: [],
+      excludedProviderIds: [],
+      manualBooks: [{ providerId: "manual:1", title: "X", position: "1" }],
+    });
     expect(out.manualBooks![0]).not.toBe(input.seriesCompletionOverride!.manualBooks![0]);
   });
 
@@ -202,20 +221,42 @@ test.each([
 describe("shelves", () => {
   test("numbered shelves first, unnumbered by name numbered after the largest, same objects kept", () => {
     const five = makeShelf({ id: "five", name: "Zed", order: 5 });
-    const shelves = deepFreeze([makeShelf({ id: "b", name: "beta" }), five, makeShelf({ id: "B", name: "Alpha" }), makeShelf({ id: "two", name: "Two", order: 2 })]);
+    const shelves = deepFreeze([
+      makeShelf({ id: "b", name: "beta" }),
+      five,
+      makeShelf({ id: "B", name: "Alpha" }),
+      makeShelf({ id: "two", name: "Two", order: 2 }),
+    ]);
     const sorted = sortShelves(shelves);
-    expect(sorted.map((s) => [s.id, s.order])).toEqual([["two", 2], ["five", 5], ["B", 6], ["b", 7]]);
+    expect(sorted.map((s) => [s.id, s.order])).toEqual([
+      ["two", 2],
+      ["five", 5],
+      ["B", 6],
+      ["b", 7],
+    ]);
     expect(sorted[1]).toBe(five);
     expect(sorted[2].updatedAt).toBe(shelves[2].updatedAt);
   });
 
   test("names that differ only in case keep their input order (stable), numbering from 0 when none has an order", () => {
-    const sorted = sortShelves([makeShelf({ id: "1", name: "fiction" }), makeShelf({ id: "2", name: "Fiction" }), makeShelf({ id: "3", name: "NaN", order: Number.NaN })]);
-    expect(sorted.map((s) => [s.id, s.order])).toEqual([["1", 0], ["2", 1], ["3", 2]]);
+    const sorted = sortShelves([
+      makeShelf({ id: "1", name: "fiction" }),
+      makeShelf({ id: "2", name: "Fiction" }),
+      makeShelf({ id: "3", name: "NaN", order: Number.NaN }),
+    ]);
+    expect(sorted.map((s) => [s.id, s.order])).toEqual([
+      ["1", 0],
+      ["2", 1],
+      ["3", 2],
+    ]);
   });
 
   test("isSmartShelf is true for kind smart only", () => {
-    expect([isSmartShelf(makeShelf({ kind: "smart" })), isSmartShelf(makeShelf({ kind: "manual" })), isSmartShelf(makeShelf({ kind: "Smart" }))]).toEqual([true, false, false]);
+    expect([isSmartShelf(makeShelf({ kind: "smart" })), isSmartShelf(makeShelf({ kind: "manual" })), isSmartShelf(makeShelf({ kind: "Smart" }))]).toEqual([
+      true,
+      false,
+      false,
+    ]);
   });
 });
 

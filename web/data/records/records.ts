@@ -6,13 +6,7 @@ export { normalizeMatchText } from "./textKeys";
 /** Keys this version does not know survive every copy of a record. */
 type Open = { [unknownKey: string]: unknown };
 
-export type ReadingStatus =
-  | "not_started"
-  | "want_to_read"
-  | "currently_reading"
-  | "read"
-  | "did_not_finish"
-  | "on_hold";
+export type ReadingStatus = "not_started" | "want_to_read" | "currently_reading" | "read" | "did_not_finish" | "on_hold";
 
 export interface ReadingSession extends Open {
   id: string;
@@ -134,15 +128,7 @@ export type RuleField =
   | "lastRead"
   | "dateAdded";
 
-export type RuleOperator =
-  | "equals"
-  | "not_equals"
-  | "contains"
-  | "not_contains"
-  | "gte"
-  | "lte"
-  | "is_true"
-  | "is_false";
+export type RuleOperator = "equals" | "not_equals" | "contains" | "not_contains" | "gte" | "lte" | "is_true" | "is_false";
 
 export interface ShelfRule extends Open {
   id: string;
@@ -188,14 +174,7 @@ export interface Tombstone {
   deletedAt: string;
 }
 
-export const statusValues: readonly ReadingStatus[] = [
-  "not_started",
-  "want_to_read",
-  "currently_reading",
-  "read",
-  "did_not_finish",
-  "on_hold",
-];
+export const statusValues: readonly ReadingStatus[] = ["not_started", "want_to_read", "currently_reading", "read", "did_not_finish", "on_hold"];
 
 export const statusLabels: Readonly<Record<ReadingStatus, string>> = {
   not_started: "Not Started",
@@ -206,16 +185,7 @@ export const statusLabels: Readonly<Record<ReadingStatus, string>> = {
   on_hold: "On Hold",
 };
 
-export const bookFormats = [
-  "Hardcover",
-  "Paperback",
-  "Mass Market Paperback",
-  "eBook",
-  "Audiobook",
-  "Graphic Novel",
-  "Omnibus",
-  "Other",
-] as const;
+export const bookFormats = ["Hardcover", "Paperback", "Mass Market Paperback", "eBook", "Audiobook", "Graphic Novel", "Omnibus", "Other"] as const;
 
 export const bookConditions = ["New", "Like New", "Very Good", "Good", "Acceptable", "Poor"] as const;
 
@@ -238,12 +208,10 @@ export const isReadingStatus = (status: string): status is ReadingStatus => Obje
 export const isGoalMetric = (metric: string): metric is GoalMetric => Object.hasOwn(goalMetricLabels, metric);
 
 /** The label of a status; a value outside the vocabulary shows as its text. */
-export const statusLabelOf = (status: unknown): string =>
-  typeof status === "string" ? (isReadingStatus(status) ? statusLabels[status] : status) : "";
+export const statusLabelOf = (status: unknown): string => (typeof status === "string" ? (isReadingStatus(status) ? statusLabels[status] : status) : "");
 
 /** The label of a goal metric; a value outside the vocabulary shows as its text. */
-export const goalMetricLabelOf = (metric: unknown): string =>
-  typeof metric === "string" ? (isGoalMetric(metric) ? goalMetricLabels[metric] : metric) : "";
+export const goalMetricLabelOf = (metric: unknown): string => (typeof metric === "string" ? (isGoalMetric(metric) ? goalMetricLabels[metric] : metric) : "");
 
 /** "4 ★" for a whole rating, "4½ ★" for a half. */
 export function ratingLabel(rating: number): string {
@@ -252,12 +220,7 @@ export function ratingLabel(rating: number): string {
 }
 
 export function isMissing(value: unknown): boolean {
-  return (
-    value === undefined ||
-    value === null ||
-    value === "" ||
-    (typeof value === "number" && !Number.isFinite(value))
-  );
+  return value === undefined || value === null || value === "" || (typeof value === "number" && !Number.isFinite(value));
 }
 
 /** Plain character-code order of texts, independent of the locale. */
@@ -452,8 +415,7 @@ export function isLoanOverdue(loan: Loan, today: string = new Date().toISOString
 export const isPlainObject = <T extends object = Record<string, unknown>>(value: unknown): value is T =>
   value !== null && typeof value === "object" && !Array.isArray(value);
 
-const shallowCopies = <T>(list: T[]): T[] =>
-  list.map((entry) => (isPlainObject(entry) ? ({ ...entry } as T) : entry));
+const shallowCopies = <T>(list: T[]): T[] => list.map((entry) => (isPlainObject(entry) ? ({ ...entry } as T) : entry));
 
 /** The book in the form that is stored. */
 export function normalizeBook(book: Book): Book {

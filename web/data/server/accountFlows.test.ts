@@ -2,7 +2,14 @@
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { getAuthToken, unreachableMessage } from "./apiClient";
 import { postRegister, type UserAccount } from "./apiEndpoints";
-import { handleDeleteAccount, handleDeleteCloudData, handleLogout, failedFinalSyncQuestion, unverifiedSignOutQuestion, type AccountFlowContext } from "./accountFlows";
+import {
+  handleDeleteAccount,
+  handleDeleteCloudData,
+  handleLogout,
+  failedFinalSyncQuestion,
+  unverifiedSignOutQuestion,
+  type AccountFlowContext,
+} from "./accountFlows";
 import { runDestructiveFlow } from "../store/destructiveFlow";
 import { IndexedDbRepository } from "../store/indexedDbRepository";
 import type { LibraryRepository, StorageKind } from "../store/libraryRepository";
@@ -209,7 +216,13 @@ describe("a pass that is running when the library is cleared or the account leav
   async function passInFlight(device: Device) {
     const accountId = device.flow.account!.id;
     await device.flow.runSync();
-    const cloudBook = { id: "book-elsewhere", entityType: "book", deleted: false, book: makeBook({ id: "book-elsewhere" }), clientUpdatedAt: "2030-01-01T00:00:00.000Z" };
+    const cloudBook = {
+      id: "book-elsewhere",
+      entityType: "book",
+      deleted: false,
+      book: makeBook({ id: "book-elsewhere" }),
+      clientUpdatedAt: "2030-01-01T00:00:00.000Z",
+    };
     const held = context.server.holdNext("/sync", { status: 200, body: { changes: [cloudBook], cursor: "99", accepted: 1 } });
     await device.repository.setMeta(lastSyncKey(accountId), "before");
     const running = device.sync.runSync();

@@ -9,8 +9,7 @@ export const signOutFailedMessage = "Could not sign out.";
 export const deleteCloudFailedMessage = "Could not delete cloud data.";
 export const deleteAccountFailedMessage = "Could not delete the account.";
 
-export const failedFinalSyncQuestion =
-  "Leafmark could not complete a final cloud sync. Signing out will clear this browser's local cache. Sign out anyway?";
+export const failedFinalSyncQuestion = "Leafmark could not complete a final cloud sync. Signing out will clear this browser's local cache. Sign out anyway?";
 export const unverifiedSignOutQuestion =
   "This account is not verified, so these browser books may not be backed up to the cloud. Signing out clears the browser cache. Sign out anyway?";
 export const deleteAccountQuestion =
@@ -18,9 +17,7 @@ export const deleteAccountQuestion =
 
 export function deleteCloudDataQuestion(storageKind: StorageKind | undefined): string {
   const consequence =
-    storageKind === "sqlite"
-      ? "Your desktop SQLite library will remain on this computer."
-      : "The browser cache will be cleared when you sign out.";
+    storageKind === "sqlite" ? "Your desktop SQLite library will remain on this computer." : "The browser cache will be cleared when you sign out.";
   return `Delete the cloud copy of this Leafmark library and sign out? ${consequence}`;
 }
 

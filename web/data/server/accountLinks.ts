@@ -14,10 +14,7 @@ export function readAccountLink(search: string = window.location.search): Accoun
 }
 
 /** Drops "verify" and "reset" from the address in place: no reload, no new history entry. */
-export function stripAuthParams(
-  location: Pick<Location, "href"> = window.location,
-  history: Pick<History, "replaceState" | "state"> = window.history,
-): void {
+export function stripAuthParams(location: Pick<Location, "href"> = window.location, history: Pick<History, "replaceState" | "state"> = window.history): void {
   const address = new URL(location.href);
   address.searchParams.delete("verify");
   address.searchParams.delete("reset");

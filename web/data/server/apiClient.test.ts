@@ -40,9 +40,21 @@ function watchUpdateEvents(): Array<UpdateRequiredDetail> {
 
 describe("base address", () => {
   test.each([
-    ["a browser page uses its own origin", { pageOrigin: "https://books.example", desktopShell: false, buildBaseUrl: "https://x.test/leafmark/api/v1" }, "https://books.example/leafmark/api/v1"],
-    ["the desktop host uses the build's address", { pageOrigin: "leafmark://app", desktopShell: true, buildBaseUrl: "https://accounts.example/leafmark/api/v1" }, "https://accounts.example/leafmark/api/v1"],
-    ["one trailing slash is dropped", { pageOrigin: "leafmark://app", desktopShell: true, buildBaseUrl: "https://accounts.example/leafmark/api/v1/" }, "https://accounts.example/leafmark/api/v1"],
+    [
+      "a browser page uses its own origin",
+      { pageOrigin: "https://books.example", desktopShell: false, buildBaseUrl: "https://x.test/leafmark/api/v1" },
+      "https://books.example/leafmark/api/v1",
+    ],
+    [
+      "the desktop host uses the build's address",
+      { pageOrigin: "leafmark://app", desktopShell: true, buildBaseUrl: "https://accounts.example/leafmark/api/v1" },
+      "https://accounts.example/leafmark/api/v1",
+    ],
+    [
+      "one trailing slash is dropped",
+      { pageOrigin: "leafmark://app", desktopShell: true, buildBaseUrl: "https://accounts.example/leafmark/api/v1/" },
+      "https://accounts.example/leafmark/api/v1",
+    ],
     ["a desktop build without an address uses loopback", { pageOrigin: "leafmark://app", desktopShell: true, buildBaseUrl: "" }, developmentApiBaseUrl],
     ["no window and no address uses loopback", { desktopShell: false, buildBaseUrl: "" }, developmentApiBaseUrl],
   ])("%s", (_rule, setting, expected) => {
@@ -108,7 +120,10 @@ describe("apiRequest", () => {
     expect(error).toBeInstanceOf(ApiError);
     expect(error).toMatchObject({ name: "ApiError", status: 0, message: unreachableMessage });
     expect(consoleError).toHaveBeenCalledWith("Leafmark API request failed", expect.anything());
-    const logged = consoleError.mock.calls.flat().map((part) => (part instanceof Error ? `${part.stack} ${String(part.cause)}` : JSON.stringify(part))).join(" ");
+    const logged = consoleError.mock.calls
+      .flat()
+      .map((part) => (part instanceof Error ? `${part.stack} ${String(part.cause)}` : JSON.stringify(part)))
+      .join(" ");
     expect(logged).not.toMatch(/hunter22|secret-token-value/);
   });
 
@@ -153,7 +168,12 @@ describe("apiRequest", () => {
   });
 
   test.each([
-    ["with a server version", { status: 426, body: { error: "Please update Leafmark.", serverVersion: "2.1.0" } }, { serverVersion: "2.1.0" }, "Please update Leafmark."],
+    [
+      "with a server version",
+      { status: 426, body: { error: "Please update Leafmark.", serverVersion: "2.1.0" } },
+      { serverVersion: "2.1.0" },
+      "Please update Leafmark.",
+    ],
     ["without one", { status: 426 }, {}, "Leafmark server returned 426."],
   ])("426 %s raises the update event, then fails", async (_case, answer, detail, message) => {
     const events = watchUpdateEvents();

@@ -18,8 +18,7 @@ export const developmentApiBaseUrl = "http://127.0.0.1:8787/api/v1";
 
 export const unreachableMessage = "Could not reach the Leafmark server. Check your connection and try again.";
 export const notSignedInMessage = "You are not signed in.";
-export const unreadableAnswerMessage =
-  "The Leafmark server sent an answer that could not be read. Check your connection and try again.";
+export const unreadableAnswerMessage = "The Leafmark server sent an answer that could not be read. Check your connection and try again.";
 
 export class ApiError extends Error {
   readonly status: number;
@@ -85,7 +84,6 @@ export function announceUpdateRequired(serverVersion?: string): void {
   window.dispatchEvent(new CustomEvent<UpdateRequiredDetail>(updateRequiredEventName, { detail }));
 }
 
-
 type ParsedBody = { body: ApiBody; readable: boolean };
 
 /** An empty body, 204 and JSON that is no object read as an empty object; text that is not JSON is unreadable. */
@@ -134,10 +132,7 @@ export async function apiRequest(path: string, options: ApiRequestOptions = {}, 
     announceUpdateRequired(typeof body.serverVersion === "string" ? body.serverVersion : undefined);
   }
   if (!isSuccess(response.status)) {
-    const message =
-      typeof body.error === "string" && body.error.trim() !== ""
-        ? body.error
-        : `Leafmark server returned ${response.status}.`;
+    const message = typeof body.error === "string" && body.error.trim() !== "" ? body.error : `Leafmark server returned ${response.status}.`;
     throw new ApiError(message, response.status);
   }
   // A captive portal or proxy page must not pass for a saved password or a sent message.

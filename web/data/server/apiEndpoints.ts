@@ -162,17 +162,10 @@ export async function searchCatalog(query: string, isIsbn: boolean): Promise<unk
 export async function fetchCatalogDetails(candidate: object): Promise<Record<string, unknown> | undefined> {
   const answer = await post("/metadata/details", { candidate });
   const details = answer.details;
-  return typeof details === "object" && details !== null && !Array.isArray(details)
-    ? (details as Record<string, unknown>)
-    : undefined;
+  return typeof details === "object" && details !== null && !Array.isArray(details) ? (details as Record<string, unknown>) : undefined;
 }
 
-export function postFeedback(
-  kind: FeedbackKind,
-  message: string,
-  contactEmail: string | undefined,
-  diagnostics: Record<string, unknown>,
-): Promise<ApiBody> {
+export function postFeedback(kind: FeedbackKind, message: string, contactEmail: string | undefined, diagnostics: Record<string, unknown>): Promise<ApiBody> {
   return post("/feedback", contactEmail ? { kind, message, contactEmail, diagnostics } : { kind, message, diagnostics });
 }
 

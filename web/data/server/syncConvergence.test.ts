@@ -230,7 +230,17 @@ describe.each(["indexeddb", "sqlite"] as StorageKind[])("on the %s store", (kind
     await a.library.putShelf(makeShelf({ id: "shelf-m", name: "Favourites", kind: "manual", createdAt: stamp(), updatedAt: stamp() }));
     await a.library.putBook(makeBook({ id: "book-x", shelfIds: ["shelf-m"], updatedAt: stamp() }));
     const rules = [{ id: "rule", field: "title", operator: "contains", value: "a" }];
-    await b.library.putShelf(makeShelf({ id: "shelf-s", name: "Favourites", kind: "smart", match: "all", ruleGroups: [{ id: "group", match: "all", rules }], createdAt: stamp(), updatedAt: stamp() }));
+    await b.library.putShelf(
+      makeShelf({
+        id: "shelf-s",
+        name: "Favourites",
+        kind: "smart",
+        match: "all",
+        ruleGroups: [{ id: "group", match: "all", rules }],
+        createdAt: stamp(),
+        updatedAt: stamp(),
+      }),
+    );
     await a.pass();
     await b.pass();
     await passAll([a, b], 3);
@@ -255,7 +265,14 @@ describe.each(["indexeddb", "sqlite"] as StorageKind[])("on the %s store", (kind
     await edit(a, "book-x", "Edited during the pass");
     await a.sync.runSync();
 
-    const flow: AccountFlowContext = { account, repository: a.repository, runSync: a.sync.runSync, confirm: () => true, forgetAccount: () => undefined, refreshLibrary: async () => undefined };
+    const flow: AccountFlowContext = {
+      account,
+      repository: a.repository,
+      runSync: a.sync.runSync,
+      confirm: () => true,
+      forgetAccount: () => undefined,
+      refreshLibrary: async () => undefined,
+    };
     const deleting = handleDeleteAccount(flow, "not the password");
     held.release();
     await expect(deleting).rejects.toThrow("Password is incorrect.");

@@ -41,8 +41,7 @@ async function contents(repository: LibraryRepository) {
   return { books: byId(books), shelves: byId(shelves), goals: byId(goals) };
 }
 
-const syncBodies = () =>
-  context.server.requests.filter((request) => request.path === "/sync").map((request) => request.body as Record<string, unknown>);
+const syncBodies = () => context.server.requests.filter((request) => request.path === "/sync").map((request) => request.body as Record<string, unknown>);
 
 beforeEach(async () => {
   deviceTime = "2024-06-01T00:00:00.000Z";
@@ -168,15 +167,19 @@ describe("a pass against the account server", () => {
   test("a malformed change is skipped with a warning and the rest of the batch is applied", async () => {
     const repository = device();
     const body = {
-        changes: [
-          "not a change",
-          { entityType: "book", deleted: false, book: makeBook({ id: "no-id" }) },
-          { id: "book-untitled", deleted: false, book: { id: "book-untitled", title: "", author: "A" } },
-          { id: "book-good", deleted: false, book: { ...makeBook({ id: "book-good" }), pages: "320", tags: "not a list", owned: null, ownProto: { polluted: true } } },
-          { id: "goal-good", entityType: "goal", deleted: false, goal: makeGoal({ id: "goal-good" }) },
-        ],
-        cursor: "42",
-        accepted: 0,
+      changes: [
+        "not a change",
+        { entityType: "book", deleted: false, book: makeBook({ id: "no-id" }) },
+        { id: "book-untitled", deleted: false, book: { id: "book-untitled", title: "", author: "A" } },
+        {
+          id: "book-good",
+          deleted: false,
+          book: { ...makeBook({ id: "book-good" }), pages: "320", tags: "not a list", owned: null, ownProto: { polluted: true } },
+        },
+        { id: "goal-good", entityType: "goal", deleted: false, goal: makeGoal({ id: "goal-good" }) },
+      ],
+      cursor: "42",
+      accepted: 0,
     };
     // An own "__proto__" key, as JSON can carry it, must stay data.
     const raw = JSON.stringify(body).replace('"ownProto"', '"__proto__"');
@@ -292,7 +295,12 @@ describe("applying one pulled change", () => {
   test.each([
     ["the same archived asset", { coverAssetId: "asset-1" }, { coverAssetId: "asset-1" }, true],
     ["the same cover address", { coverUrl: "https://x.test/c.jpg" }, { coverUrl: "https://x.test/c.jpg" }, true],
-    ["the local address as the incoming source", { coverUrl: "https://x.test/c.jpg" }, { coverSourceUrl: "https://x.test/c.jpg", coverAssetId: "asset-1" }, true],
+    [
+      "the local address as the incoming source",
+      { coverUrl: "https://x.test/c.jpg" },
+      { coverSourceUrl: "https://x.test/c.jpg", coverAssetId: "asset-1" },
+      true,
+    ],
     ["a pending archive given an asset", { coverArchivePending: true as const }, { coverAssetId: "asset-1" }, true],
     ["a data-address cover replaced by an asset", { coverUrl: "data:image/png;base64,AA" }, { coverAssetId: "asset-1" }, true],
     ["a different cover", { coverUrl: "https://x.test/a.jpg", coverAssetId: "asset-1" }, { coverUrl: "https://x.test/b.jpg", coverAssetId: "asset-2" }, false],

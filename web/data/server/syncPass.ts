@@ -4,14 +4,7 @@ import { postSync, type SyncChange } from "./apiEndpoints";
 import type { LibraryRepository } from "../store/libraryRepository";
 import type { Book, Goal, Shelf, Tombstone } from "../records/records";
 import { withoutCoverCache } from "../records/withoutCoverCache";
-import {
-  checkPulledBook,
-  checkPulledGoal,
-  checkPulledShelf,
-  readPulledChange,
-  type Checked,
-  type PulledChange,
-} from "./syncRecords";
+import { checkPulledBook, checkPulledGoal, checkPulledShelf, readPulledChange, type Checked, type PulledChange } from "./syncRecords";
 import { syncCursorKey, SyncStoppedError } from "./syncMarks";
 import { ShelfMerges, storePulledShelf } from "./shelfClashes";
 
@@ -71,13 +64,15 @@ function deletionsOf(entityType: SyncChange["entityType"], tombstones: readonly 
 
 export function buildPushChanges(lists: SyncLists, tombstones: Record<SyncChange["entityType"], readonly Tombstone[]>): SyncChange[] {
   return [
-    ...lists.books.map((book): SyncChange => ({
-      id: book.id,
-      entityType: "book",
-      deleted: false,
-      book: withoutCoverCache(book) as Book,
-      clientUpdatedAt: book.updatedAt,
-    })),
+    ...lists.books.map(
+      (book): SyncChange => ({
+        id: book.id,
+        entityType: "book",
+        deleted: false,
+        book: withoutCoverCache(book) as Book,
+        clientUpdatedAt: book.updatedAt,
+      }),
+    ),
     ...lists.shelves.map((shelf): SyncChange => ({ id: shelf.id, entityType: "shelf", deleted: false, shelf, clientUpdatedAt: shelf.updatedAt })),
     ...lists.goals.map((goal): SyncChange => ({ id: goal.id, entityType: "goal", deleted: false, goal, clientUpdatedAt: goal.updatedAt })),
     ...deletionsOf("book", tombstones.book),
@@ -168,7 +163,12 @@ export async function applyPulledChange(repository: LibraryRepository, value: un
   };
   if (change.entityType === "shelf") return applyShelf(repository, change, pull);
   if (change.entityType === "goal") {
-    return applyRecord(change, checkPulledGoal, (id) => repository.deleteGoal(id, false), (goal) => repository.putGoal(goal));
+    return applyRecord(
+      change,
+      checkPulledGoal,
+      (id) => repository.deleteGoal(id, false),
+      (goal) => repository.putGoal(goal),
+    );
   }
   return applyBook(repository, change, pull);
 }
@@ -181,11 +181,7 @@ export async function syncLibrary(repository: LibraryRepository, lists: SyncList
   const ensureCurrent = () => {
     if (options.stillCurrent && !options.stillCurrent()) throw new SyncStoppedError();
   };
-  const [book, shelf, goal] = await Promise.all([
-    repository.listTombstones(),
-    repository.listShelfTombstones(),
-    repository.listGoalTombstones(),
-  ]);
+  const [book, shelf, goal] = await Promise.all([repository.listTombstones(), repository.listShelfTombstones(), repository.listGoalTombstones()]);
   const changes = buildPushChanges(lists, { book, shelf, goal });
   const cursor = await repository.getMeta(syncCursorKey(accountId));
   // A stopped pass still waits for its request, so the server has taken the push before whatever the
@@ -220,7 +216,7 @@ export async function syncLibrary(repository: LibraryRepository, lists: SyncList
   ensureCurrent();
   if (goal.length > 0) await repository.clearGoalTombstones(ids(goal));
 
-  const nextCursor = typeof answer.cursor === "string" ? answer.cursor : cursor ?? "";
+  const nextCursor = typeof answer.cursor === "string" ? answer.cursor : (cursor ?? "");
   ensureCurrent();
   if (typeof answer.cursor === "string") await repository.setMeta(syncCursorKey(accountId), answer.cursor);
   return {

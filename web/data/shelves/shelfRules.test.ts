@@ -20,8 +20,7 @@ import { deepFreeze } from "../../test/deepFreeze";
 import { makeBook, makeShelf } from "../../test/fixtures";
 
 const rule = (field: string, operator: string, value = ""): ShelfRule => ({ id: `${field}-${operator}`, field, operator, value });
-const group = (match: string | undefined, ...rules: ShelfRule[]): ShelfRuleGroup =>
-  ({ id: `g-${rules.length}`, match, rules }) as ShelfRuleGroup;
+const group = (match: string | undefined, ...rules: ShelfRule[]): ShelfRuleGroup => ({ id: `g-${rules.length}`, match, rules }) as ShelfRuleGroup;
 const counter = () => {
   let n = 0;
   return () => `id-${++n}`;
@@ -158,9 +157,7 @@ describe("groups and shelves", () => {
       { id: "group-1", match: "any", rules: [isRead] },
       { id: "kept", match: "all", rules: [isOwned] },
     ]);
-    expect(effectiveRuleGroups({ ruleGroups: [], match: "any", rules: [isRead] })).toEqual([
-      { id: "legacy", match: "any", rules: [isRead] },
-    ]);
+    expect(effectiveRuleGroups({ ruleGroups: [], match: "any", rules: [isRead] })).toEqual([{ id: "legacy", match: "any", rules: [isRead] }]);
     expect(effectiveRuleGroups({ ruleGroups: [group("all")], rules: [isRead] })).toEqual([]);
   });
 });
@@ -172,7 +169,10 @@ describe("shelfMembership", () => {
       makeShelf({ id: "read", name: "Finished", kind: "smart", ruleGroups: [group("all", rule("status", "equals", "read"))] }),
       makeShelf({ id: "none", name: "Empty" }),
     ];
-    const books = [{ ...dune, id: "d", shelfIds: ["fav"] }, { ...bare, id: "b" }];
+    const books = [
+      { ...dune, id: "d", shelfIds: ["fav"] },
+      { ...bare, id: "b" },
+    ];
     const { shelfNames, bookCounts } = shelfMembership(books, shelves);
     expect(Object.fromEntries(shelfNames)).toEqual({ d: ["Favourites", "Finished"], b: [] });
     expect(Object.fromEntries(bookCounts)).toEqual({ fav: 1, read: 1, none: 0 });
@@ -182,8 +182,21 @@ describe("shelfMembership", () => {
 describe("rule editing", () => {
   test("fields come in menu order and each kind offers its operators", () => {
     expect(ruleFieldDefinitions.map((d) => d.field)).toEqual([
-      "status", "condition", "owned", "rating", "title", "author", "series", "format", "genre", "tag", "pages",
-      "publicationYear", "readCount", "lastRead", "dateAdded",
+      "status",
+      "condition",
+      "owned",
+      "rating",
+      "title",
+      "author",
+      "series",
+      "format",
+      "genre",
+      "tag",
+      "pages",
+      "publicationYear",
+      "readCount",
+      "lastRead",
+      "dateAdded",
     ]);
     expect(ruleOperatorsFor("owned").map((o) => o.label)).toEqual(["is owned", "is not owned"]);
     expect(ruleOperatorsFor("dateAdded").map((o) => o.label)).toEqual(["is", "is not", "is on or after", "is on or before"]);
@@ -244,7 +257,11 @@ describe("rule editing", () => {
 
   test.each<[string, Parameters<typeof makeShelf>[0], ShelfRuleGroup[]]>([
     ["grouped shelf: a copy of its groups", { ruleGroups: [group("any", rule("tag", "contains", "x"))] }, [group("any", rule("tag", "contains", "x"))]],
-    ["legacy shelf: one group with its match", { match: "any", rules: [rule("tag", "contains", "x")] }, [{ id: "id-1", match: "any", rules: [rule("tag", "contains", "x")] }]],
+    [
+      "legacy shelf: one group with its match",
+      { match: "any", rules: [rule("tag", "contains", "x")] },
+      [{ id: "id-1", match: "any", rules: [rule("tag", "contains", "x")] }],
+    ],
     ["legacy shelf without match: all", { rules: [rule("tag", "contains", "x")] }, [{ id: "id-1", match: "all", rules: [rule("tag", "contains", "x")] }]],
     ["no rules: a fresh group", {}, [newRuleGroup("all", counter())]],
   ])("editableRuleGroups, %s", (_name, fields, expected) => {

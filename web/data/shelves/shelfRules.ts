@@ -197,12 +197,7 @@ function dateTest(operator: unknown, ruleValue: unknown, bookValue: BookValue): 
 }
 
 /** A list field (authors, tags) matches when any of its entries does. */
-function anyEntryTest(
-  operator: unknown,
-  ruleValue: unknown,
-  entries: (book: Book) => string[],
-  emptyContains: boolean,
-): BookTest {
+function anyEntryTest(operator: unknown, ruleValue: unknown, entries: (book: Book) => string[], emptyContains: boolean): BookTest {
   const r = normalizedText(ruleValue);
   switch (operator) {
     case "not_contains":
@@ -281,9 +276,7 @@ const hasRuleGroups = (shelf: Pick<Shelf, "ruleGroups">) => nonEmptyList<ShelfRu
 /** The groups a smart shelf is evaluated by: its non-empty rule groups, else its legacy flat rules. */
 export function effectiveRuleGroups(shelf: Pick<Shelf, "match" | "ruleGroups" | "rules">): EffectiveRuleGroup[] {
   if (hasRuleGroups(shelf)) {
-    const kept = (shelf.ruleGroups as ShelfRuleGroup[]).filter(
-      (group) => group !== null && typeof group === "object" && nonEmptyList<ShelfRule>(group.rules),
-    );
+    const kept = (shelf.ruleGroups as ShelfRuleGroup[]).filter((group) => group !== null && typeof group === "object" && nonEmptyList<ShelfRule>(group.rules));
     return kept.map((group, index) => ({
       id: typeof group.id === "string" && group.id !== "" ? group.id : `group-${index + 1}`,
       match: matchOf(group.match),
@@ -380,9 +373,7 @@ export function patchRule(rule: ShelfRule, change: Partial<ShelfRule>): ShelfRul
 }
 
 const ruleComplete = (rule: ShelfRule) =>
-  rule !== null &&
-  typeof rule === "object" &&
-  (ruleFieldDefinition(rule.field)?.kind === "boolean" || asText(rule.value).trim() !== "");
+  rule !== null && typeof rule === "object" && (ruleFieldDefinition(rule.field)?.kind === "boolean" || asText(rule.value).trim() !== "");
 
 export function rulesComplete(rules: unknown): boolean {
   return nonEmptyList<ShelfRule>(rules) && rules.every(ruleComplete);

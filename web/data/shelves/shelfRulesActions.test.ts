@@ -75,9 +75,7 @@ describe("handleCreateShelf", () => {
     ["a regular shelf under a smart shelf's name", smartRead, "finished", { kind: "manual" }],
   ])("%s fails naming the stored shelf, and nothing reaches the store", async (_name, existing, name, template) => {
     const library = shelfLibrary([existing]);
-    await expect(library.handlers.handleCreateShelf(name, template)).rejects.toThrow(
-      `A shelf named “${existing.name}” already exists.`,
-    );
+    await expect(library.handlers.handleCreateShelf(name, template)).rejects.toThrow(`A shelf named “${existing.name}” already exists.`);
     expect(library.writes).toEqual([]);
   });
 
@@ -110,9 +108,7 @@ describe("handleCreateShelf", () => {
 describe("handleUpdateShelf", () => {
   test("renaming to another shelf's name in other letters fails naming that shelf", async () => {
     const library = shelfLibrary([fantasy, smartRead]);
-    await expect(library.handlers.handleUpdateShelf({ ...smartRead, name: "FANTÁSY" })).rejects.toThrow(
-      "A shelf named “Fantasy” already exists.",
-    );
+    await expect(library.handlers.handleUpdateShelf({ ...smartRead, name: "FANTÁSY" })).rejects.toThrow("A shelf named “Fantasy” already exists.");
     expect(library.writes).toEqual([]);
   });
 

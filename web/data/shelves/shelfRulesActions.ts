@@ -35,13 +35,7 @@ interface NewShelfPlan {
 }
 
 /** The shelf a create request stands for; throws the name-clash message when the name is taken. */
-function planNewShelf(
-  shelves: readonly Shelf[],
-  name: string,
-  template: ShelfTemplate,
-  now: string,
-  newId: IdSource,
-): NewShelfPlan {
+function planNewShelf(shelves: readonly Shelf[], name: string, template: ShelfTemplate, now: string, newId: IdSource): NewShelfPlan {
   const trimmed = name.trim();
   const existing = shelfNamed(shelves, trimmed);
   if (existing) {

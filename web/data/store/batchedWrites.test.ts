@@ -23,7 +23,12 @@ test("the writes go in batches, in order, with the count written after each", as
   await applyWritesInBatches(repository, writes, (written, total) => progress.push([written, total]), 500);
   expect(batches.map((batch) => batch.length)).toEqual([500, 500, 234]);
   expect(batches.flat()).toEqual(writes);
-  expect(progress).toEqual([[0, 1234], [500, 1234], [1000, 1234], [1234, 1234]]);
+  expect(progress).toEqual([
+    [0, 1234],
+    [500, 1234],
+    [1000, 1234],
+    [1234, 1234],
+  ]);
 });
 
 test("a failed batch sends nothing after it and rejects with its error", async () => {

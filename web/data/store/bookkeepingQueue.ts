@@ -29,11 +29,7 @@ export function parseBookkeepingList<T>(text: string | undefined): T[] {
 }
 
 /** Changes a bookkeeping list in the queue: read, change, write back. */
-export function updateBookkeepingList<T, R = void>(
-  repository: LibraryRepository,
-  key: string,
-  change: (list: T[]) => { list: T[]; result: R },
-): Promise<R> {
+export function updateBookkeepingList<T, R = void>(repository: LibraryRepository, key: string, change: (list: T[]) => { list: T[]; result: R }): Promise<R> {
   return queueBookkeeping(repository, async () => {
     const { list, result } = change(await readBookkeepingList<T>(repository, key));
     await repository.setMeta(key, JSON.stringify(list));

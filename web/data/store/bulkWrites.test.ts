@@ -125,7 +125,10 @@ describe.each([
   test.each(["book", "shelf", "goal"] as const)("%s: keeps that record's tombstone and stores nothing after it unreported", async (kind) => {
     const repo = await open();
     const { put, make, remove, stored, tombstones } = kinds[kind];
-    await put(repo, [make("taken-by"), make("refused"), make("after")].map((record, i) => (i === 0 ? { ...record, name: "taken" } : record)));
+    await put(
+      repo,
+      [make("taken-by"), make("refused"), make("after")].map((record, i) => (i === 0 ? { ...record, name: "taken" } : record)),
+    );
     await remove(repo, "refused");
     await remove(repo, "after");
 
@@ -141,9 +144,14 @@ describe.each([
     // SQLite keeps the records before the failing one; the browser store's one transaction keeps none.
     expect(ids.includes("before")).toBe(name === "sqlite");
     // A record after it is either not stored, its tombstone kept, or stored whole and named by the failure.
-    const reported = failure instanceof PartlyWrittenError ? failure.writtenAfterFailure.map((write) => (write as { [key: string]: { id: string } })[kind].id) : [];
-    expect({ stored: ids.includes("after"), tombstone: markers.includes("after") }).toEqual({ stored: reported.includes("after"), tombstone: !reported.includes("after") });
-    if (name === "sqlite") expect(String(failure)).toContain(`NOT NULL constraint failed: ${{ book: "books", shelf: "shelves", goal: "goals" }[kind]}.updated_at`);
+    const reported =
+      failure instanceof PartlyWrittenError ? failure.writtenAfterFailure.map((write) => (write as { [key: string]: { id: string } })[kind].id) : [];
+    expect({ stored: ids.includes("after"), tombstone: markers.includes("after") }).toEqual({
+      stored: reported.includes("after"),
+      tombstone: !reported.includes("after"),
+    });
+    if (name === "sqlite")
+      expect(String(failure)).toContain(`NOT NULL constraint failed: ${{ book: "books", shelf: "shelves", goal: "goals" }[kind]}.updated_at`);
   });
 });
 
@@ -156,7 +164,11 @@ describe.each([
     refused[name](makeBook({ id: "refused" }), "book") as unknown as Book,
     ...Array.from({ length: STATEMENTS_IN_FLIGHT }, (_, i) => makeBook({ id: `after-${edited}-${i}` })),
   ];
-  const failureOf = (writing: Promise<void>) => writing.then(() => "no failure", (error: unknown) => error);
+  const failureOf = (writing: Promise<void>) =>
+    writing.then(
+      () => "no failure",
+      (error: unknown) => error,
+    );
   // SQLite keeps the records before the failing one, so the edit shows; the browser store keeps none.
   const editedTitle = (edited: string) => (name === "sqlite" ? `${edited} edited` : edited);
 

@@ -72,11 +72,8 @@ export async function destructiveFlowsSettled(): Promise<void> {
 export const isDestructiveFlowRunning = () => running !== undefined;
 
 export function useDestructiveFlowRunning(): boolean {
-  return useSyncExternalStore(
-    (listener) => {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
-    isDestructiveFlowRunning,
-  );
+  return useSyncExternalStore((listener) => {
+    listeners.add(listener);
+    return () => listeners.delete(listener);
+  }, isDestructiveFlowRunning);
 }

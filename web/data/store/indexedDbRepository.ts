@@ -91,7 +91,10 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
   }
 
   async listBooksByAuthors(authors: readonly string[]): Promise<Book[]> {
-    const books = await this.db.books.where("author").anyOf([...authors]).toArray();
+    const books = await this.db.books
+      .where("author")
+      .anyOf([...authors])
+      .toArray();
     // The index gives them by author; the store's key order is that of the ids.
     return books.sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0)).map(normalizeBook);
   }
@@ -154,9 +157,7 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
         await this.db.shelves.delete(id);
         return;
       }
-      const changed = (await this.db.books.toArray())
-        .map((book) => withoutShelf(book, id, now))
-        .filter((book): book is Book => book !== undefined);
+      const changed = (await this.db.books.toArray()).map((book) => withoutShelf(book, id, now)).filter((book): book is Book => book !== undefined);
       if (changed.length > 0) await this.db.books.bulkPut(changed);
       await this.db.shelves.delete(id);
       await this.db.shelfTombstones.put({ id, deletedAt: now });
@@ -191,9 +192,7 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
     const now = nowIso(this.clock);
     const gone = new Set(ids);
     await this.db.transaction("rw", this.db.books, this.db.shelves, this.db.shelfTombstones, async () => {
-      const changed = (await this.db.books.toArray())
-        .map((book) => withoutShelves(book, gone, now))
-        .filter((book): book is Book => book !== undefined);
+      const changed = (await this.db.books.toArray()).map((book) => withoutShelves(book, gone, now)).filter((book): book is Book => book !== undefined);
       if (changed.length > 0) await this.db.books.bulkPut(changed);
       await this.db.shelves.bulkDelete([...ids]);
       await this.db.shelfTombstones.bulkPut(ids.map((id) => ({ id, deletedAt: now })));

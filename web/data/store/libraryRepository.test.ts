@@ -109,11 +109,7 @@ describe.each([sqliteStore, browserStore])("$name store", (store) => {
   });
 
   test.skipIf(!store.available())("shelves without an order are renumbered once and written back with updatedAt unchanged", async () => {
-    await repo.bulkPutShelves([
-      makeShelf({ id: "a", name: "A", order: 3 }),
-      makeShelf({ id: "c", name: "C" }),
-      makeShelf({ id: "b", name: "B", order: 1 }),
-    ]);
+    await repo.bulkPutShelves([makeShelf({ id: "a", name: "A", order: 3 }), makeShelf({ id: "c", name: "C" }), makeShelf({ id: "b", name: "B", order: 1 })]);
     const first = await repo.listShelves();
     expect(first.map((s) => [s.id, s.order, s.updatedAt])).toEqual([
       ["b", 1, "2024-01-01T00:00:00.000Z"],
@@ -125,7 +121,11 @@ describe.each([sqliteStore, browserStore])("$name store", (store) => {
 
   test.skipIf(!store.available())("deleteShelf stamps exactly the books that listed it and tombstones the shelf at the same time", async () => {
     await repo.putShelf(makeShelf({ id: "s1", order: 0 }));
-    await repo.bulkPutBooks([makeBook({ id: "on1", shelfIds: ["s1", "s2"] }), makeBook({ id: "on2", shelfIds: ["s1"] }), makeBook({ id: "off", shelfIds: ["s2"] })]);
+    await repo.bulkPutBooks([
+      makeBook({ id: "on1", shelfIds: ["s1", "s2"] }),
+      makeBook({ id: "on2", shelfIds: ["s1"] }),
+      makeBook({ id: "off", shelfIds: ["s2"] }),
+    ]);
     await repo.deleteShelf("s1");
     const books = new Map((await repo.listBooks()).map((b) => [b.id, b]));
     expect(books.get("on1")).toMatchObject({ shelfIds: ["s2"], updatedAt: fixedNow });

@@ -202,12 +202,20 @@ export class LibraryStore {
 
   putBook = (book: Book) => {
     const [edited] = this.withoutDeletedShelves([book]);
-    return this.write((r) => r.putBook(edited), (s) => ({ books: upsert(s.books, [edited]) }), (page) => replaceListed(page, [edited]));
+    return this.write(
+      (r) => r.putBook(edited),
+      (s) => ({ books: upsert(s.books, [edited]) }),
+      (page) => replaceListed(page, [edited]),
+    );
   };
 
   bulkPutBooks = (books: Book[]) => {
     const edited = this.withoutDeletedShelves(books);
-    return this.write((r) => r.bulkPutBooks(edited), (s) => ({ books: upsert(s.books, edited) }), (page) => replaceListed(page, edited));
+    return this.write(
+      (r) => r.bulkPutBooks(edited),
+      (s) => ({ books: upsert(s.books, edited) }),
+      (page) => replaceListed(page, edited),
+    );
   };
 
   deleteBook = (id: string, tombstone = true) =>
@@ -218,10 +226,16 @@ export class LibraryStore {
     );
 
   putShelf = (shelf: Shelf) =>
-    this.write((r) => r.putShelf(shelf), (s) => ({ shelves: sortShelves(upsert(s.shelves, [shelf])) }));
+    this.write(
+      (r) => r.putShelf(shelf),
+      (s) => ({ shelves: sortShelves(upsert(s.shelves, [shelf])) }),
+    );
 
   bulkPutShelves = (shelves: Shelf[]) =>
-    this.write((r) => r.bulkPutShelves(shelves), (s) => ({ shelves: sortShelves(upsert(s.shelves, shelves)) }));
+    this.write(
+      (r) => r.bulkPutShelves(shelves),
+      (s) => ({ shelves: sortShelves(upsert(s.shelves, shelves)) }),
+    );
 
   deleteShelf = (id: string, tombstone = true) =>
     this.write(
@@ -237,10 +251,17 @@ export class LibraryStore {
       }),
     );
 
-  putGoal = (goal: Goal) => this.write((r) => r.putGoal(goal), (s) => ({ goals: upsert(s.goals, [goal]) }));
+  putGoal = (goal: Goal) =>
+    this.write(
+      (r) => r.putGoal(goal),
+      (s) => ({ goals: upsert(s.goals, [goal]) }),
+    );
 
   deleteGoal = (id: string, tombstone = true) =>
-    this.write((r) => r.deleteGoal(id, tombstone), (s) => ({ goals: s.goals.filter((goal) => goal.id !== id) }));
+    this.write(
+      (r) => r.deleteGoal(id, tombstone),
+      (s) => ({ goals: s.goals.filter((goal) => goal.id !== id) }),
+    );
 }
 
 let pageStore: LibraryStore | undefined;

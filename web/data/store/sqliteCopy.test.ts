@@ -72,7 +72,8 @@ test("opening the desktop store and its first read send the same statements in t
   const openAndRead = async () => {
     sent.length = 0;
     const browser = () => new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange });
-    const readFirstPage = async (repository: LibraryRepository) => repository.listBooksByAuthors([...(await repository.countBooksByAuthor()).keys()].slice(0, 5));
+    const readFirstPage = async (repository: LibraryRepository) =>
+      repository.listBooksByAuthors([...(await repository.countBooksByAuthor()).keys()].slice(0, 5));
     await new LibraryStore(() => openLibraryRepository({ desktop: true, createBrowserStore: browser }), readFirstPage).refresh();
     return [...sent];
   };

@@ -90,7 +90,10 @@ export class SqliteRepository implements LibraryRepository {
     const shelves: Shelf[] = rows.map((row) => JSON.parse(row.data));
     const sorted = sortShelves(shelves);
     if (!shelves.every(hasValidOrder)) {
-      await executeInOrder(this.db, sorted.map((shelf) => [PUT_SHELF, [shelf.id, JSON.stringify(shelf), shelf.updatedAt]] as const));
+      await executeInOrder(
+        this.db,
+        sorted.map((shelf) => [PUT_SHELF, [shelf.id, JSON.stringify(shelf), shelf.updatedAt]] as const),
+      );
     }
     return sorted;
   }
@@ -110,7 +113,10 @@ export class SqliteRepository implements LibraryRepository {
 
   async listGoals(): Promise<Goal[]> {
     const rows = await this.db.select<DataRow>("SELECT data FROM goals ORDER BY updated_at DESC");
-    return sortGoals(rows.map((row) => normalizeGoal(JSON.parse(row.data))), sharedCollator());
+    return sortGoals(
+      rows.map((row) => normalizeGoal(JSON.parse(row.data))),
+      sharedCollator(),
+    );
   }
 
   async putGoal(goal: Goal): Promise<void> {
@@ -149,7 +155,10 @@ export class SqliteRepository implements LibraryRepository {
   }
 
   async clearTombstones(ids: string[]): Promise<void> {
-    await executeInOrder(this.db, ids.map((id) => [CLEAR_BOOK_TOMBSTONE, [id]] as const));
+    await executeInOrder(
+      this.db,
+      ids.map((id) => [CLEAR_BOOK_TOMBSTONE, [id]] as const),
+    );
   }
 
   async listShelfTombstones(): Promise<Tombstone[]> {
@@ -157,7 +166,10 @@ export class SqliteRepository implements LibraryRepository {
   }
 
   async clearShelfTombstones(ids: string[]): Promise<void> {
-    await executeInOrder(this.db, ids.map((id) => [CLEAR_SHELF_TOMBSTONE, [id]] as const));
+    await executeInOrder(
+      this.db,
+      ids.map((id) => [CLEAR_SHELF_TOMBSTONE, [id]] as const),
+    );
   }
 
   async listGoalTombstones(): Promise<Tombstone[]> {
@@ -165,7 +177,10 @@ export class SqliteRepository implements LibraryRepository {
   }
 
   async clearGoalTombstones(ids: string[]): Promise<void> {
-    await executeInOrder(this.db, ids.map((id) => [CLEAR_GOAL_TOMBSTONE, [id]] as const));
+    await executeInOrder(
+      this.db,
+      ids.map((id) => [CLEAR_GOAL_TOMBSTONE, [id]] as const),
+    );
   }
 
   async getMeta(key: string): Promise<string | undefined> {
@@ -179,7 +194,10 @@ export class SqliteRepository implements LibraryRepository {
 
   async clearLibraryData(): Promise<void> {
     const tables = ["books", "shelves", "goals", "tombstones", "shelf_tombstones", "goal_tombstones"];
-    await executeInOrder(this.db, tables.map((table) => [`DELETE FROM ${table}`, []] as const));
+    await executeInOrder(
+      this.db,
+      tables.map((table) => [`DELETE FROM ${table}`, []] as const),
+    );
   }
 
   async applyWrites(writes: readonly LibraryWrite[]): Promise<void> {

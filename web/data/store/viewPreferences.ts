@@ -9,7 +9,19 @@ export const libraryLayoutKey = "leafmark.libraryLayout";
 export const visibleColumnsKey = "leafmark.visibleTableColumns";
 
 /** Every table column, in the table's order. */
-export const allColumnKeys: readonly ColumnKey[] = ["title", "author", "series", "status", "shelves", "rating", "format", "pages", "reads", "lastRead", "owned"];
+export const allColumnKeys: readonly ColumnKey[] = [
+  "title",
+  "author",
+  "series",
+  "status",
+  "shelves",
+  "rating",
+  "format",
+  "pages",
+  "reads",
+  "lastRead",
+  "owned",
+];
 /** The columns a first start shows: what fits one line per book in a 1280-px window without a sideways scroll. */
 export const defaultColumnKeys: readonly ColumnKey[] = ["title", "author", "series", "status", "rating", "pages", "lastRead"];
 const columnKeySet = new Set<string>(allColumnKeys);

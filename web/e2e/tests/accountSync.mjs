@@ -50,7 +50,10 @@ export async function registerVerifySyncAcrossBrowsersSignOutAndDeleteTheCloudCo
     await first.page.getByText(/^Last synchronized /).waitFor();
     const accountId = server.store.accountByEmail(email).id;
     assert.deepEqual(
-      server.store.cloudRecords(accountId).map((change) => change.book?.title).filter(Boolean),
+      server.store
+        .cloudRecords(accountId)
+        .map((change) => change.book?.title)
+        .filter(Boolean),
       ["The Dispossessed"],
     );
 

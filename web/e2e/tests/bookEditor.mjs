@@ -48,10 +48,24 @@ async function retype(box, text) {
 export async function numberBoxesRefuseTextTheyCannotReadAndKeepIt({ browser, baseUrl, artifactsDir }) {
   const stamp = "2024-01-01T00:00:00.000Z";
   const dune = {
-    id: "dune", title: "Dune", author: "Frank Herbert", additionalAuthors: [], status: "read", owned: true, pages: 412, publicationYear: 1965,
-    shelfIds: [], tags: [], readDates: [], createdAt: stamp, updatedAt: stamp,
+    id: "dune",
+    title: "Dune",
+    author: "Frank Herbert",
+    additionalAuthors: [],
+    status: "read",
+    owned: true,
+    pages: 412,
+    publicationYear: 1965,
+    shelfIds: [],
+    tags: [],
+    readDates: [],
+    createdAt: stamp,
+    updatedAt: stamp,
   };
-  for (const size of [{ width: 1280, height: 820 }, { width: 390, height: 844 }]) {
+  for (const size of [
+    { width: 1280, height: 820 },
+    { width: 390, height: 844 },
+  ]) {
     const { context, page, errors } = await openReaderPage(browser, baseUrl, { ...size, books: [dune] });
     const where = `${size.width}×${size.height}`;
     try {
@@ -66,8 +80,15 @@ export async function numberBoxesRefuseTextTheyCannotReadAndKeepIt({ browser, ba
       /** The message the box names as its description, and whether that message sits in the box's own field. */
       const messageOf = (box) =>
         box.evaluate((input) => {
-          const message = (input.getAttribute("aria-describedby") ?? "").split(" ").map((id) => document.getElementById(id)).find((node) => node?.getAttribute("role") === "alert");
-          return { text: message?.textContent ?? "", beside: message !== undefined && input.closest(".field").contains(message), invalid: input.getAttribute("aria-invalid") };
+          const message = (input.getAttribute("aria-describedby") ?? "")
+            .split(" ")
+            .map((id) => document.getElementById(id))
+            .find((node) => node?.getAttribute("role") === "alert");
+          return {
+            text: message?.textContent ?? "",
+            beside: message !== undefined && input.closest(".field").contains(message),
+            invalid: input.getAttribute("aria-invalid"),
+          };
         });
 
       await openEditor();
@@ -83,7 +104,10 @@ export async function numberBoxesRefuseTextTheyCannotReadAndKeepIt({ browser, ba
         assert.ok(await editor.isVisible(), `${where}: the editor stays open after “${text}”`);
         assert.equal(await box.inputValue(), text, `${where}: the box keeps “${text}”`);
         const shown = await messageOf(box);
-        assert.ok(shown.text.includes(message) && shown.beside && shown.invalid === "true", `${where}: “${text}” is refused beside its box (${JSON.stringify(shown)})`);
+        assert.ok(
+          shown.text.includes(message) && shown.beside && shown.invalid === "true",
+          `${where}: “${text}” is refused beside its box (${JSON.stringify(shown)})`,
+        );
         if (text === "320 pages") await page.screenshot({ path: `${artifactsDir}/book-editor-number-refused-${size.width}x${size.height}.png` });
         await retype(box, box === pages ? "412" : "1965");
       }

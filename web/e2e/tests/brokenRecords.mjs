@@ -46,7 +46,11 @@ export async function aLibraryWithBrokenRecordsOpensAndToolsRestoresABackup({ br
     await page.getByRole("button", { name: "Table" }).click();
     await page.getByText("Broken Record").first().click();
     await page.getByRole("dialog").waitFor();
-    await page.getByRole("dialog").getByRole("button", { name: /Close|Back to library/ }).first().click();
+    await page
+      .getByRole("dialog")
+      .getByRole("button", { name: /Close|Back to library/ })
+      .first()
+      .click();
 
     // Whatever a view cannot draw, the sidebar stays, and so does the way to Tools.
     await openView(page, "Statistics");
@@ -59,11 +63,14 @@ export async function aLibraryWithBrokenRecordsOpensAndToolsRestoresABackup({ br
     await page.locator('[data-view="tools"]').waitFor();
 
     page.once("dialog", (dialog) => dialog.accept());
-    await page.locator("label", { hasText: "Restore from file" }).locator('input[type="file"]').setInputFiles({
-      name: "leafmark-backup.json",
-      mimeType: "application/json",
-      buffer: Buffer.from(backupText),
-    });
+    await page
+      .locator("label", { hasText: "Restore from file" })
+      .locator('input[type="file"]')
+      .setInputFiles({
+        name: "leafmark-backup.json",
+        mimeType: "application/json",
+        buffer: Buffer.from(backupText),
+      });
     await openView(page, "Library");
     await page.getByText("Restored Record").first().waitFor();
     assert.equal(await page.getByText("Broken Record").count(), 0, "the restore replaced the library");

@@ -14,7 +14,11 @@ async function openAt(browser, baseUrl, width, height = 820) {
   return { context, page };
 }
 
-const box = (page, selector) => page.locator(selector).first().evaluate((element) => element.getBoundingClientRect().toJSON());
+const box = (page, selector) =>
+  page
+    .locator(selector)
+    .first()
+    .evaluate((element) => element.getBoundingClientRect().toJSON());
 const visible = (page, selector) => page.locator(selector).first().isVisible();
 
 export async function sidebarAndRailAtTheirWidths({ browser, baseUrl }) {

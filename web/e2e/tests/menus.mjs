@@ -88,7 +88,11 @@ export async function columnPickerClosesOnEscapeAndOnAPressElsewhere({ browser, 
       assert.deepEqual(await focused(page, ".column-picker-panel"), first, `${where}: ArrowUp moves back`);
       await page.keyboard.press("Escape");
       await panel.waitFor({ state: "hidden" });
-      assert.deepEqual(await focused(page, ".column-picker"), { name: "Hide / Show columns", inside: true }, `${where}: Escape gives the focus back to the button`);
+      assert.deepEqual(
+        await focused(page, ".column-picker"),
+        { name: "Hide / Show columns", inside: true },
+        `${where}: Escape gives the focus back to the button`,
+      );
 
       await trigger.click();
       await panel.waitFor();

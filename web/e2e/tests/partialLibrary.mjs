@@ -9,10 +9,22 @@ const stamp = "2024-01-01T00:00:00.000Z";
 const duplicates = [
   { id: "dup-1", title: "Dune", isbn: "9780441013593" },
   { id: "dup-2", title: "Dune (Ace)", isbn: "9780441013593" },
-].map((book) => ({ author: "Frank Herbert", additionalAuthors: [], status: "read", shelfIds: [], tags: [], readDates: [], createdAt: stamp, updatedAt: stamp, ...book }));
+].map((book) => ({
+  author: "Frank Herbert",
+  additionalAuthors: [],
+  status: "read",
+  shelfIds: [],
+  tags: [],
+  readDates: [],
+  createdAt: stamp,
+  updatedAt: stamp,
+  ...book,
+}));
 const books = [...readerBooks(300), ...duplicates];
 const shelves = readerShelves();
-const goals = [{ id: "goal-1", name: "Fifty", metric: "books", target: 50, startDate: "2024-01-01", endDate: "2024-12-31", createdAt: stamp, updatedAt: stamp }];
+const goals = [
+  { id: "goal-1", name: "Fifty", metric: "books", target: 50, startDate: "2024-01-01", endDate: "2024-12-31", createdAt: stamp, updatedAt: stamp },
+];
 
 /**
  * Runs before the page's scripts. With "hold" the answers of the store's whole reads (every `getAll` of
@@ -129,8 +141,14 @@ export async function nothingTakesTheFirstPageForTheLibrary({ browser, baseUrl }
     // The whole library: the export holds every book, shelf and goal.
     const exported = await downloadedExport(page, () => exportButton.click());
     assert.equal(exported.books.length, books.length);
-    assert.deepEqual(exported.shelves.map((shelf) => shelf.id), shelves.map((shelf) => shelf.id));
-    assert.deepEqual(exported.goals.map((goal) => goal.id), ["goal-1"]);
+    assert.deepEqual(
+      exported.shelves.map((shelf) => shelf.id),
+      shelves.map((shelf) => shelf.id),
+    );
+    assert.deepEqual(
+      exported.goals.map((goal) => goal.id),
+      ["goal-1"],
+    );
     assert.deepEqual(exported.books.find((book) => book.id === "book-0").shelfIds, books[0].shelfIds);
 
     // The cards painted first are the first cards of the whole library.

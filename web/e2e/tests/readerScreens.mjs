@@ -43,19 +43,29 @@ export async function startFetchesNothingFromOutsideAndShowsTheBundledFaces({ br
       return !["127.0.0.1", "localhost", "[::1]"].includes(hostname);
     });
     assert.deepEqual(outside, [], "every request stays on the loopback address");
-    assert.ok(requests.some((address) => address.endsWith(".woff2")), "the typefaces come from the page's own files");
+    assert.ok(
+      requests.some((address) => address.endsWith(".woff2")),
+      "the typefaces come from the page's own files",
+    );
     const faces = await page.evaluate(() =>
       [...document.fonts].filter((face) => face.status === "loaded").map((face) => `${face.family.replaceAll('"', "")} ${face.weight}`),
     );
-    for (const face of ["DM Sans 400", "DM Sans 700", "Newsreader Variable 200 800"]) assert.ok(faces.includes(face), `${face} is loaded (${faces.join(", ")})`);
+    for (const face of ["DM Sans 400", "DM Sans 700", "Newsreader Variable 200 800"])
+      assert.ok(faces.includes(face), `${face} is loaded (${faces.join(", ")})`);
     // The first screen's faces are asked for from the document's head, each once: a preload the stylesheet
     // could not use would fetch the file a second time.
     const fontFetches = await page.evaluate(() =>
-      performance.getEntriesByType("resource").filter((entry) => entry.name.endsWith(".woff2")).map((entry) => [entry.name.split("/").pop(), entry.initiatorType]),
+      performance
+        .getEntriesByType("resource")
+        .filter((entry) => entry.name.endsWith(".woff2"))
+        .map((entry) => [entry.name.split("/").pop(), entry.initiatorType]),
     );
     const latin = fontFetches.filter(([name]) => /-latin-(?!ext)/.test(name));
     assert.ok(latin.length >= 5, `the Latin faces are fetched (${JSON.stringify(fontFetches)})`);
-    assert.ok(latin.every(([, initiator]) => initiator === "link"), `the Latin faces come from the head's preloads (${JSON.stringify(latin)})`);
+    assert.ok(
+      latin.every(([, initiator]) => initiator === "link"),
+      `the Latin faces come from the head's preloads (${JSON.stringify(latin)})`,
+    );
     assert.equal(new Set(fontFetches.map(([name]) => name)).size, fontFetches.length, `no face is fetched twice (${JSON.stringify(fontFetches)})`);
     assert.deepEqual(errors, []);
   } finally {
@@ -100,7 +110,10 @@ export async function libraryTableKeepsOneLinePerBookWithoutSidewaysScroll({ bro
           arrows: [...document.querySelectorAll(".library-table .sort-indicator")].map((arrow) => arrow.getBoundingClientRect().toJSON()),
         };
       });
-      assert.ok(table.tallestCellText <= table.lineHeight * 1.5, `${sizeName(size)}: every cell is one line (${table.tallestCellText} px, line ${table.lineHeight} px)`);
+      assert.ok(
+        table.tallestCellText <= table.lineHeight * 1.5,
+        `${sizeName(size)}: every cell is one line (${table.tallestCellText} px, line ${table.lineHeight} px)`,
+      );
       assert.ok(table.arrows.length > 0 && table.arrows.every((arrow) => arrow.width >= 10 && arrow.height >= 10), `${sizeName(size)}: every sort arrow shows`);
       await assertNoPageScroll(page, `${sizeName(size)} table`);
       if (size === desktop) {
@@ -108,7 +121,10 @@ export async function libraryTableKeepsOneLinePerBookWithoutSidewaysScroll({ bro
         assert.ok(table.sideways.scroll <= table.sideways.client, `no sideways scroll (${table.sideways.scroll} > ${table.sideways.client})`);
         const [title, ...others] = table.headers.filter((header) => header.name !== "");
         assert.equal(title.name, "Title");
-        assert.ok(others.every((header) => header.width < title.width), `Title is the widest column: ${JSON.stringify(table.headers)}`);
+        assert.ok(
+          others.every((header) => header.width < title.width),
+          `Title is the widest column: ${JSON.stringify(table.headers)}`,
+        );
       }
     } finally {
       await context.close();
@@ -177,7 +193,10 @@ export async function toolsAndCleanupReadWellOnBothSizes({ browser, baseUrl, art
       assert.match(await backupRow.textContent(), / · 1 book · 0 goals/);
       const label = await box(backupRow.locator("strong"));
       const row = await box(backupRow);
-      assert.ok(label.width >= row.width * 0.4 && label.height < 30, `${sizeName(size)}: the backup label reads on one line (${label.width} of ${row.width}, ${label.height} high)`);
+      assert.ok(
+        label.width >= row.width * 0.4 && label.height < 30,
+        `${sizeName(size)}: the backup label reads on one line (${label.width} of ${row.width}, ${label.height} high)`,
+      );
       await assertNoPageScroll(page, `${sizeName(size)} Tools`);
       await page.screenshot({ path: `${artifactsDir}/tools-${sizeName(size)}.png`, fullPage: true });
     } finally {
@@ -191,7 +210,12 @@ export async function toolsAndCleanupReadWellOnBothSizes({ browser, baseUrl, art
       await page.getByRole("button", { name: "Open health & cleanup" }).click();
       await page.locator(".cleanup-modal").waitFor();
       await page.screenshot({ path: `${artifactsDir}/cleanup-health-${sizeName(size)}.png` });
-      await page.locator(".cleanup-modal").getByRole("tab", { name: /^Metadata/ }).or(page.locator(".cleanup-modal").getByRole("button", { name: /^Metadata/ })).first().click();
+      await page
+        .locator(".cleanup-modal")
+        .getByRole("tab", { name: /^Metadata/ })
+        .or(page.locator(".cleanup-modal").getByRole("button", { name: /^Metadata/ }))
+        .first()
+        .click();
       const title = page.locator(".cleanup-row .mini-book-row strong").first();
       await title.waitFor();
       const titleBox = await box(title);
@@ -226,10 +250,14 @@ export async function cleanupDuplicatesShowEachTitleAndAReadableHeading({ browse
         }),
       }));
       assert.equal(shown.headings.length, 3, `${sizeName(size)}: three groups`);
-      for (const heading of shown.headings) assert.match(heading, /confidence\s+Matched by /, `${sizeName(size)}: the heading keeps its parts apart (${JSON.stringify(heading)})`);
+      for (const heading of shown.headings)
+        assert.match(heading, /confidence\s+Matched by /, `${sizeName(size)}: the heading keeps its parts apart (${JSON.stringify(heading)})`);
       assert.equal(shown.rows.length, 6);
       for (const row of shown.rows) {
-        assert.ok(row.title >= 150 && row.author >= 150 && row.clear, `${sizeName(size)}: a duplicate row shows its title and author on a line of their own (${JSON.stringify(row)})`);
+        assert.ok(
+          row.title >= 150 && row.author >= 150 && row.clear,
+          `${sizeName(size)}: a duplicate row shows its title and author on a line of their own (${JSON.stringify(row)})`,
+        );
       }
       await assertNoPageScroll(page, `${sizeName(size)} duplicates`);
       await page.screenshot({ path: `${artifactsDir}/cleanup-duplicates-${sizeName(size)}.png` });
@@ -253,12 +281,18 @@ export async function statisticsKeepsFiguresWholeAndItsTabsMoveByArrowKeys({ bro
         const broken = await page.evaluate(() =>
           [...document.querySelectorAll(".metric strong, .metric-value, .stat-tile strong")]
             .filter((value) => /\d/.test(value.textContent))
-            .filter((figure) => figure.getClientRects().length > 1 || figure.getBoundingClientRect().height > parseFloat(getComputedStyle(figure).lineHeight) * 1.5 || figure.scrollWidth > figure.clientWidth + 1)
+            .filter(
+              (figure) =>
+                figure.getClientRects().length > 1 ||
+                figure.getBoundingClientRect().height > parseFloat(getComputedStyle(figure).lineHeight) * 1.5 ||
+                figure.scrollWidth > figure.clientWidth + 1,
+            )
             .map((figure) => figure.textContent),
         );
         assert.deepEqual(broken, [], `${sizeName(size)} ${tab}: every figure (a value with digits; names may wrap) is whole on one line`);
         await assertNoPageScroll(page, `${sizeName(size)} ${tab}`);
-        if (tab === "Overview" || tab === "Authors") await page.screenshot({ path: `${artifactsDir}/statistics-${tab.toLowerCase()}-${sizeName(size)}.png`, fullPage: true });
+        if (tab === "Overview" || tab === "Authors")
+          await page.screenshot({ path: `${artifactsDir}/statistics-${tab.toLowerCase()}-${sizeName(size)}.png`, fullPage: true });
       }
 
       if (size === desktop) {
@@ -292,9 +326,16 @@ export async function emptyChartsSayWhyInsteadOfDrawingAxes({ browser, baseUrl, 
   try {
     await openView(page, "Statistics");
     await page.locator(".chart-panel").first().waitFor();
-    const panels = await page.locator(".chart-panel").evaluateAll((all) => all.map((panel) => ({ canvas: panel.querySelectorAll("canvas").length, empty: panel.querySelector(".chart-empty")?.textContent ?? "" })));
+    const panels = await page
+      .locator(".chart-panel")
+      .evaluateAll((all) =>
+        all.map((panel) => ({ canvas: panel.querySelectorAll("canvas").length, empty: panel.querySelector(".chart-empty")?.textContent ?? "" })),
+      );
     assert.ok(panels.length > 0);
-    assert.ok(panels.every((panel) => panel.canvas === 0 && panel.empty !== ""), `every empty chart shows its empty text: ${JSON.stringify(panels)}`);
+    assert.ok(
+      panels.every((panel) => panel.canvas === 0 && panel.empty !== ""),
+      `every empty chart shows its empty text: ${JSON.stringify(panels)}`,
+    );
     await page.screenshot({ path: `${artifactsDir}/statistics-empty-${sizeName(desktop)}.png` });
   } finally {
     await context.close();

@@ -28,15 +28,16 @@ export async function cachedShellBootsOfflineAndApiCallsPassTheWorker({ browser,
     await page.getByText("Local library").waitFor();
     await page.screenshot({ path: `${artifactsDir}/service-worker-offline.png` });
 
-    const apiAnswers = await page.evaluate((paths) =>
-      Promise.all(
-        paths.map((path) =>
-          fetch(path).then(
-            (response) => response.status,
-            () => "network error",
+    const apiAnswers = await page.evaluate(
+      (paths) =>
+        Promise.all(
+          paths.map((path) =>
+            fetch(path).then(
+              (response) => response.status,
+              () => "network error",
+            ),
           ),
         ),
-      ),
       ["/api/v1/", "/leafmark/api/v1/auth/me", "/api/v1/sync"],
     );
     assert.deepEqual(apiAnswers, ["network error", "network error", "network error"]);

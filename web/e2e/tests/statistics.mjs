@@ -6,7 +6,16 @@ import { startStaticServer } from "../staticServer.mjs";
 
 const stamp = "2024-01-01T00:00:00.000Z";
 const seededBooks = [
-  { id: "e2e-1", title: "The Dispossessed", author: "Ursula K. Le Guin", status: "read", pages: 387, owned: true, readDates: ["2023-04-02"], genre: "Science Fiction" },
+  {
+    id: "e2e-1",
+    title: "The Dispossessed",
+    author: "Ursula K. Le Guin",
+    status: "read",
+    pages: 387,
+    owned: true,
+    readDates: ["2023-04-02"],
+    genre: "Science Fiction",
+  },
   { id: "e2e-2", title: "Kindred", author: "Octavia E. Butler", status: "read", pages: 264, readDates: ["2024-02-11", "2024-09-30"], genre: "Fiction" },
   { id: "e2e-3", title: "Piranesi", author: "Susanna Clarke", status: "want_to_read", pages: 272, series: "Standalone" },
 ].map((book) => ({ additionalAuthors: [], shelfIds: [], tags: [], dateAdded: stamp, createdAt: stamp, updatedAt: stamp, ...book }));

@@ -63,7 +63,15 @@ describe("the dialog shell", () => {
   });
 
   test.each([[false], [true]])("a field that focuses itself keeps the focus (strict mode: %s)", (strict) => {
-    render(strict ? <StrictMode><Page autoFocusField /></StrictMode> : <Page autoFocusField />);
+    render(
+      strict ? (
+        <StrictMode>
+          <Page autoFocusField />
+        </StrictMode>
+      ) : (
+        <Page autoFocusField />
+      ),
+    );
     openFrom("Open");
     expect(document.activeElement).toBe(screen.getByRole("textbox", { name: "Name" }));
   });

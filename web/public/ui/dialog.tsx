@@ -49,9 +49,7 @@ const tabbableSelector = [
 
 /** The elements of the dialog that Tab reaches, in document order. */
 function tabbableIn(surface: HTMLElement): HTMLElement[] {
-  return [...surface.querySelectorAll<HTMLElement>(tabbableSelector)].filter(
-    (element) => element.tabIndex >= 0 && !element.closest("[inert], [hidden]"),
-  );
+  return [...surface.querySelectorAll<HTMLElement>(tabbableSelector)].filter((element) => element.tabIndex >= 0 && !element.closest("[inert], [hidden]"));
 }
 
 function focusedElement(): HTMLElement | null {

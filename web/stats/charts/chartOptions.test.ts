@@ -14,7 +14,13 @@ test.each([
 });
 
 test("ranked bars draw the first item at the top and format only the tooltip values", () => {
-  const option = horizontalBarChart([{ name: "First", value: 3 }, { name: "Second", value: 1 }], percentValue) as {
+  const option = horizontalBarChart(
+    [
+      { name: "First", value: 3 },
+      { name: "Second", value: 1 },
+    ],
+    percentValue,
+  ) as {
     yAxis: { data: string[] };
     xAxis: { minInterval?: number };
     tooltip: { valueFormatter: (value: number) => string };
@@ -38,7 +44,14 @@ test.each([
   ["bars of zeros", barChart([{ name: "2024", value: 0 }]), true],
   ["a donut without slices", donutChart([]), true],
   ["two lines of zeros", dualLineChart([{ name: "2024", first: 0, second: 0 }], "Added", "Read"), true],
-  ["a line with one value", lineChart([{ name: "Jan", value: 0 }, { name: "Feb", value: 12 }]), false],
+  [
+    "a line with one value",
+    lineChart([
+      { name: "Jan", value: 0 },
+      { name: "Feb", value: 12 },
+    ]),
+    false,
+  ],
   ["a donut with one slice", donutChart([{ name: "Read", value: 1 }]), false],
   ["ranked bars", horizontalBarChart([{ name: "Le Guin", value: 2 }]), false],
 ])("%s: empty is %s", (_, option, empty) => {
@@ -46,7 +59,10 @@ test.each([
 });
 
 test("ranked names wrap instead of being cut, and every plot leaves its labels the room they need", () => {
-  const ranked = horizontalBarChart([{ name: "Gabriel García Márquez", value: 3 }]) as { yAxis: { axisLabel: { overflow: string } }; grid: { containLabel: boolean } };
+  const ranked = horizontalBarChart([{ name: "Gabriel García Márquez", value: 3 }]) as {
+    yAxis: { axisLabel: { overflow: string } };
+    grid: { containLabel: boolean };
+  };
   expect(ranked.yAxis.axisLabel.overflow).toBe("break");
   for (const option of [ranked, barChart(years(3)), lineChart(years(3)), dualLineChart([], "Added", "Read")]) {
     expect((option as { grid: { containLabel: boolean } }).grid.containLabel).toBe(true);

@@ -1,7 +1,15 @@
 // The option records of the statistics' chart kinds: the settings the program chooses, everything else
 // (colours included) left to the charting component's defaults. Tooltips use the component's own
 // markup, which escapes names and values, so no book text is ever written into the page as HTML.
-import type { BarSeriesOption, ComposeOption, GridComponentOption, LegendComponentOption, LineSeriesOption, PieSeriesOption, TooltipComponentOption } from "echarts";
+import type {
+  BarSeriesOption,
+  ComposeOption,
+  GridComponentOption,
+  LegendComponentOption,
+  LineSeriesOption,
+  PieSeriesOption,
+  TooltipComponentOption,
+} from "echarts";
 import type { ChartDatum } from "../figures/statHelpers";
 import type { GoalWithProgress } from "../goals/goals";
 
@@ -91,7 +99,12 @@ export function donutChart(data: readonly ChartDatum[]): ChartOption {
       },
     ],
     // On a phone-sized chart the labels go to the chart's edges, where a name has the most room to wrap by words.
-    media: [{ query: { maxWidth: 380 }, option: { series: [{ label: { alignTo: "edge", edgeDistance: 6, fontSize: 10, lineHeight: 12 }, labelLine: { length: 10, length2: 0 } }] } }],
+    media: [
+      {
+        query: { maxWidth: 380 },
+        option: { series: [{ label: { alignTo: "edge", edgeDistance: 6, fontSize: 10, lineHeight: 12 }, labelLine: { length: 10, length2: 0 } }] },
+      },
+    ],
   };
 }
 
@@ -121,5 +134,4 @@ export function goalCompletionData(goals: readonly GoalWithProgress[]): ChartDat
     .slice(0, 12);
 }
 
-export const goalCompletionChart = (goals: readonly GoalWithProgress[]): ChartOption =>
-  horizontalBarChart(goalCompletionData(goals), percentValue);
+export const goalCompletionChart = (goals: readonly GoalWithProgress[]): ChartOption => horizontalBarChart(goalCompletionData(goals), percentValue);

@@ -58,7 +58,13 @@ function books(count: number, from = 0): Book[] {
 
 const shelves = [
   makeShelf({ id: "m", name: "Manual" }),
-  makeShelf({ id: "f", name: "Fantasy", kind: "smart", match: "all", ruleGroups: [{ id: "g", match: "all", rules: [{ id: "r", field: "genre", operator: "equals", value: "fantasy" }] }] }),
+  makeShelf({
+    id: "f",
+    name: "Fantasy",
+    kind: "smart",
+    match: "all",
+    ruleGroups: [{ id: "g", match: "all", rules: [{ id: "r", field: "genre", operator: "equals", value: "fantasy" }] }],
+  }),
 ];
 const goals = [makeGoal({ metric: "new_authors", startDate: "2023-01-01" }), makeGoal({ id: "g2", metric: "pages" })];
 
@@ -75,7 +81,12 @@ test("each list counts its books as they are now, whatever lists came before it"
   const edits: [string, readonly Book[]][] = [
     ["the library", library],
     ["the same books in a new list", library.slice()],
-    ["one book changed in place", library.map((book, i) => (i === 7 ? changed(book, { author: "Zed Moss", rating: 1, status: "read", readDates: ["2024-04-04"], genre: "Fantasy", shelfIds: ["m"] }) : book))],
+    [
+      "one book changed in place",
+      library.map((book, i) =>
+        i === 7 ? changed(book, { author: "Zed Moss", rating: 1, status: "read", readDates: ["2024-04-04"], genre: "Fantasy", shelfIds: ["m"] }) : book,
+      ),
+    ],
     ["a book added at the end", [...library, books(1, 500)[0]]],
     ["a book added at the front", [books(1, 501)[0], ...library]],
     ["one book deleted", library.filter((_, i) => i !== 3)],
@@ -121,7 +132,13 @@ function rowAt(rows: BookRows, slot: number) {
   const firstEvent = whole(firstEventField);
   const firstCoauthor = whole(firstCoauthorField);
   return {
-    texts: [rows.statuses.texts[whole(statusField)], rows.authors.texts[whole(authorField)], rows.formats.texts[whole(formatField)], rows.genres.texts[whole(genreField)], rows.seriesNames.texts[whole(seriesField)]],
+    texts: [
+      rows.statuses.texts[whole(statusField)],
+      rows.authors.texts[whole(authorField)],
+      rows.formats.texts[whole(formatField)],
+      rows.genres.texts[whole(genreField)],
+      rows.seriesNames.texts[whole(seriesField)],
+    ],
     numbers: [addedYearField, completionsField, readingsField, flagsField].map(whole),
     fractions: fractions.map((column) => column[slot]),
     events: Array.from(events.subarray(firstEvent, firstEvent + 2 * whole(eventCountField)), (value, at) => (at % 2 === 0 ? rows.dates.texts[value] : value)),
@@ -168,7 +185,11 @@ test("the books of a list nothing holds any more are let go", async () => {
 async function coldEverything(list: readonly Book[], shelfList: readonly Shelf[]) {
   vi.resetModules();
   const [view, goalsModule, events] = await Promise.all([import("../view/statisticsViewData"), import("../goals/goals"), import("./readingEvents")]);
-  return { ...view.statisticsFigures(list, shelfList, 2024), goals: goalsModule.goalsWithProgress(goals, list, "2024-06-01"), events: events.listReadingEvents(list) };
+  return {
+    ...view.statisticsFigures(list, shelfList, 2024),
+    goals: goalsModule.goalsWithProgress(goals, list, "2024-06-01"),
+    events: events.listReadingEvents(list),
+  };
 }
 
 test.each([11, 12])("a library changed at random gives, after every change, the figures of a cold computation (seed %i)", async (seed) => {

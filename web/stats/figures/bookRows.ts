@@ -129,8 +129,7 @@ function grown<T extends Int32Array | Float64Array>(list: T, length: number): T 
 }
 
 /** `finiteNumber` of the value, else `missing`; a stored number is taken without a call. */
-const numberOr = (value: unknown, missing: number): number =>
-  typeof value === "number" && Number.isFinite(value) ? value : (finiteNumber(value) ?? missing);
+const numberOr = (value: unknown, missing: number): number => (typeof value === "number" && Number.isFinite(value) ? value : (finiteNumber(value) ?? missing));
 
 /** The text number of a field of a row, -1 without a row. */
 const textAt = (wholes: readonly Int32Array[] | undefined, field: number, slot: number): number => (wholes === undefined ? -1 : wholes[field][slot]);
@@ -370,4 +369,3 @@ export class BookRows {
 
 /** The rows of the page: one store for every list the statistics are asked about. */
 export const pageRows = new BookRows();
-

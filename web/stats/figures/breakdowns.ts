@@ -63,7 +63,11 @@ export const genreBreakdown = (books: readonly Book[]) => {
 /** Books per series, the series as the Series tab groups them, ranked by number. */
 export const seriesBreakdown = (books: readonly Book[]) => {
   const groups = seriesGroups(books);
-  return rankIds(inListOrder(groups.length), groups.map((group) => group.books.length), groups.map((group) => group.name));
+  return rankIds(
+    inListOrder(groups.length),
+    groups.map((group) => group.books.length),
+    groups.map((group) => group.name),
+  );
 };
 
 /** Books per contributor: each distinct trimmed name among the author and the additional authors; the first `limit` when given. */
@@ -85,7 +89,6 @@ export function booksAddedByYear(books: readonly Book[]): ChartDatum[] {
   for (let year = 1; year < counts.length; year += 1) if (counts[year] > 0) entries.push([year, counts[year]]);
   return yearSeries(entries);
 }
-
 
 /** Books per publication decade ("1980s"), oldest first. */
 export function publicationDecades(books: readonly Book[]): ChartDatum[] {
@@ -138,9 +141,9 @@ export function averageRatingByAuthor(books: readonly Book[], limit = Infinity):
   const { rated, meanRating, ratingCount } = authorTallies(books);
   const { authors } = libraryColumns(books);
   const byName = nameOrder(authors, limit);
-  return firstInOrder(
-    rated,
-    (a, b) => meanRating[b] - meanRating[a] || ratingCount[b] - ratingCount[a] || byName(a, b),
-    limit,
-  ).map((author) => ({ name: authors[author], value: meanRating[author], count: ratingCount[author] }));
+  return firstInOrder(rated, (a, b) => meanRating[b] - meanRating[a] || ratingCount[b] - ratingCount[a] || byName(a, b), limit).map((author) => ({
+    name: authors[author],
+    value: meanRating[author],
+    count: ratingCount[author],
+  }));
 }

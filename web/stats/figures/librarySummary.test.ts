@@ -30,16 +30,24 @@ test("the undated totals count completion dates and status, worked by hand", () 
 test.each([
   ["read without dates", { status: "read" }, 1],
   ["three completion dates", { readDates: ["2024-01-01", "2024-02-01", "2024-03-01"] }, 3],
-  ["two sessions finished the same day", {
-    readingSessions: [
-      { id: "a", finishedAt: "2024-01-01", createdAt: "", updatedAt: "" },
-      { id: "b", finishedAt: "2024-01-01", createdAt: "", updatedAt: "" },
-    ],
-  }, 1],
-  ["sessions plus a date only in readDates", {
-    readDates: ["2020-01-01"],
-    readingSessions: [{ id: "a", finishedAt: "2024-01-01", createdAt: "", updatedAt: "" }],
-  }, 2],
+  [
+    "two sessions finished the same day",
+    {
+      readingSessions: [
+        { id: "a", finishedAt: "2024-01-01", createdAt: "", updatedAt: "" },
+        { id: "b", finishedAt: "2024-01-01", createdAt: "", updatedAt: "" },
+      ],
+    },
+    1,
+  ],
+  [
+    "sessions plus a date only in readDates",
+    {
+      readDates: ["2020-01-01"],
+      readingSessions: [{ id: "a", finishedAt: "2024-01-01", createdAt: "", updatedAt: "" }],
+    },
+    2,
+  ],
   ["not read", { status: "on_hold" }, 0],
 ])("readings of a book %s: %s", (_, fields, expected) => {
   expect(buildLibrarySummary([makeBook(fields)]).totalReadings).toBe(expected);
@@ -47,8 +55,19 @@ test.each([
 
 test("the empty library gives zeros and no average", () => {
   expect(buildLibrarySummary([])).toEqual({
-    totalBooks: 0, ownedBooks: 0, readBooks: 0, unreadBooks: 0, wantToRead: 0, pagesKnown: 0, pagesRead: 0,
-    averageRating: null, uniqueAuthors: 0, totalReadings: 0, rereads: 0, uniqueGenres: 0, uniqueSeries: 0,
+    totalBooks: 0,
+    ownedBooks: 0,
+    readBooks: 0,
+    unreadBooks: 0,
+    wantToRead: 0,
+    pagesKnown: 0,
+    pagesRead: 0,
+    averageRating: null,
+    uniqueAuthors: 0,
+    totalReadings: 0,
+    rereads: 0,
+    uniqueGenres: 0,
+    uniqueSeries: 0,
   });
   expect(completedExtremes([])).toEqual({});
 });
@@ -72,7 +91,11 @@ const snapshotNamed = (name: string) => ({ provider: "hardcover", id: "s", name,
 test.each<[string, Partial<Book>[], number]>([
   ["names alike but for case and punctuation are one series", [{ series: "Saga" }, { series: "saga!" }, { series: " Saga " }], 1],
   ["a catalogue snapshot's name counts where the book has no series text", [{ seriesMetadata: snapshotNamed("Orbit Cycle") }, { series: "Tide" }], 2],
-  ["a snapshot's name outranks the book's own text", [{ series: "Tide", seriesMetadata: snapshotNamed("Tide Cycle") }, { series: "Tide Cycle" }, { series: "Tide" }], 2],
+  [
+    "a snapshot's name outranks the book's own text",
+    [{ series: "Tide", seriesMetadata: snapshotNamed("Tide Cycle") }, { series: "Tide Cycle" }, { series: "Tide" }],
+    2,
+  ],
   ["names in other scripts stay apart", [{ series: "Война" }, { series: "Мир" }, { series: "война" }], 2],
   ["blank names are no series", [{ series: "  " }, {}], 0],
 ])("the Library tab counts the series the Series tab lists: %s", (_, fields, count) => {

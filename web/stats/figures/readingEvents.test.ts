@@ -23,9 +23,7 @@ test("one event per finished session, synthesised ones included, ascending by da
 
 const finishedBook = (startedAt: string | undefined, finishedAt: string) =>
   makeBook({
-    readingSessions: [
-      { id: "s", ...(startedAt ? { startedAt } : {}), finishedAt, createdAt: "", updatedAt: "" } as ReadingSession,
-    ],
+    readingSessions: [{ id: "s", ...(startedAt ? { startedAt } : {}), finishedAt, createdAt: "", updatedAt: "" } as ReadingSession],
   });
 
 test.each([
@@ -73,5 +71,8 @@ test("each call returns its own events, and a new list after an edit gives that 
   first[0].pages = 999;
   expect(listReadingEvents(books)[0].pages).toBe(0);
   const edited = [makeBook({ readDates: ["2024-01-01", "2024-02-02"], pages: 100 })];
-  expect(listReadingEvents(edited).map((e) => [e.date, e.pages])).toEqual([["2024-01-01", 100], ["2024-02-02", 100]]);
+  expect(listReadingEvents(edited).map((e) => [e.date, e.pages])).toEqual([
+    ["2024-01-01", 100],
+    ["2024-02-02", 100],
+  ]);
 });

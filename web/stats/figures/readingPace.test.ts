@@ -26,6 +26,10 @@ test.each([
   ["events without pages", [makeBook({ readDates: ["2024-01-01"] })]],
 ])("%s gives no averages", (_, books) => {
   expect(buildReadingPace(books)).toEqual({
-    timedReads: 0, averageDaysToFinish: null, fastestDays: null, averagePagesPerDay: null, averagePagesPerRead: null,
+    timedReads: 0,
+    averageDaysToFinish: null,
+    fastestDays: null,
+    averagePagesPerDay: null,
+    averagePagesPerRead: null,
   });
 });

@@ -37,7 +37,12 @@ test.each([
 });
 
 test("ranked counts: largest first, ties by name in the user's collation", () => {
-  const counts = new Map([["beta", 2], ["Alpha", 2], ["gamma", 5], ["delta", 1]]);
+  const counts = new Map([
+    ["beta", 2],
+    ["Alpha", 2],
+    ["gamma", 5],
+    ["delta", 1],
+  ]);
   expect(rankCounts(counts).map((d) => d.name)).toEqual(["gamma", "Alpha", "beta", "delta"]);
 });
 

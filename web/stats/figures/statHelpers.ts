@@ -75,11 +75,10 @@ export function firstInOrder<T>(items: Iterable<T>, compare: (a: T, b: T) => num
 /** The counts as chart data, largest first, ties by name in the user's collation; the first `limit` when given. */
 export function rankCounts(counts: Iterable<readonly [string, number]>, limit = Infinity): ChartDatum[] {
   const collator = sharedCollator();
-  return firstInOrder(
-    counts,
-    ([aName, aValue], [bName, bValue]) => bValue - aValue || collator.compare(aName, bName),
-    limit,
-  ).map(([name, value]) => ({ name, value }));
+  return firstInOrder(counts, ([aName, aValue], [bName, bValue]) => bValue - aValue || collator.compare(aName, bName), limit).map(([name, value]) => ({
+    name,
+    value,
+  }));
 }
 
 /**
@@ -128,9 +127,7 @@ export { plainTextOrder };
 
 /** Per-year values as chart data named by the year as text, in ascending text order. */
 export function yearSeries(values: Iterable<[number, number]>): ChartDatum[] {
-  return [...values]
-    .map(([year, value]) => ({ name: String(year), value }))
-    .sort((a, b) => plainTextOrder(a.name, b.name));
+  return [...values].map(([year, value]) => ({ name: String(year), value })).sort((a, b) => plainTextOrder(a.name, b.name));
 }
 
 /** Running sums and counts per key, for averages. */

@@ -13,8 +13,16 @@ test("texts are numbered in the order first seen, past the few compared one by o
 });
 
 test.each([
-  [["Fantasy", " Fantasy ", "fantasy", "Fantasy"], [0, 0, 1, 0], ["Fantasy", "fantasy"]],
-  [[undefined, "", "  ", 3, null, "x"], [0, 0, 0, 0, 0, 1], ["", "x"]],
+  [
+    ["Fantasy", " Fantasy ", "fantasy", "Fantasy"],
+    [0, 0, 1, 0],
+    ["Fantasy", "fantasy"],
+  ],
+  [
+    [undefined, "", "  ", 3, null, "x"],
+    [0, 0, 0, 0, 0, 1],
+    ["", "x"],
+  ],
   [Array.from({ length: 12 }, (_, i) => `${" ".repeat(i % 3)}n${i % 5}`), [0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1], ["n0", "n1", "n2", "n3", "n4"]],
 ])("trimmed numbers of %j", (values, numbers, texts) => {
   const ids = new TrimmedTextIds();

@@ -43,7 +43,9 @@ describe("GoalEditor", () => {
     ["a start after the end", "Start date", "2025-01-01"],
     ["no end date", "End date", ""],
   ])("%s keeps saving disabled", (_name, label, value) => {
-    render(<GoalEditor goal={makeGoal({ startDate: "2024-01-01", endDate: "2024-12-31" })} onSave={async () => undefined} onClose={() => undefined} clock={clock} />);
+    render(
+      <GoalEditor goal={makeGoal({ startDate: "2024-01-01", endDate: "2024-12-31" })} onSave={async () => undefined} onClose={() => undefined} clock={clock} />,
+    );
     expect(saveButton().disabled).toBe(false);
     fireEvent.change(field(label), { target: { value } });
     expect(saveButton().disabled).toBe(true);

@@ -79,54 +79,54 @@ export function GoalEditor({ goal, onSave, onClose, clock = systemClock, newId =
   };
 
   return (
-    <Dialog className="modal goal-editor-modal" labelledBy="goal-editor-title" eyebrow="Statistics" title={goal ? "Edit reading goal" : "Add reading goal"} onDismiss={onClose}>
-        {/* The form's own rules decide; the browser's step check would refuse a target such as 2.5, which is saved rounded. */}
-        <form
-          noValidate
-          onSubmit={(event) => {
-            event.preventDefault();
-            void save();
-          }}
-        >
-          <div className="form-grid">
-            <Field label="Goal name" wide>
-              {(id) => <input id={id} value={form.name} onChange={set("name")} />}
-            </Field>
-            <Field label="Track">
-              {(id) => (
-                <select id={id} value={form.metric} onChange={set("metric")}>
-                  {metricChoices.map(([metric, label]) => (
-                    <option key={metric} value={metric}>
-                      {label}
-                    </option>
-                  ))}
-                </select>
-              )}
-            </Field>
-            <Field label="Target">
-              {(id) => <input id={id} type="number" min={1} step={1} value={form.target} onChange={set("target")} />}
-            </Field>
-            <Field label="Start date">
-              {(id) => <input id={id} type="date" value={form.startDate} onChange={set("startDate")} />}
-            </Field>
-            <Field label="End date">
-              {(id) => <input id={id} type="date" value={form.endDate} onChange={set("endDate")} />}
-            </Field>
-          </div>
-          <p className="note">
-            Progress is calculated from dated Leafmark reading history. Books marked Read without a completion date still count in library totals, but
-            cannot be placed inside a dated goal. Changing a goal never changes any book records.
-          </p>
-          <div className="modal-actions">
-            <button type="button" className="secondary-button" onClick={onClose}>
-              Cancel
-            </button>
-            <button type="submit" className="primary-button" disabled={!goalFormValid(form) || saving}>
-              <Target size={16} aria-hidden="true" />
-              {saving ? "Saving…" : "Save goal"}
-            </button>
-          </div>
-        </form>
+    <Dialog
+      className="modal goal-editor-modal"
+      labelledBy="goal-editor-title"
+      eyebrow="Statistics"
+      title={goal ? "Edit reading goal" : "Add reading goal"}
+      onDismiss={onClose}
+    >
+      {/* The form's own rules decide; the browser's step check would refuse a target such as 2.5, which is saved rounded. */}
+      <form
+        noValidate
+        onSubmit={(event) => {
+          event.preventDefault();
+          void save();
+        }}
+      >
+        <div className="form-grid">
+          <Field label="Goal name" wide>
+            {(id) => <input id={id} value={form.name} onChange={set("name")} />}
+          </Field>
+          <Field label="Track">
+            {(id) => (
+              <select id={id} value={form.metric} onChange={set("metric")}>
+                {metricChoices.map(([metric, label]) => (
+                  <option key={metric} value={metric}>
+                    {label}
+                  </option>
+                ))}
+              </select>
+            )}
+          </Field>
+          <Field label="Target">{(id) => <input id={id} type="number" min={1} step={1} value={form.target} onChange={set("target")} />}</Field>
+          <Field label="Start date">{(id) => <input id={id} type="date" value={form.startDate} onChange={set("startDate")} />}</Field>
+          <Field label="End date">{(id) => <input id={id} type="date" value={form.endDate} onChange={set("endDate")} />}</Field>
+        </div>
+        <p className="note">
+          Progress is calculated from dated Leafmark reading history. Books marked Read without a completion date still count in library totals, but cannot be
+          placed inside a dated goal. Changing a goal never changes any book records.
+        </p>
+        <div className="modal-actions">
+          <button type="button" className="secondary-button" onClick={onClose}>
+            Cancel
+          </button>
+          <button type="submit" className="primary-button" disabled={!goalFormValid(form) || saving}>
+            <Target size={16} aria-hidden="true" />
+            {saving ? "Saving…" : "Save goal"}
+          </button>
+        </div>
+      </form>
     </Dialog>
   );
 }

@@ -34,9 +34,7 @@ export function GoalsTab({ goals, today, onAdd, onEdit, onDelete }: GoalsTabProp
         <div className="panel empty-state">
           <Target aria-hidden="true" />
           <h3>Set a goal that matters to you</h3>
-          <p>
-            Track books, pages, rereads, new-to-you authors, or books read from your owned collection. Leafmark does not create a default challenge.
-          </p>
+          <p>Track books, pages, rereads, new-to-you authors, or books read from your owned collection. Leafmark does not create a default challenge.</p>
           <div className="empty-actions">
             <button type="button" className="primary-button" onClick={onAdd}>
               Create your first goal

@@ -3,14 +3,7 @@ import { makeBook } from "../../test/fixtures";
 import type { Book, SeriesCatalogBook, SeriesCompletionOverride, SeriesMetadata } from "../../data/records/records";
 import { parseSeriesPositions } from "./seriesPositions";
 import { sameIsbn } from "../../data/records/isbn";
-import {
-  buildSeriesProgress,
-  findLibraryBookForEntry,
-  inferSeriesLength,
-  latestSeriesOverride,
-  reconcileSeriesCatalog,
-  scoreSeriesCandidate,
-} from "./series";
+import { buildSeriesProgress, findLibraryBookForEntry, inferSeriesLength, latestSeriesOverride, reconcileSeriesCatalog, scoreSeriesCandidate } from "./series";
 import { handleSaveSeriesCompletion } from "./seriesFlows";
 
 const row = (providerId: string, position: string, title = `Book ${providerId}`, extra: Partial<SeriesCatalogBook> = {}): SeriesCatalogBook => ({
@@ -34,14 +27,35 @@ const override = (fields: Partial<SeriesCompletionOverride> = {}): SeriesComplet
 });
 /** Two editions of each of positions 1–4 and a novella at 1.5. */
 const editions = snapshot([
-  row("1a", "1"), row("1b", "1"), row("2a", "2", "Book Two", { author: "Ann" }), row("2b", "2", "Livre Deux", { author: "Ann" }),
-  row("3a", "3"), row("3b", "3"), row("4a", "4"), row("4b", "4"), row("n", "1.5", "Novella"),
+  row("1a", "1"),
+  row("1b", "1"),
+  row("2a", "2", "Book Two", { author: "Ann" }),
+  row("2b", "2", "Livre Deux", { author: "Ann" }),
+  row("3a", "3"),
+  row("3b", "3"),
+  row("4a", "4"),
+  row("4b", "4"),
+  row("n", "1.5", "Novella"),
 ]);
 const positions = (entries: SeriesCatalogBook[]) => entries.map((entry) => `${entry.providerId}@${entry.position}`);
 
 test.each([
-  ["", []], ["3", [3]], ["#3", [3]], ["# 2", [2]], ["1.5", [1.5]], ["0", [0]], ["2–4", [2, 3, 4]], ["2 - 4", [2, 3, 4]],
-  ["1 & 2", [1, 2]], ["1, 2 and 3", [1, 2, 3]], ["1+2", [1, 2]], ["0 & 1", [1]], ["3a", []], ["Book 3", []], ["5-3", []], ["1-60", []],
+  ["", []],
+  ["3", [3]],
+  ["#3", [3]],
+  ["# 2", [2]],
+  ["1.5", [1.5]],
+  ["0", [0]],
+  ["2–4", [2, 3, 4]],
+  ["2 - 4", [2, 3, 4]],
+  ["1 & 2", [1, 2]],
+  ["1, 2 and 3", [1, 2, 3]],
+  ["1+2", [1, 2]],
+  ["0 & 1", [1]],
+  ["3a", []],
+  ["Book 3", []],
+  ["5-3", []],
+  ["1-60", []],
 ])("positions of %j", (text, expected) => {
   expect(parseSeriesPositions(text)).toEqual(expected);
 });
@@ -100,7 +114,11 @@ describe("reconcileSeriesCatalog", () => {
   });
 
   test.each([
-    ["with completion rules, the manual entries and the reader's volumes in order", override({ manualBooks: [row("manual:b", "3"), row("manual:a", "1")] }), ["manual:a@1", "library:v2:position:2@2", "manual:b@3"]],
+    [
+      "with completion rules, the manual entries and the reader's volumes in order",
+      override({ manualBooks: [row("manual:b", "3"), row("manual:a", "1")] }),
+      ["manual:a@1", "library:v2:position:2@2", "manual:b@3"],
+    ],
     ["a left-out volume stays out", override({ excludedProviderIds: ["library:v2:position:2"] }), []],
     ["without completion rules, nothing", undefined, []],
   ])("without a snapshot: %s", (_name, rules, expected) => {
@@ -140,7 +158,12 @@ describe("buildSeriesProgress", () => {
 
   test("names in other scripts stay separate series", () => {
     const names = buildSeriesProgress([inSeries("a", "Дозор"), inSeries("b", "三体"), inSeries("c", "дозор")]).map((s) => [s.name, s.total]);
-    expect(names).toEqual(expect.arrayContaining([["Дозор", 2], ["三体", 1]]));
+    expect(names).toEqual(
+      expect.arrayContaining([
+        ["Дозор", 2],
+        ["三体", 1],
+      ]),
+    );
     expect(names).toHaveLength(2);
   });
 
@@ -152,7 +175,10 @@ describe("buildSeriesProgress", () => {
     expect(saga.catalogTotal).toBe(4);
     expect(saga.rawCatalogCount).toBe(9);
     expect(saga.catalogBooks.map((entry) => [entry.position, entry.inLibrary, entry.owned])).toEqual([
-      ["1", true, true], ["2", true, true], ["3", true, false], ["4", false, false],
+      ["1", true, true],
+      ["2", true, true],
+      ["3", true, false],
+      ["4", false, false],
     ]);
     expect(saga.collectionPercent).toBe(50);
     expect(saga.missingCatalogBooks.map((entry) => entry.position)).toEqual(["3", "4"]);
@@ -161,7 +187,10 @@ describe("buildSeriesProgress", () => {
   test("the newest override is in force and its expected count is the total", () => {
     const older = override({ expectedCount: 3, updatedAt: "2024-01-01T00:00:00.000Z" });
     const newer = override({ expectedCount: 8, updatedAt: "2024-05-01T00:00:00.000Z" });
-    const books = [inSeries("a", "Saga", { seriesCompletionOverride: older, seriesMetadata: editions }), inSeries("b", "Saga", { seriesCompletionOverride: newer })];
+    const books = [
+      inSeries("a", "Saga", { seriesCompletionOverride: older, seriesMetadata: editions }),
+      inSeries("b", "Saga", { seriesCompletionOverride: newer }),
+    ];
     expect(latestSeriesOverride(books)).toBe(newer);
     expect(buildSeriesProgress(books)[0]).toMatchObject({ catalogTotal: 8, completionOverride: newer, collectionPercent: 0 });
   });
@@ -193,7 +222,10 @@ test("saving completion rules writes the override onto every book of the series,
   const context = { books: () => books, writer, clock, startSync: () => void (syncs += 1) };
   await handleSaveSeriesCompletion("Légende", override({ expectedCount: 5, updatedAt: "" }), context);
   expect(writes).toEqual([["a", "b"]]);
-  expect(books[0]).toMatchObject({ updatedAt: "2024-06-01T10:00:00.000Z", seriesCompletionOverride: { expectedCount: 5, updatedAt: "2024-06-01T10:00:00.000Z" } });
+  expect(books[0]).toMatchObject({
+    updatedAt: "2024-06-01T10:00:00.000Z",
+    seriesCompletionOverride: { expectedCount: 5, updatedAt: "2024-06-01T10:00:00.000Z" },
+  });
   await handleSaveSeriesCompletion("legende", undefined, context);
   expect(books.slice(0, 2).every((book) => !("seriesCompletionOverride" in book))).toBe(true);
   await handleSaveSeriesCompletion("Nothing here", undefined, context);

@@ -34,8 +34,7 @@ const MAX_POSITION = 500;
 /** Gaps are listed only across a span this wide, so a stray year-like volume number cannot flood the card. */
 const MAX_GAP_SPAN = 500;
 
-const isWholeInRange = (n: number | undefined, max: number): n is number =>
-  n !== undefined && Number.isInteger(n) && n >= 1 && n <= max;
+const isWholeInRange = (n: number | undefined, max: number): n is number => n !== undefined && Number.isInteger(n) && n >= 1 && n <= max;
 
 /** The catalogue rows of a snapshot, tolerating a malformed list. */
 function rowsOf(snapshot: SeriesMetadata | undefined): SeriesCatalogBook[] {

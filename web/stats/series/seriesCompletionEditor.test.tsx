@@ -16,7 +16,14 @@ const snapshot: SeriesMetadata = {
 };
 const sagaWith = (override?: SeriesCompletionOverride) =>
   buildSeriesProgress([
-    makeBook({ id: "b1", series: "Saga", seriesVolume: "1", owned: true, seriesMetadata: snapshot, ...(override ? { seriesCompletionOverride: override } : {}) }),
+    makeBook({
+      id: "b1",
+      series: "Saga",
+      seriesVolume: "1",
+      owned: true,
+      seriesMetadata: snapshot,
+      ...(override ? { seriesCompletionOverride: override } : {}),
+    }),
   ])[0];
 
 function renderEditor(override?: SeriesCompletionOverride, onSave = vi.fn(async (_override?: SeriesCompletionOverride) => undefined)) {
@@ -112,7 +119,8 @@ describe("every box does what it shows, and the reader's own volumes always coun
     ],
   };
   const manual = { providerId: "manual:x", title: "Extra", position: "5" };
-  const volume = (n: number, fields: Partial<Book> = {}) => makeBook({ id: `v${n}`, title: `Volume ${n}`, series: "Saga", seriesVolume: String(n), owned: true, ...fields });
+  const volume = (n: number, fields: Partial<Book> = {}) =>
+    makeBook({ id: `v${n}`, title: `Volume ${n}`, series: "Saga", seriesVolume: String(n), owned: true, ...fields });
 
   /** Opens the editor on the series, lets the reader act, saves, and gives the series as the saved rules make it. */
   async function saveThrough(books: Book[], act: () => void) {
@@ -171,7 +179,10 @@ describe("every box does what it shows, and the reader's own volumes always coun
   test("saving again without a change keeps what was left out", async () => {
     const books = [volume(1, { seriesMetadata: sideStory }), volume(4)];
     const first = await saveThrough(books, () => fireEvent.click(screen.getByLabelText("Side story")));
-    const again = await saveThrough(books.map((book) => ({ ...book, seriesCompletionOverride: first.completionOverride })), () => undefined);
+    const again = await saveThrough(
+      books.map((book) => ({ ...book, seriesCompletionOverride: first.completionOverride })),
+      () => undefined,
+    );
     expect(listed(again)).toEqual(["hc-1", "hc-2", "library:v4:position:4"]);
   });
 });

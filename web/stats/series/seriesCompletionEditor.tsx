@@ -72,9 +72,7 @@ export function SeriesCompletionEditor({ series, onSave, onClose, clock = system
     // Unticking every entry is no choice at all: nothing is left out.
     const unchecked = checked.size === 0 ? [] : entryIds.filter((id) => !checked.has(id));
     // Entries left out stay out on every later save; only automatic detection offers them again.
-    const excludedProviderIds = [
-      ...new Set([...textList(override?.excludedProviderIds), ...unchecked.filter((id) => !manualIds.has(id))]),
-    ];
+    const excludedProviderIds = [...new Set([...textList(override?.excludedProviderIds), ...unchecked.filter((id) => !manualIds.has(id))])];
     const pinned = excludedProviderIds.length > 0 || textList(override?.includedProviderIds).length > 0;
     const next: SeriesCompletionOverride = {
       // An empty list means no choice: every catalogue row counts.
@@ -107,98 +105,95 @@ export function SeriesCompletionEditor({ series, onSave, onClose, clock = system
   const rawCount = series.rawCatalogCount;
   return (
     <Dialog className="modal series-editor-modal" labelledBy="series-editor-title" eyebrow="Series completion" title={series.name} onDismiss={onClose}>
-        <div className="inset-panel modal-intro">
-          <strong>Define the mainline collection</strong>
+      <div className="inset-panel modal-intro">
+        <strong>Define the mainline collection</strong>
+        <p>
+          Leafmark reconciles duplicate catalog rows with clearly numbered books already in your library. Multi-volume entries such as 1 &amp; 2 can satisfy
+          more than one position. You can override the expected count or checklist when automatic detection still gets a series wrong.
+        </p>
+        {typeof rawCount === "number" && rawCount > series.catalogBooks.length && (
           <p>
-            Leafmark reconciles duplicate catalog rows with clearly numbered books already in your library. Multi-volume entries such as 1 &amp; 2 can
-            satisfy more than one position. You can override the expected count or checklist when automatic detection still gets a series wrong.
+            Automatic reconciliation turned {rawCount.toLocaleString()} raw catalog entries into {series.catalogBooks.length.toLocaleString()} mainline
+            positions.
           </p>
-          {typeof rawCount === "number" && rawCount > series.catalogBooks.length && (
-            <p>
-              Automatic reconciliation turned {rawCount.toLocaleString()} raw catalog entries into {series.catalogBooks.length.toLocaleString()} mainline
-              positions.
-            </p>
+        )}
+      </div>
+      <section className="modal-section">
+        <Field label="Expected mainline positions" hint="This controls the collection denominator. Leave blank to use the reconciled catalog.">
+          {(id) => (
+            <input id={id} type="number" min={1} step={1} placeholder="e.g. 5" value={countText} onChange={(event) => setCountText(event.target.value)} />
           )}
-        </div>
-        <section className="modal-section">
-          <Field label="Expected mainline positions" hint="This controls the collection denominator. Leave blank to use the reconciled catalog.">
-            {(id) => <input id={id} type="number" min={1} step={1} placeholder="e.g. 5" value={countText} onChange={(event) => setCountText(event.target.value)} />}
-          </Field>
-        </section>
-        <section className="modal-section">
-          <h3>Books that count toward completion</h3>
-          <p className="field-hint">Uncheck side stories or other positions you do not want included in the mainline sequence.</p>
-          {series.catalogBooks.length === 0 ? (
-            <p className="note">No catalog checklist is available yet. You can still set an expected count or add manual entries below.</p>
-          ) : (
-            <ul className="checklist">
-              {series.catalogBooks.map((entry) => (
-                <li key={entry.providerId} className={checked.has(entry.providerId) ? "checklist-row" : "checklist-row excluded"}>
-                  <input
-                    type="checkbox"
-                    aria-label={entry.title}
-                    checked={checked.has(entry.providerId)}
-                    onChange={() => toggle(entry.providerId)}
-                  />
-                  <span>{entry.position ? `#${entry.position}` : "—"}</span>
-                  <span>{entry.title}</span>
-                  <span>
-                    {entry.owned ? (
-                      <>
-                        <Check size={13} aria-hidden="true" /> Owned
-                      </>
-                    ) : entry.inLibrary ? (
-                      "In library · not owned"
-                    ) : null}
-                  </span>
-                </li>
-              ))}
-            </ul>
-          )}
-        </section>
-        <section className="modal-section">
-          <h3>Manual entries</h3>
-          <p className="field-hint">Add a mainline book the catalog omitted.</p>
-          {manualRows.length > 0 && (
-            <ul className="checklist">
-              {manualRows.map((row, index) => (
-                <li key={row.providerId} className="checklist-row">
-                  <input placeholder="#" aria-label="Series position" value={row.position} onChange={(event) => editRow(index, "position", event.target.value)} />
-                  <input placeholder="Book title" aria-label="Book title" value={row.title} onChange={(event) => editRow(index, "title", event.target.value)} />
-                  <button
-                    type="button"
-                    className="icon-button danger"
-                    aria-label="Remove manual entry"
-                    onClick={() => setManualRows((rows) => rows.filter((_, i) => i !== index))}
-                  >
-                    <Trash2 size={15} aria-hidden="true" />
-                  </button>
-                </li>
-              ))}
-            </ul>
-          )}
-          <button
-            type="button"
-            className="secondary-button"
-            onClick={() => setManualRows((rows) => [...rows, { providerId: `manual:${newId()}`, title: "", position: "" }])}
-          >
-            <Plus size={15} aria-hidden="true" />
-            Add entry
+        </Field>
+      </section>
+      <section className="modal-section">
+        <h3>Books that count toward completion</h3>
+        <p className="field-hint">Uncheck side stories or other positions you do not want included in the mainline sequence.</p>
+        {series.catalogBooks.length === 0 ? (
+          <p className="note">No catalog checklist is available yet. You can still set an expected count or add manual entries below.</p>
+        ) : (
+          <ul className="checklist">
+            {series.catalogBooks.map((entry) => (
+              <li key={entry.providerId} className={checked.has(entry.providerId) ? "checklist-row" : "checklist-row excluded"}>
+                <input type="checkbox" aria-label={entry.title} checked={checked.has(entry.providerId)} onChange={() => toggle(entry.providerId)} />
+                <span>{entry.position ? `#${entry.position}` : "—"}</span>
+                <span>{entry.title}</span>
+                <span>
+                  {entry.owned ? (
+                    <>
+                      <Check size={13} aria-hidden="true" /> Owned
+                    </>
+                  ) : entry.inLibrary ? (
+                    "In library · not owned"
+                  ) : null}
+                </span>
+              </li>
+            ))}
+          </ul>
+        )}
+      </section>
+      <section className="modal-section">
+        <h3>Manual entries</h3>
+        <p className="field-hint">Add a mainline book the catalog omitted.</p>
+        {manualRows.length > 0 && (
+          <ul className="checklist">
+            {manualRows.map((row, index) => (
+              <li key={row.providerId} className="checklist-row">
+                <input placeholder="#" aria-label="Series position" value={row.position} onChange={(event) => editRow(index, "position", event.target.value)} />
+                <input placeholder="Book title" aria-label="Book title" value={row.title} onChange={(event) => editRow(index, "title", event.target.value)} />
+                <button
+                  type="button"
+                  className="icon-button danger"
+                  aria-label="Remove manual entry"
+                  onClick={() => setManualRows((rows) => rows.filter((_, i) => i !== index))}
+                >
+                  <Trash2 size={15} aria-hidden="true" />
+                </button>
+              </li>
+            ))}
+          </ul>
+        )}
+        <button
+          type="button"
+          className="secondary-button"
+          onClick={() => setManualRows((rows) => [...rows, { providerId: `manual:${newId()}`, title: "", position: "" }])}
+        >
+          <Plus size={15} aria-hidden="true" />
+          Add entry
+        </button>
+      </section>
+      <div className="modal-actions">
+        {(override || customised) && (
+          <button type="button" className="secondary-button" disabled={saving} onClick={() => void run(undefined)}>
+            Use automatic detection
           </button>
-        </section>
-        <div className="modal-actions">
-          {(override || customised) && (
-            <button type="button" className="secondary-button" disabled={saving} onClick={() => void run(undefined)}>
-              Use automatic detection
-            </button>
-          )}
-          <button type="button" className="secondary-button" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="button" className="primary-button" disabled={saving} onClick={() => void run(buildOverride())}>
-            {saving ? "Saving…" : "Save completion rules"}
-          </button>
-        </div>
+        )}
+        <button type="button" className="secondary-button" onClick={onClose}>
+          Cancel
+        </button>
+        <button type="button" className="primary-button" disabled={saving} onClick={() => void run(buildOverride())}>
+          {saving ? "Saving…" : "Save completion rules"}
+        </button>
+      </div>
     </Dialog>
   );
 }

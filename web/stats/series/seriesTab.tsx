@@ -80,11 +80,17 @@ export function SeriesCard({ series, onOpenSeries, onEdit }: { series: SeriesPro
 
 /** A series' collection is complete when a non-zero expected count is all owned and nothing is missing. */
 const collectionComplete = (series: SeriesProgress) =>
-  !!series.catalogTotal &&
-  series.missingCatalogBooks.length === 0 &&
-  series.catalogBooks.filter((entry) => entry.owned).length >= series.catalogTotal;
+  !!series.catalogTotal && series.missingCatalogBooks.length === 0 && series.catalogBooks.filter((entry) => entry.owned).length >= series.catalogTotal;
 
-export function SeriesTab({ series, onOpenSeries, onEdit }: { series: readonly SeriesProgress[]; onOpenSeries(name: string): void; onEdit(name: string): void }) {
+export function SeriesTab({
+  series,
+  onOpenSeries,
+  onEdit,
+}: {
+  series: readonly SeriesProgress[];
+  onOpenSeries(name: string): void;
+  onEdit(name: string): void;
+}) {
   const charts = useMemo(() => {
     const stable = (pick: (entry: SeriesProgress) => number) =>
       series
@@ -94,7 +100,10 @@ export function SeriesTab({ series, onOpenSeries, onEdit }: { series: readonly S
         .map(({ entry, value }) => ({ name: entry.name, value }));
     return {
       largest: horizontalBarChart(stable((entry) => entry.total)),
-      completion: horizontalBarChart(stable((entry) => Math.round(entry.completionPercent)), percentValue),
+      completion: horizontalBarChart(
+        stable((entry) => Math.round(entry.completionPercent)),
+        percentValue,
+      ),
     };
   }, [series]);
   const missingTotal = series.reduce((sum, entry) => sum + entry.missingCatalogBooks.length, 0);

@@ -45,7 +45,13 @@ describe("StatisticsView", () => {
     renderView({ books: [...fixtureLibrary] });
     const tabs = () => screen.getAllByRole("tab");
     const selected = () => tabs().find((tab) => tab.getAttribute("aria-selected") === "true")!;
-    for (const [key, label] of [["ArrowRight", "Goals"], ["ArrowLeft", "Overview"], ["ArrowLeft", "Ratings"], ["Home", "Overview"], ["End", "Ratings"]]) {
+    for (const [key, label] of [
+      ["ArrowRight", "Goals"],
+      ["ArrowLeft", "Overview"],
+      ["ArrowLeft", "Ratings"],
+      ["Home", "Overview"],
+      ["End", "Ratings"],
+    ]) {
       fireEvent.keyDown(document.activeElement === document.body ? selected() : document.activeElement!, { key });
       expect(selected().textContent).toBe(label);
       expect(document.activeElement).toBe(selected());
@@ -85,7 +91,13 @@ describe("StatisticsView", () => {
   test("currently reading follows open sessions, not the status", () => {
     const books = [
       makeBook({ id: "a", title: "Status only", status: "currently_reading" }),
-      makeBook({ id: "b", title: "Overrun", status: "read", pages: 300, readingSessions: [{ id: "s", startedAt: "2024-06-01", progressPages: 450, createdAt: "", updatedAt: "" }] }),
+      makeBook({
+        id: "b",
+        title: "Overrun",
+        status: "read",
+        pages: 300,
+        readingSessions: [{ id: "s", startedAt: "2024-06-01", progressPages: 450, createdAt: "", updatedAt: "" }],
+      }),
     ];
     renderView({ books, initialTab: "reading" });
     expect(metricValue("Currently reading")).toBe("1");
@@ -113,7 +125,10 @@ describe("StatisticsView", () => {
     fireEvent.click(within(card).getByText("Edit completion"));
     fireEvent.click(await screen.findByText("Save completion rules"));
     await waitFor(() => expect(handlers.onSaveSeriesCompletion).toHaveBeenCalledTimes(1));
-    expect(handlers.onSaveSeriesCompletion.mock.calls[0]).toEqual(["Saga", { includedProviderIds: [], excludedProviderIds: [], expectedCount: 12, updatedAt: "2024-07-01T12:00:00.000Z" }]);
+    expect(handlers.onSaveSeriesCompletion.mock.calls[0]).toEqual([
+      "Saga",
+      { includedProviderIds: [], excludedProviderIds: [], expectedCount: 12, updatedAt: "2024-07-01T12:00:00.000Z" },
+    ]);
     await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
   });
 });

@@ -77,9 +77,7 @@ export function StatisticsView({
   };
 
   const deleteGoal = (goal: Goal) => {
-    onDeleteGoal(goal).catch((error: unknown) =>
-      window.alert(error instanceof Error && error.message ? error.message : "Could not delete this goal."),
-    );
+    onDeleteGoal(goal).catch((error: unknown) => window.alert(error instanceof Error && error.message ? error.message : "Could not delete this goal."));
   };
 
   return (
@@ -108,9 +106,7 @@ export function StatisticsView({
         ))}
       </div>
       <div role="tabpanel" id="statistics-tab-panel" aria-labelledby={`statistics-tab-${tab}`}>
-        {tab === "overview" && (
-          <OverviewTab figures={figures} goals={goalList} goalsInProgress={goalsInProgress} onOpenGoals={() => setTab("goals")} />
-        )}
+        {tab === "overview" && <OverviewTab figures={figures} goals={goalList} goalsInProgress={goalsInProgress} onOpenGoals={() => setTab("goals")} />}
         {tab === "goals" && (
           <GoalsTab
             goals={goalList}

@@ -26,7 +26,7 @@ function randomSource(seed: number) {
 /** Books with sessions in and out of order, open sessions, unreadable dates and completion dates only. */
 function generatedLibrary(count: number): Book[] {
   const random = randomSource(count);
-  const pick = <T,>(list: readonly T[]) => list[Math.floor(random() * list.length)];
+  const pick = <T>(list: readonly T[]) => list[Math.floor(random() * list.length)];
   const date = () => pick(["2021-03-04", "2021-03-05", "2022-12-31", "2023-02-29", "2024-02-29", "2024-07-01", "soon", "2020-01-01T08:00:00.000Z"]);
   return Array.from({ length: count }, (_, i) => {
     const sessions: ReadingSession[] = Array.from({ length: Math.floor(random() * random() * 4) }, (_, s) => ({
@@ -72,7 +72,14 @@ function plainReadingEvents(books: readonly Book[]): ReadingEvent[] {
       .forEach((session, index) => {
         const date = session.finishedAt as string;
         const local = parseCalendarDate(date);
-        const event: ReadingEvent = { bookId: book.id, author: book.author, date, month: local ? local.getMonth() + 1 : 0, pages: Number.isFinite(pages) ? pages : 0, isReread: index > 0 };
+        const event: ReadingEvent = {
+          bookId: book.id,
+          author: book.author,
+          date,
+          month: local ? local.getMonth() + 1 : 0,
+          pages: Number.isFinite(pages) ? pages : 0,
+          isReread: index > 0,
+        };
         const year = yearOf(date) ?? local?.getFullYear();
         if (year !== undefined) event.year = year;
         const days = session.startedAt ? daySpan(session.startedAt, date) : undefined;
@@ -94,7 +101,15 @@ describe.each(libraries)("%s", (_, books) => {
   });
 
   test("every figure the view shows equals its builder's full result, the author rankings cut to 15", () => {
-    const shelves = [makeShelf({ id: "s", name: "Saga shelf", kind: "smart", match: "all", ruleGroups: [{ id: "g", match: "all", rules: [{ id: "r", field: "series", operator: "equals", value: "saga" }] }] })];
+    const shelves = [
+      makeShelf({
+        id: "s",
+        name: "Saga shelf",
+        kind: "smart",
+        match: "all",
+        ruleGroups: [{ id: "g", match: "all", rules: [{ id: "r", field: "series", operator: "equals", value: "saga" }] }],
+      }),
+    ];
     const figures = statisticsFigures(books, shelves, 2024);
     const rated = books.filter((book) => Number.isFinite(Number(book.rating)) && book.rating !== undefined);
     expect({ ...figures }).toEqual({
@@ -133,7 +148,9 @@ describe.each(libraries)("%s", (_, books) => {
       readsThisYear: readingBreakdowns.readsByYear(books).find((datum) => datum.name === "2024")?.value ?? 0,
       pagesThisYear: readingBreakdowns.pagesByYear(books).find((datum) => datum.name === "2024")?.value ?? 0,
       months: readingBreakdowns.monthByMonth(books, 2024),
-      shelfMembership: books.some((book) => book.series?.trim().toLowerCase() === "saga") ? [{ name: "Saga shelf", value: books.filter((book) => book.series?.trim().toLowerCase() === "saga").length }] : [],
+      shelfMembership: books.some((book) => book.series?.trim().toLowerCase() === "saga")
+        ? [{ name: "Saga shelf", value: books.filter((book) => book.series?.trim().toLowerCase() === "saga").length }]
+        : [],
     });
   });
 });

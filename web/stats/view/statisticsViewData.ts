@@ -125,9 +125,9 @@ function lazyFields<T extends object>(builders: { [Name in keyof T]: () => T[Nam
 const bookFigures = perBookList(
   (books: readonly Book[]): BookFigures =>
     lazyFields(
-      Object.fromEntries(
-        Object.entries(bookFigureBuilders).map(([name, build]) => [name, () => (build as (books: readonly Book[]) => unknown)(books)]),
-      ) as { [Name in keyof BookFigures]: () => BookFigures[Name] },
+      Object.fromEntries(Object.entries(bookFigureBuilders).map(([name, build]) => [name, () => (build as (books: readonly Book[]) => unknown)(books)])) as {
+        [Name in keyof BookFigures]: () => BookFigures[Name];
+      },
     ),
 );
 

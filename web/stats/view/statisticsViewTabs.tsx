@@ -13,7 +13,11 @@ import { grouped, wholePercent, type CurrentRead, type StatisticsFigures } from 
 import { countOf } from "../../data/records/countText";
 
 const flowLines = (rows: readonly FlowRow[]) =>
-  dualLineChart(rows.map((row) => ({ name: row.name, first: row.added, second: row.read })), "Added", "Read");
+  dualLineChart(
+    rows.map((row) => ({ name: row.name, first: row.added, second: row.read })),
+    "Added",
+    "Read",
+  );
 
 const missing = "—";
 
@@ -220,8 +224,16 @@ export function AuthorsTab({ figures }: { figures: StatisticsFigures }) {
     <>
       <div className="metric-grid four">
         <MetricCard label="Unique authors" value={grouped(figures.summary.uniqueAuthors)} note="Primary authors in library" />
-        <MetricCard label="Most read" value={mostRead?.name ?? missing} note={mostRead ? countOf(mostRead.value, "reading", "readings") : "No reading history"} />
-        <MetricCard label="Most collected" value={mostCollected?.name ?? missing} note={mostCollected ? countOf(mostCollected.value, "book", "books") : "No books yet"} />
+        <MetricCard
+          label="Most read"
+          value={mostRead?.name ?? missing}
+          note={mostRead ? countOf(mostRead.value, "reading", "readings") : "No reading history"}
+        />
+        <MetricCard
+          label="Most collected"
+          value={mostCollected?.name ?? missing}
+          note={mostCollected ? countOf(mostCollected.value, "book", "books") : "No books yet"}
+        />
         <MetricCard
           label="Highest avg. rating"
           value={bestRated?.name ?? missing}
@@ -329,10 +341,7 @@ export function RatingsTab({ figures }: { figures: StatisticsFigures }) {
         <section className="insight-panel">
           <p className="eyebrow">Reviews</p>
           <h3>{grouped(reviewedBooks)}</h3>
-          <p>
-            books currently have a written review. Reviews stay separate from publisher descriptions so metadata cleanup never overwrites your own
-            writing.
-          </p>
+          <p>books currently have a written review. Reviews stay separate from publisher descriptions so metadata cleanup never overwrites your own writing.</p>
         </section>
       </div>
     </>

@@ -57,12 +57,7 @@ export function buildLibraryExport(
 export const libraryExportFileName = (prefix: string, exportedAt: string) => `${prefix}-${exportedAt.slice(0, 10)}.json`;
 
 /** Builds the export of the given books and offers it as a download; nothing in the library changes. */
-export function exportLibrary(
-  books: readonly Book[],
-  wholeLibrary = false,
-  prefix = "leafmark-library",
-  dependencies: ExportDependencies,
-): void {
+export function exportLibrary(books: readonly Book[], wholeLibrary = false, prefix = "leafmark-library", dependencies: ExportDependencies): void {
   const exportedAt = nowIso(dependencies.clock ?? systemClock);
   const file = buildLibraryExport(books, dependencies.library, wholeLibrary, exportedAt);
   (dependencies.saveFile ?? offerDownload)({

@@ -201,7 +201,10 @@ test("a backup that swaps two shelves' names restores in the browser store, book
     shelves: [makeShelf({ id: "s1", name: "History", order: 0 }), makeShelf({ id: "s2", name: "Fiction", order: 1 })],
   });
   await handleRestoreBackup(backup, dependencies);
-  expect((await repository.listShelves()).map((shelf) => [shelf.id, shelf.name])).toEqual([["s1", "History"], ["s2", "Fiction"]]);
+  expect((await repository.listShelves()).map((shelf) => [shelf.id, shelf.name])).toEqual([
+    ["s1", "History"],
+    ["s2", "Fiction"],
+  ]);
   expect((await repository.getBook("a"))!.shelfIds).toEqual(["s1", "s2"]);
   expect(await repository.listShelfTombstones()).toEqual([]);
 });
@@ -236,7 +239,11 @@ test("no safety backup is taken of an empty library, decided from the store itse
 
 test.each([
   ["text that is not JSON", "{", /^Could not restore this backup: This file is not valid JSON\.$/],
-  ["an export file", JSON.stringify(buildLibraryExport([], { shelves: [], goals: [] }, true, "2024-01-01T00:00:00.000Z")), /^Could not restore this backup: This file is not a Leafmark recovery backup\.$/],
+  [
+    "an export file",
+    JSON.stringify(buildLibraryExport([], { shelves: [], goals: [] }, true, "2024-01-01T00:00:00.000Z")),
+    /^Could not restore this backup: This file is not a Leafmark recovery backup\.$/,
+  ],
 ])("a chosen file with %s is refused before anything is asked", async (_case, text, message) => {
   const repository = newRepository();
   await seedLibrary(repository);
@@ -258,7 +265,11 @@ test("a declined question changes nothing", async () => {
 });
 
 test.each([
-  ["unknown columns dropped, title put first", { layout: "table", visibleColumns: ["rating", "bogus"] }, { layout: "table", visibleColumns: ["title", "rating"] }],
+  [
+    "unknown columns dropped, title put first",
+    { layout: "table", visibleColumns: ["rating", "bogus"] },
+    { layout: "table", visibleColumns: ["title", "rating"] },
+  ],
   ["a layout that is neither grid nor table is ignored", { layout: "carousel", visibleColumns: ["title"] }, { layout: "grid", visibleColumns: ["title"] }],
   ["no preferences leave both as they are", undefined, preferences],
 ])("backup preferences: %s", (_case, saved, expected) => {
@@ -266,4 +277,3 @@ test.each([
   applyBackupPreferences(backupOf({ preferences: saved }), controls);
   expect(state).toEqual(expected);
 });
-

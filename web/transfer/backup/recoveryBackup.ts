@@ -25,14 +25,7 @@ export const lastAutomaticBackupDateKey = "lastAutomaticBackupDate:v1";
 export { localBackupsKey, maxRecoveryBackups, type StoredBackup };
 export const notRecoveryBackupMessage = "This file is not a Leafmark recovery backup.";
 
-export type BackupReason =
-  | "automatic"
-  | "before-import"
-  | "before-import-undo"
-  | "before-merge"
-  | "before-bulk-delete"
-  | "before-restore"
-  | "manual";
+export type BackupReason = "automatic" | "before-import" | "before-import-undo" | "before-merge" | "before-bulk-delete" | "before-restore" | "manual";
 
 export interface BackupPreferences {
   layout: string;
@@ -179,10 +172,7 @@ export const duplicateShelfNameMessage = (name: string) => `This backup holds mo
  * typed by the rules for records from outside, and a backup the store could not take whole (two
  * shelves of one name) is refused.
  */
-export function restorableRecords(
-  backup: RecoveryBackup,
-  restoredAt: string,
-): { books: Book[]; shelves: Shelf[]; goals: Goal[]; skipped: number } {
+export function restorableRecords(backup: RecoveryBackup, restoredAt: string): { books: Book[]; shelves: Shelf[]; goals: Goal[]; skipped: number } {
   const skipped = { count: 0 };
   const books = withId(backup.books, skipped).map((raw) => {
     const book = outsideBookFields(raw);
@@ -241,15 +231,19 @@ export async function restoreBackup(
   // so a backup that swaps two names could otherwise never be put back. No tombstone: it returns below.
   const restoredNames = new Map(restored.shelves.map((shelf) => [shelf.id, shelf.name]));
   const renamed = shelves.filter((shelf) => shelfIds.has(shelf.id) && shelf.name !== restoredNames.get(shelf.id));
-  await applyWritesInBatches(repository, [
-    ...bookDeletes(books.filter((book) => !bookIds.has(book.id)).map((book) => book.id)),
-    ...goals.filter((goal) => !goalIds.has(goal.id)).map((goal): LibraryWrite => ({ op: "deleteGoal", id: goal.id, tombstone: true })),
-    ...shelves.filter((shelf) => !shelfIds.has(shelf.id)).map((shelf): LibraryWrite => ({ op: "deleteShelf", id: shelf.id, tombstone: true })),
-    ...renamed.map((shelf): LibraryWrite => ({ op: "deleteShelf", id: shelf.id, tombstone: false })),
-    ...shelfPuts(restored.shelves),
-    ...goalPuts(restored.goals),
-    ...bookPuts(restored.books),
-  ], onProgress);
+  await applyWritesInBatches(
+    repository,
+    [
+      ...bookDeletes(books.filter((book) => !bookIds.has(book.id)).map((book) => book.id)),
+      ...goals.filter((goal) => !goalIds.has(goal.id)).map((goal): LibraryWrite => ({ op: "deleteGoal", id: goal.id, tombstone: true })),
+      ...shelves.filter((shelf) => !shelfIds.has(shelf.id)).map((shelf): LibraryWrite => ({ op: "deleteShelf", id: shelf.id, tombstone: true })),
+      ...renamed.map((shelf): LibraryWrite => ({ op: "deleteShelf", id: shelf.id, tombstone: false })),
+      ...shelfPuts(restored.shelves),
+      ...goalPuts(restored.goals),
+      ...bookPuts(restored.books),
+    ],
+    onProgress,
+  );
 }
 
 const dailyRuns = new WeakMap<LibraryRepository, Promise<boolean>>();

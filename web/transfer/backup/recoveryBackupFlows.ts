@@ -97,7 +97,10 @@ export async function takeSafetyBackup<I>(reason: BackupReason, dependencies: Ba
   const lists = await readLibraryLists(repository);
   if (lists.books.length === 0) return undefined;
   const preferences = currentPreferences(dependencies.preferences);
-  const backup = await storeRecoveryBackup(repository, buildRecoveryBackup(lists, dependencies.appVersion ?? APP_VERSION, reason, preferences, dependencies.clock));
+  const backup = await storeRecoveryBackup(
+    repository,
+    buildRecoveryBackup(lists, dependencies.appVersion ?? APP_VERSION, reason, preferences, dependencies.clock),
+  );
   await reloadQuietly(dependencies);
   return backup;
 }

@@ -42,7 +42,10 @@ describe.each(bothStores())("$name store", (store) => {
     const file = backupText({
       books: [{ ...makeBook({ id: "kept", title: "Kept", shelfIds: ["s-smart"] }), tags: ["sf", 7], owned: "true" }],
       shelves: [
-        { ...makeShelf({ id: "s-smart", name: "Smart", kind: "smart", order: 0 }), ruleGroups: [null, { rules: [null, { field: "tag", operator: "equals", value: 7 }] }] },
+        {
+          ...makeShelf({ id: "s-smart", name: "Smart", kind: "smart", order: 0 }),
+          ruleGroups: [null, { rules: [null, { field: "tag", operator: "equals", value: 7 }] }],
+        },
         { ...makeShelf({ id: "s-legacy", name: "Legacy", kind: "smart", order: 1 }), rules: [{ field: "status", operator: "equals" }] },
       ],
       goals: [{ ...makeGoal({ id: "g-new" }), target: { toString: "12" } }],
@@ -51,7 +54,9 @@ describe.each(bothStores())("$name store", (store) => {
     await handleRestoreBackupFile(textFile(file), flow);
 
     expect(alerts).toEqual([]);
-    expect(await repository.listBooks()).toEqual([expect.objectContaining({ id: "kept", title: "Kept", tags: ["sf", "7"], owned: true, updatedAt: restoredAt })]);
+    expect(await repository.listBooks()).toEqual([
+      expect.objectContaining({ id: "kept", title: "Kept", tags: ["sf", "7"], owned: true, updatedAt: restoredAt }),
+    ]);
     expect((await repository.listGoals()).map((goal) => [goal.id, goal.target])).toEqual([["g-new", 1]]);
     const shelves = await repository.listShelves();
     expect(shelves.map((shelf) => shelf.id)).toEqual(["s-smart", "s-legacy"]);

@@ -2,14 +2,7 @@ import { describe, expect, test } from "vitest";
 import { bothStores } from "../../test/bothStores";
 import { makeBook, makeGoal, makeShelf } from "../../test/fixtures";
 import type { LibraryRepository } from "../../data/store/libraryRepository";
-import {
-  createRecoveryBackup,
-  deleteRecoveryBackup,
-  listRecoveryBackups,
-  localBackupsKey,
-  readRecoveryBackup,
-  type RecoveryBackup,
-} from "./recoveryBackup";
+import { createRecoveryBackup, deleteRecoveryBackup, listRecoveryBackups, localBackupsKey, readRecoveryBackup, type RecoveryBackup } from "./recoveryBackup";
 import { handleRestoreStoredBackup, type BackupFlowDependencies } from "./recoveryBackupFlows";
 import { backupNoLongerStoredMessage } from "./storedBackups";
 

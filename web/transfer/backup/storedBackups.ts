@@ -136,8 +136,14 @@ export function backupStore<B extends BackupLike>(repository: LibraryRepository,
     removeTakenAt: (createdAt: string | undefined): Promise<void> =>
       queueBookkeeping(repository, async () => {
         const index = await currentIndex(repository, isBackup, newId);
-        await writeIndex(repository, index.filter((entry) => entry.createdAt !== createdAt));
-        await releaseSlots(repository, index.filter((entry) => entry.createdAt === createdAt));
+        await writeIndex(
+          repository,
+          index.filter((entry) => entry.createdAt !== createdAt),
+        );
+        await releaseSlots(
+          repository,
+          index.filter((entry) => entry.createdAt === createdAt),
+        );
       }),
 
     /** The content of a listed backup; one since let go, or whose content cannot be read, fails in words. */

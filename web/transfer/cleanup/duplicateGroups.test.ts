@@ -23,7 +23,10 @@ describe("duplicate detection", () => {
     ],
     [
       "titles and authors that differ only in accents, case and punctuation",
-      [book("a", { title: "Cien años de soledad", author: "Gabriel García Márquez" }), book("b", { title: "CIEN AÑOS DE SOLEDAD!", author: "gabriel garcia-marquez" })],
+      [
+        book("a", { title: "Cien años de soledad", author: "Gabriel García Márquez" }),
+        book("b", { title: "CIEN AÑOS DE SOLEDAD!", author: "gabriel garcia-marquez" }),
+      ],
       [{ ids: ["a", "b"], reason: "same title and author", confidence: "medium", editionConflict: false }],
     ],
     [
@@ -36,17 +39,10 @@ describe("duplicate detection", () => {
       [book("a", { title: "Война и мир", author: "Лев Толстой" }), book("b", { title: "война и мир", author: "Лев  Толстой" })],
       [{ ids: ["b", "a"], reason: "same title and author", confidence: "medium", editionConflict: false }],
     ],
-    [
-      "titles of punctuation only give no key",
-      [book("a", { title: "???", author: "Anon" }), book("b", { title: "!!!", author: "Anon" })],
-      [],
-    ],
+    ["titles of punctuation only give no key", [book("a", { title: "???", author: "Anon" }), book("b", { title: "!!!", author: "Anon" })], []],
     [
       "same Goodreads id and ISBN with different titles: both signals, source first",
-      [
-        book("a", { sourceIds: { goodreads: "42" }, isbn: "9780306406157" }),
-        book("b", { sourceIds: { goodreads: "42" }, isbn: "0306406152" }),
-      ],
+      [book("a", { sourceIds: { goodreads: "42" }, isbn: "9780306406157" }), book("b", { sourceIds: { goodreads: "42" }, isbn: "0306406152" })],
       [{ ids: ["a", "b"], reason: "same goodreads record and same ISBN edition", confidence: "high", editionConflict: false }],
     ],
     [
@@ -54,16 +50,8 @@ describe("duplicate detection", () => {
       [book("a", { title: "Emma", author: "Jane Austen", isbn: "9780141439587" }), book("b", { title: "Emma", author: "Jane Austen", isbn: "9780199535521" })],
       [{ ids: ["a", "b"], reason: "same title and author", confidence: "medium", editionConflict: true }],
     ],
-    [
-      "a declared pair is not joined",
-      [book("a", { isbn: "9780306406157", duplicateIgnoreIds: ["b"] }), book("b", { isbn: "9780306406157" })],
-      [],
-    ],
-    [
-      "the ignore test holds either way round",
-      [book("a", { isbn: "9780306406157" }), book("b", { isbn: "9780306406157", duplicateIgnoreIds: ["a"] })],
-      [],
-    ],
+    ["a declared pair is not joined", [book("a", { isbn: "9780306406157", duplicateIgnoreIds: ["b"] }), book("b", { isbn: "9780306406157" })], []],
+    ["the ignore test holds either way round", [book("a", { isbn: "9780306406157" }), book("b", { isbn: "9780306406157", duplicateIgnoreIds: ["a"] })], []],
     [
       "a pair declared separate still meets through a third book",
       [
@@ -103,7 +91,10 @@ describe("duplicate detection", () => {
       book("q", { title: "Emma", author: "Jane Austen" }),
     ];
     const order = (list: Book[]) => findDuplicateGroups(list).map((group) => group.books.map((b) => b.id));
-    expect(order(books)).toEqual([["z", "x", "y"], ["p", "q"]]);
+    expect(order(books)).toEqual([
+      ["z", "x", "y"],
+      ["p", "q"],
+    ]);
     expect(order([...books].reverse())).toEqual(order(books));
   });
 });
@@ -113,8 +104,29 @@ describe("completeness score", () => {
     ["a bare record", {}, 0],
     ["blank texts and zero numbers count for nothing", { isbn: " ", pages: 0, publicationYear: 0 }, 0],
     ["a cached cover alone does not count", { cachedCoverDataUrl: "data:image/png;base64,AA" }, 0],
-    ["every catalogue field", { isbn: "1", series: "S", publisher: "P", language: "en", format: "eBook", genre: "G", description: "D", review: "R", coverUrl: "https://x/c.jpg", pages: 1, publicationYear: 2000, rating: 0 }, 12],
-    ["readings, tags and shelves are capped at three each", { readDates: ["2020-01-01", "2021-01-01", "2022-01-01", "2023-01-01"], tags: ["a", "b", "c", "d"], shelfIds: ["1", "2", "3", "4"] }, 9],
+    [
+      "every catalogue field",
+      {
+        isbn: "1",
+        series: "S",
+        publisher: "P",
+        language: "en",
+        format: "eBook",
+        genre: "G",
+        description: "D",
+        review: "R",
+        coverUrl: "https://x/c.jpg",
+        pages: 1,
+        publicationYear: 2000,
+        rating: 0,
+      },
+      12,
+    ],
+    [
+      "readings, tags and shelves are capped at three each",
+      { readDates: ["2020-01-01", "2021-01-01", "2022-01-01", "2023-01-01"], tags: ["a", "b", "c", "d"], shelfIds: ["1", "2", "3", "4"] },
+      9,
+    ],
   ])("%s", (_name, fields, score) => {
     expect(bookCompletenessScore(makeBook(fields))).toBe(score);
   });

@@ -84,9 +84,7 @@ export function sortGroupBooks(books: readonly Book[]): Book[] {
     .map((book) => ({ book, score: bookCompletenessScore(book) }))
     .sort(
       (a, b) =>
-        b.score - a.score ||
-        collator.compare(String(a.book.title ?? ""), String(b.book.title ?? "")) ||
-        textOrder(String(a.book.id), String(b.book.id)),
+        b.score - a.score || collator.compare(String(a.book.title ?? ""), String(b.book.title ?? "")) || textOrder(String(a.book.id), String(b.book.id)),
     )
     .map((entry) => entry.book);
 }
@@ -165,4 +163,3 @@ export function findDuplicateGroups(books: readonly Book[]): DuplicateGroup[] {
       textOrder(String(a.books[0].id), String(b.books[0].id)),
   );
 }
-

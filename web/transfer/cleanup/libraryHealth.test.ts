@@ -15,7 +15,11 @@ describe("metadata issues", () => {
   test.each<[string, Partial<Book>, string[]]>([
     ["a bare record", {}, ["Cover", "Description", "ISBN", "Pages", "Publication year"]],
     ["a complete record", complete, []],
-    ["blank texts and zeros are missing", { ...complete, description: "  ", isbn: " ", pages: 0, publicationYear: 0 }, ["Description", "ISBN", "Pages", "Publication year"]],
+    [
+      "blank texts and zeros are missing",
+      { ...complete, description: "  ", isbn: " ", pages: 0, publicationYear: 0 },
+      ["Description", "ISBN", "Pages", "Publication year"],
+    ],
     ["any one cover source is enough", { ...complete, coverUrl: undefined, cachedCoverDataUrl: "data:image/png;base64,AA" }, []],
     ["a series without a volume", { ...complete, series: "Earthsea", seriesVolume: " " }, ["Series position"]],
     ["a blank series asks for no volume", { ...complete, series: "  " }, []],
@@ -32,7 +36,10 @@ describe("library health", () => {
     ["a series book without a volume", [{ ...complete, series: "Dune" }], { score: 83, totalChecks: 6, passedChecks: 5, incompleteBooks: 1 }],
     ["rounded to the nearest integer", [complete, complete, { ...complete, isbn: "" }], { score: 93, totalChecks: 15, passedChecks: 14, incompleteBooks: 1 }],
   ])("%s", (_name, books, expected) => {
-    const health = buildLibraryHealth(books.map((fields, i) => makeBook({ id: `b${i}`, title: `T${i}`, ...fields })), 0);
+    const health = buildLibraryHealth(
+      books.map((fields, i) => makeBook({ id: `b${i}`, title: `T${i}`, ...fields })),
+      0,
+    );
     expect(health).toMatchObject(expected);
   });
 

@@ -49,12 +49,7 @@ describe("merge rule", () => {
       [{ tags: ["classic", "", "Classic"], shelfIds: ["s2", "s1"], additionalAuthors: ["Brian Herbert"] }],
       { tags: ["sf", "classic", "Classic"], shelfIds: ["s1", "s2"], additionalAuthors: ["Brian Herbert"] },
     ],
-    [
-      "owned when any record is owned",
-      { owned: false },
-      [{ owned: true }],
-      { owned: true },
-    ],
+    ["owned when any record is owned", { owned: false }, [{ owned: true }], { owned: true }],
     [
       "ignore ids lose the merged records' own ids",
       { duplicateIgnoreIds: ["other-1", "elsewhere"] },
@@ -75,15 +70,31 @@ describe("merge rule", () => {
     ],
     [
       "source references: one per provider, work and edition, in first place with the last one seen",
-      { metadataSourceRefs: [{ provider: "openlibrary", workId: "W1", note: "old" }, { provider: "googlebooks", workId: "G" }] },
+      {
+        metadataSourceRefs: [
+          { provider: "openlibrary", workId: "W1", note: "old" },
+          { provider: "googlebooks", workId: "G" },
+        ],
+      },
       [{ metadataSourceRefs: [{ provider: "openlibrary", workId: "W1", editionId: "", note: "new" }] }],
-      { metadataSourceRefs: [{ provider: "openlibrary", workId: "W1", editionId: "", note: "new" }, { provider: "googlebooks", workId: "G" }] },
+      {
+        metadataSourceRefs: [
+          { provider: "openlibrary", workId: "W1", editionId: "", note: "new" },
+          { provider: "googlebooks", workId: "G" },
+        ],
+      },
     ],
     [
       "dates added and created are the earliest; the legacy date is folded into the read dates",
       { dateAdded: "2024-05-01T00:00:00.000Z", createdAt: "2024-05-01T00:00:00.000Z", readDates: ["2023-01-01"] },
       [{ dateAdded: "2021-02-02T00:00:00.000Z", createdAt: "2022-01-01T00:00:00.000Z", readDates: [], dateRead: "2020-07-07" }],
-      { dateAdded: "2021-02-02T00:00:00.000Z", createdAt: "2022-01-01T00:00:00.000Z", readDates: ["2020-07-07", "2023-01-01"], dateRead: undefined, updatedAt: NOW },
+      {
+        dateAdded: "2021-02-02T00:00:00.000Z",
+        createdAt: "2022-01-01T00:00:00.000Z",
+        readDates: ["2020-07-07", "2023-01-01"],
+        dateRead: undefined,
+        updatedAt: NOW,
+      },
     ],
   ])("%s", (_name, keeper, others, expected) => {
     const merged = merge(keeper, ...others);
@@ -101,16 +112,33 @@ describe("merge rule", () => {
     const session = (id: string, fields: object) => ({ id, createdAt: "t", updatedAt: "2024-01-01T00:00:00.000Z", ...fields });
     const merged = merge(
       { readingSessions: [session("s1", { finishedAt: "2024-02-01", notes: "old" }), session("s2", { startedAt: "2024-05-01" })] },
-      { readingSessions: [session("s1", { finishedAt: "2024-02-01", notes: "new", updatedAt: "2024-06-01T00:00:00.000Z" }), session("s3", { finishedAt: "2023-01-01" })] },
+      {
+        readingSessions: [
+          session("s1", { finishedAt: "2024-02-01", notes: "new", updatedAt: "2024-06-01T00:00:00.000Z" }),
+          session("s3", { finishedAt: "2023-01-01" }),
+        ],
+      },
     );
-    expect(merged.readingSessions?.map((s) => [s.id, s.notes ?? null])).toEqual([["s3", null], ["s1", "new"], ["s2", null]]);
+    expect(merged.readingSessions?.map((s) => [s.id, s.notes ?? null])).toEqual([
+      ["s3", null],
+      ["s1", "new"],
+      ["s2", null],
+    ]);
   });
 
   test.each<[string, Loan[][], Loan[] | undefined]>([
     ["no loans give nothing", [[], []], undefined],
-    ["the newer version of the same loan wins", [[loan("l1", { dueAt: "2024-04-01" })], [loan("l1", { dueAt: "2024-05-01", updatedAt: "2024-04-01T00:00:00.000Z" })]], [loan("l1", { dueAt: "2024-05-01", updatedAt: "2024-04-01T00:00:00.000Z" })]],
+    [
+      "the newer version of the same loan wins",
+      [[loan("l1", { dueAt: "2024-04-01" })], [loan("l1", { dueAt: "2024-05-01", updatedAt: "2024-04-01T00:00:00.000Z" })]],
+      [loan("l1", { dueAt: "2024-05-01", updatedAt: "2024-04-01T00:00:00.000Z" })],
+    ],
     ["an older or equal version does not replace", [[loan("l1", { notes: "kept" })], [loan("l1", { notes: "dropped" })]], [loan("l1", { notes: "kept" })]],
-    ["sorted by lending date, loans without one last", [[loan("late", { loanedAt: "2024-09-01" }), loan("none", { loanedAt: "" })], [loan("early", { loanedAt: "2023-01-01" })]], [loan("early", { loanedAt: "2023-01-01" }), loan("late", { loanedAt: "2024-09-01" }), loan("none", { loanedAt: "" })]],
+    [
+      "sorted by lending date, loans without one last",
+      [[loan("late", { loanedAt: "2024-09-01" }), loan("none", { loanedAt: "" })], [loan("early", { loanedAt: "2023-01-01" })]],
+      [loan("early", { loanedAt: "2023-01-01" }), loan("late", { loanedAt: "2024-09-01" }), loan("none", { loanedAt: "" })],
+    ],
   ])("loans: %s", (_name, lists, expected) => {
     expect(mergeLoansOfBooks(deepFreeze(lists.map((loans, i) => makeBook({ id: `b${i}`, loans }))))).toEqual(expected);
   });
@@ -128,7 +156,12 @@ describe("merge rule", () => {
     };
     const expected = mergedFrom(books);
     expect(expected).toMatchObject({ id: "c", tags: ["z", "x", "y"], loans: [loan("l1")] });
-    for (const order of [[1, 0, 2], [2, 1, 0], [0, 2, 1]]) expect(mergedFrom(order.map((i) => books[i]))).toEqual(expected);
+    for (const order of [
+      [1, 0, 2],
+      [2, 1, 0],
+      [0, 2, 1],
+    ])
+      expect(mergedFrom(order.map((i) => books[i]))).toEqual(expected);
   });
 });
 

@@ -17,7 +17,10 @@ const unitedListFields = bookFieldsWhere("duplicateMerge", "unitedList");
 
 /** The loans of all books merged by loan id, in lending order; loans without a lending date last. */
 export const mergeLoansOfBooks = (books: readonly Book[]): Loan[] | undefined =>
-  mergeLoanLists(books.map((book) => book.loans), "when-newer");
+  mergeLoanLists(
+    books.map((book) => book.loans),
+    "when-newer",
+  );
 
 const hasCover = (record: Book) => !isMissing(record.coverAssetId) || !isMissing(record.coverUrl) || !isMissing(record.cachedCoverDataUrl);
 
@@ -32,7 +35,10 @@ export function mergeDuplicateBooks(keeper: Book, others: readonly Book[], now: 
   if (records.some((record) => record.owned === true)) merged.owned = true;
 
   const united = (field: (typeof unitedListFields)[number] | "duplicateIgnoreIds") =>
-    unitedTexts(records.map((record) => record[field]), { trimmed: true });
+    unitedTexts(
+      records.map((record) => record[field]),
+      { trimmed: true },
+    );
   for (const field of unitedListFields) merged[field] = united(field);
   const mergedIds = new Set(records.map((record) => record.id));
   const ignoreIds = united("duplicateIgnoreIds").filter((id) => !mergedIds.has(id));
@@ -41,8 +47,22 @@ export function mergeDuplicateBooks(keeper: Book, others: readonly Book[], now: 
   const coverRecord = records.find(hasCover);
   for (const field of coverFields) setOrDrop(merged, field, coverRecord?.[field]);
 
-  setOrDrop(merged, "sourceIds", combinedMaps(records.map((record) => record.sourceIds), "last"));
-  setOrDrop(merged, "metadataSources", combinedMaps(records.map((record) => record.metadataSources), "first"));
+  setOrDrop(
+    merged,
+    "sourceIds",
+    combinedMaps(
+      records.map((record) => record.sourceIds),
+      "last",
+    ),
+  );
+  setOrDrop(
+    merged,
+    "metadataSources",
+    combinedMaps(
+      records.map((record) => record.metadataSources),
+      "first",
+    ),
+  );
   const refs = unitedSourceRefs(records.map((record) => record.metadataSourceRefs));
   setOrDrop(merged, "metadataSourceRefs", refs.length > 0 ? refs : undefined);
   setOrDrop(merged, "loans", mergeLoansOfBooks(records));
@@ -98,7 +118,10 @@ export async function handleMergeDuplicates(keeper: Book, others: readonly Book[
     await deps.refresh();
     return result;
   });
-  deps.onMerged?.(merged, removed.map((other) => other.id));
+  deps.onMerged?.(
+    merged,
+    removed.map((other) => other.id),
+  );
   deps.startSync?.();
   return merged;
 }

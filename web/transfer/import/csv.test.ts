@@ -3,7 +3,11 @@ import { parseCsv, readCsv, tokenizeCsv } from "./csv";
 const rowsOf = (text: string) => tokenizeCsv(text).rows;
 
 test("LF and CRLF line ends give the same rows, and the last line needs no line break", () => {
-  const expected = [["a", "b"], ["1", "2"], ["3", "4"]];
+  const expected = [
+    ["a", "b"],
+    ["1", "2"],
+    ["3", "4"],
+  ];
   expect(rowsOf("a,b\n1,2\n3,4\n")).toEqual(expected);
   expect(rowsOf("a,b\r\n1,2\r\n3,4\r\n")).toEqual(expected);
   expect(rowsOf("a,b\r\n1,2\r\n3,4")).toEqual(expected);
@@ -25,7 +29,10 @@ test.each([
 });
 
 test("rows after the first whose cells are all empty are dropped as they are read", () => {
-  expect(rowsOf("a,b\n\n\r\n,\n1,2\n\n")).toEqual([["a", "b"], ["1", "2"]]);
+  expect(rowsOf("a,b\n\n\r\n,\n1,2\n\n")).toEqual([
+    ["a", "b"],
+    ["1", "2"],
+  ]);
   expect(rowsOf("\n".repeat(1000))).toEqual([[""]]);
   expect(rowsOf('a\n""\n , \n')).toEqual([["a"], [" ", " "]]);
 });

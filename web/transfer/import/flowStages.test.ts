@@ -27,7 +27,20 @@ function watchStages() {
 test("an undo of 1,200 imported books says how many records are written of the total, then sums up", async () => {
   const repository = newRepository();
   const books = Array.from({ length: 1200 }, (_, i) => makeBook({ id: `b${i}`, updatedAt: importTime }));
-  const plan = { source: "goodreads", sourceName: "Goodreads", bookChanges: books.map((book) => ({ id: book.id, after: book })), shelfChanges: [], goalChanges: [], createdBooks: 1200, updatedBooks: 0, ambiguousBooks: 0, createdShelves: 0, warnings: [], preview: [], total: 1200 } as ImportPlan;
+  const plan = {
+    source: "goodreads",
+    sourceName: "Goodreads",
+    bookChanges: books.map((book) => ({ id: book.id, after: book })),
+    shelfChanges: [],
+    goalChanges: [],
+    createdBooks: 1200,
+    updatedBooks: 0,
+    ambiguousBooks: 0,
+    createdShelves: 0,
+    warnings: [],
+    preview: [],
+    total: 1200,
+  } as ImportPlan;
   const entry = await applyImportPlan(repository, plan, { clock: () => new Date(importTime), newId: () => "entry" });
   const { seen, stop } = watchStages();
   const alerts: string[] = [];
@@ -68,10 +81,21 @@ test("a restore ends with a word of its own, and a failed one with its alert and
     confirm: () => true,
     alert: (message) => void alerts.push(message),
   };
-  const backup: RecoveryBackup = { format: "leafmark-backup", backupVersion: 1, createdAt: "2026-05-01T10:00:00.000Z", books: [makeBook({ id: "b" })], shelves: [], goals: [] };
+  const backup: RecoveryBackup = {
+    format: "leafmark-backup",
+    backupVersion: 1,
+    createdAt: "2026-05-01T10:00:00.000Z",
+    books: [makeBook({ id: "b" })],
+    shelves: [],
+    goals: [],
+  };
   await handleRestoreBackup(backup, dependencies);
   expect(alerts).toEqual([]);
-  expect(currentFlowStage()).toEqual({ flow: "restore", stage: "done", message: `The backup from ${new Date(backup.createdAt!).toLocaleString()} is restored.` });
+  expect(currentFlowStage()).toEqual({
+    flow: "restore",
+    stage: "done",
+    message: `The backup from ${new Date(backup.createdAt!).toLocaleString()} is restored.`,
+  });
 
   repository.applyWrites = async () => {
     throw new Error("The disk is full.");

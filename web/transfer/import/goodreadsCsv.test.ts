@@ -226,8 +226,21 @@ test.each([
 });
 
 test.each([
-  ["mended, the first book read from the cells after it", "read\n2,Emma,Austen,to-read\n", [["1", "Dune"], ["2", "Emma"]], "and 1 more. The first book was read from those cells."],
-  ["the first book left out when its cells do not fit", "read,extra\n2,Emma,Austen,to-read\n", [["2", "Emma"]], "and 2 more. The first book could not be told apart from the header and was left out."],
+  [
+    "mended, the first book read from the cells after it",
+    "read\n2,Emma,Austen,to-read\n",
+    [
+      ["1", "Dune"],
+      ["2", "Emma"],
+    ],
+    "and 1 more. The first book was read from those cells.",
+  ],
+  [
+    "the first book left out when its cells do not fit",
+    "read,extra\n2,Emma,Austen,to-read\n",
+    [["2", "Emma"]],
+    "and 2 more. The first book could not be told apart from the header and was left out.",
+  ],
 ])("a header that runs into the first row is %s", async (_case, rest, expected, outcome) => {
   const batch = await read(`Book Id,Title,Author,Exclusive Shelf1,Dune,Herbert,${rest}`);
   expect(batch.items.map(({ book }) => [book.sourceIds?.goodreads, book.title])).toEqual(expected);

@@ -7,12 +7,7 @@ import { readGoodreadsDate, settledDayMonthOrder, unreadDatesWarning, type DayMo
 import { mendRunInHeader } from "./goodreadsHeader";
 import { resolveSources, type ChosenFile, type ImportBatch, type ImportItem, type ReaderSources, withDefinedFields } from "./importBatch";
 import { countOf } from "../../data/records/countText";
-import {
-  goodreadsStatus,
-  isGoodreadsStatusShelf,
-  parseGoodreadsTitle,
-  unwrapSpreadsheetText,
-} from "./goodreadsFields";
+import { goodreadsStatus, isGoodreadsStatusShelf, parseGoodreadsTitle, unwrapSpreadsheetText } from "./goodreadsFields";
 import { collapseWhitespace, formatFromBinding, optionalText, positiveNumber, splitCommaList, splitNameList } from "./textReaders";
 
 export const noRowsMessage = "The Goodreads CSV did not contain any rows.";

@@ -31,8 +31,7 @@ function isCalendarDay(year: number, month: number, day: number): boolean {
   return new Date(Date.UTC(year, month - 1, day)).getUTCDate() === day;
 }
 
-const isoDate = (year: number, month: number, day: number) =>
-  `${String(year).padStart(4, "0")}-${twoDigits(month)}-${twoDigits(day)}`;
+const isoDate = (year: number, month: number, day: number) => `${String(year).padStart(4, "0")}-${twoDigits(month)}-${twoDigits(day)}`;
 
 /**
  * A Goodreads date cell as an ISO date: the export's own YYYY/MM/DD, year/month/day with one-digit

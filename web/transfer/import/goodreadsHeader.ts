@@ -3,11 +3,37 @@
 
 /** Every column a Goodreads library export has had, in the order of the longest layout. */
 export const goodreadsColumns: readonly string[] = [
-  "Book Id", "Title", "Author", "Author l-f", "Additional Authors", "ISBN", "ISBN13", "My Rating", "Average Rating",
-  "Publisher", "Binding", "Number of Pages", "Year Published", "Original Publication Year", "Date Read", "Date Added",
-  "Bookshelves", "Bookshelves with positions", "Exclusive Shelf", "My Review", "Spoiler", "Private Notes", "Read Count",
-  "Recommended For", "Recommended By", "Owned Copies", "Original Purchase Date", "Original Purchase Location",
-  "Condition", "Condition Description", "BCID",
+  "Book Id",
+  "Title",
+  "Author",
+  "Author l-f",
+  "Additional Authors",
+  "ISBN",
+  "ISBN13",
+  "My Rating",
+  "Average Rating",
+  "Publisher",
+  "Binding",
+  "Number of Pages",
+  "Year Published",
+  "Original Publication Year",
+  "Date Read",
+  "Date Added",
+  "Bookshelves",
+  "Bookshelves with positions",
+  "Exclusive Shelf",
+  "My Review",
+  "Spoiler",
+  "Private Notes",
+  "Read Count",
+  "Recommended For",
+  "Recommended By",
+  "Owned Copies",
+  "Original Purchase Date",
+  "Original Purchase Location",
+  "Condition",
+  "Condition Description",
+  "BCID",
 ];
 
 export interface MendedRows {
@@ -42,7 +68,10 @@ function isRunIn(header: string[], junction: number, column: string): boolean {
 }
 
 function namedCells(cells: string[]): string {
-  const named = cells.slice(0, 3).map((cell) => `“${cell}”`).join(", ");
+  const named = cells
+    .slice(0, 3)
+    .map((cell) => `“${cell}”`)
+    .join(", ");
   return cells.length > 3 ? `${named} and ${cells.length - 3} more` : named;
 }
 
@@ -65,9 +94,7 @@ export function mendRunInHeader(rows: string[][], requiredColumns: readonly stri
   const bookCells = [firstCell, ...rows[0].slice(junction + 1)];
   const readable = bookCells.length === mended.length;
   const unexpected = namedCells(header.slice(junction));
-  const outcome = readable
-    ? "The first book was read from those cells."
-    : "The first book could not be told apart from the header and was left out.";
+  const outcome = readable ? "The first book was read from those cells." : "The first book could not be told apart from the header and was left out.";
   return {
     rows: readable ? [mended, bookCells, ...rows.slice(1)] : [mended, ...rows.slice(1)],
     warning: `The header line runs into the first book, so it holds cells that are not Goodreads columns: ${unexpected}. ${outcome}`,

@@ -90,8 +90,18 @@ describe("applying and undoing an import", () => {
     expect(applied.history.map((item) => item.id)).toEqual([entry?.id]);
     expect(entry).toMatchObject({ sourceName: "Goodreads", createdAt: importTime, createdBooks: 2, updatedBooks: 1 });
     expect(Object.keys(entry ?? {})).toEqual([
-      "id", "source", "sourceName", "createdAt", "bookChanges", "shelfChanges", "goalChanges",
-      "createdBooks", "updatedBooks", "ambiguousBooks", "createdShelves", "warnings",
+      "id",
+      "source",
+      "sourceName",
+      "createdAt",
+      "bookChanges",
+      "shelfChanges",
+      "goalChanges",
+      "createdBooks",
+      "updatedBooks",
+      "ambiguousBooks",
+      "createdShelves",
+      "warnings",
     ]);
 
     setNow(editTime);
@@ -103,9 +113,7 @@ describe("applying and undoing an import", () => {
     calls.length = 0;
     const result = await handleUndoImport(entry!, services);
     await settle();
-    expect(confirms).toEqual([
-      `Undo the Goodreads import from ${new Date(importTime).toLocaleString()}? Records you edited after the import will be skipped.`,
-    ]);
+    expect(confirms).toEqual([`Undo the Goodreads import from ${new Date(importTime).toLocaleString()}? Records you edited after the import will be skipped.`]);
     expect(calls).toEqual(["before-import-undo", "refresh", "reloadBackupLists", "sync"]);
     expect(result).toMatchObject({ restored: 1, removed: 3, skipped: 1 });
     expect(alerts).toEqual([
@@ -182,10 +190,28 @@ describe("applying and undoing an import", () => {
 describe("preparing an import", () => {
   const file = (text: string): ChosenFile => ({ text: async () => text });
   test.each<[string, "goodreads" | "librarything", ChosenFile, boolean, string]>([
-    ["no open repository", "goodreads", goodreadsFile, false, "Could not import this Goodreads file: Your local library is still opening. Try again in a moment."],
+    [
+      "no open repository",
+      "goodreads",
+      goodreadsFile,
+      false,
+      "Could not import this Goodreads file: Your local library is still opening. Try again in a moment.",
+    ],
     ["an empty CSV", "goodreads", file(""), true, "Could not import this Goodreads file: The Goodreads CSV did not contain any rows."],
-    ["a list instead of a LibraryThing export", "librarything", file("[]"), true, "Could not import this LibraryThing file: This does not look like a LibraryThing JSON export."],
-    ["a failure without a message", "librarything", { text: () => Promise.reject(new Error("")) }, true, "Could not import this LibraryThing file: unknown error"],
+    [
+      "a list instead of a LibraryThing export",
+      "librarything",
+      file("[]"),
+      true,
+      "Could not import this LibraryThing file: This does not look like a LibraryThing JSON export.",
+    ],
+    [
+      "a failure without a message",
+      "librarything",
+      { text: () => Promise.reject(new Error("")) },
+      true,
+      "Could not import this LibraryThing file: unknown error",
+    ],
   ])("%s is alerted and sets no plan", async (_, kind, chosen, withRepository, message) => {
     const { services, root, alerts } = await setUp();
     if (!withRepository) services.repository = undefined;

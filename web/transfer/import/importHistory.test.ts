@@ -40,7 +40,7 @@ describe("the import history", () => {
     expect(await ids(repository)).toEqual(["a", "b"]);
   });
 
-  test.each(["not json", '{"id":"x"}', "[1, null, {\"no\":\"id\"}]"])("the stored text %j reads as empty and is replaced by the next import", async (text) => {
+  test.each(["not json", '{"id":"x"}', '[1, null, {"no":"id"}]'])("the stored text %j reads as empty and is replaced by the next import", async (text) => {
     const repository = openRepository();
     await repository.setMeta(importHistoryKey, text);
     expect(await listImportHistory(repository)).toEqual([]);

@@ -15,7 +15,11 @@ describe("identity keys", () => {
     ["accents and non-Latin letters stay", { title: "Война и мир", author: "Лев Толстой" }, ["title:война и мир|лев толстой"]],
     ["accents are not folded", { title: "Café", author: "Zoë" }, ["title:café|zoë"]],
     ["a title without letters or digits proves nothing", { title: "?!", author: "Anon" }, []],
-    ["a source id given as a number is compared as text", { sourceIds: { librarything: 218734502 as unknown as string }, title: "?" }, ["source:librarything:218734502"]],
+    [
+      "a source id given as a number is compared as text",
+      { sourceIds: { librarything: 218734502 as unknown as string }, title: "?" },
+      ["source:librarything:218734502"],
+    ],
   ])("%s", (_, fields, keys) => {
     expect(identityKeys(makeBook(fields as Partial<Book>))).toEqual(keys);
   });
@@ -37,7 +41,12 @@ describe("matching an imported book", () => {
   const index = buildIdentityIndex(library);
 
   test.each<[string, Partial<Book>, PlanSource, string[]]>([
-    ["the source id wins over ISBN and title", { sourceIds: { goodreads: "100001" }, title: "Other Title", author: "Someone", isbn: "9780552131063" }, "goodreads", ["gr"]],
+    [
+      "the source id wins over ISBN and title",
+      { sourceIds: { goodreads: "100001" }, title: "Other Title", author: "Someone", isbn: "9780552131063" },
+      "goodreads",
+      ["gr"],
+    ],
     ["the same ISBN form matches", { title: "Renamed", author: "X", isbn: "978-0-552-13106-3" }, "goodreads", ["isbn13"]],
     ["the ten-character form is another key", { title: "Renamed", author: "X", isbn: "0552131067" }, "goodreads", []],
     ["title and author keys match", { title: "MORT", author: "terry  pratchett" }, "goodreads", ["gr"]],
@@ -46,7 +55,12 @@ describe("matching an imported book", () => {
     ["an ISBN held by two books is ambiguous", { title: "Twin", author: "A", isbn: "1111111111" }, "goodreads", ["twin-1", "twin-2"]],
     ["LibraryThing matches its entry id", { sourceIds: { librarything: "218734501" }, isbn: "0395489312" }, "librarything", ["lt"]],
     ["LibraryThing matches an entry id the library holds as a number", { sourceIds: { librarything: "218734502" } }, "librarything", ["lt-number"]],
-    ["LibraryThing never matches by ISBN or title", { sourceIds: { librarything: "999" }, title: "The Fellowship of the Ring", author: "J. R. R. Tolkien", isbn: "0395489312" }, "librarything", []],
+    [
+      "LibraryThing never matches by ISBN or title",
+      { sourceIds: { librarything: "999" }, title: "The Fellowship of the Ring", author: "J. R. R. Tolkien", isbn: "0395489312" },
+      "librarything",
+      [],
+    ],
   ])("%s", (_, fields, source, ids) => {
     const matches = findImportMatches(makeBook({ id: "candidate", ...fields }), index, source);
     expect([...matches].sort()).toEqual(ids);

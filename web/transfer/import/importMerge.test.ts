@@ -33,16 +33,46 @@ test.each<[string, Partial<Book>, Partial<Book>, Partial<Book>]>([
   ["lists are united in first-seen order", { tags: ["a", "b"] }, { tags: ["b", "c"] }, { tags: ["a", "b", "c"] }],
   ["a missing list counts as empty", { additionalAuthors: undefined }, { additionalAuthors: ["Ann"] }, { additionalAuthors: ["Ann"] }],
   ["read dates are united and sorted", { readDates: ["2022-05-01"] }, { readDates: ["2021-03-07", "2022-05-01"] }, { readDates: ["2021-03-07", "2022-05-01"] }],
-  ["the library's source id wins", { sourceIds: { goodreads: "1" } }, { sourceIds: { goodreads: "2", librarything: "9" } }, { sourceIds: { goodreads: "1", librarything: "9" } }],
-  ["the library's metadata source wins", { metadataSources: { title: "manual" } }, { metadataSources: { title: "goodreads", pages: "goodreads" } }, { metadataSources: { title: "manual", pages: "goodreads" } }],
-  ["an earlier imported dateAdded wins", { dateAdded: "2024-02-01T00:00:00.000Z" }, { dateAdded: "2020-01-15T00:00:00.000Z" }, { dateAdded: "2020-01-15T00:00:00.000Z" }],
-  ["an earlier library dateAdded stays", { dateAdded: "2019-01-01T00:00:00.000Z" }, { dateAdded: "2020-01-15T00:00:00.000Z" }, { dateAdded: "2019-01-01T00:00:00.000Z" }],
+  [
+    "the library's source id wins",
+    { sourceIds: { goodreads: "1" } },
+    { sourceIds: { goodreads: "2", librarything: "9" } },
+    { sourceIds: { goodreads: "1", librarything: "9" } },
+  ],
+  [
+    "the library's metadata source wins",
+    { metadataSources: { title: "manual" } },
+    { metadataSources: { title: "goodreads", pages: "goodreads" } },
+    { metadataSources: { title: "manual", pages: "goodreads" } },
+  ],
+  [
+    "an earlier imported dateAdded wins",
+    { dateAdded: "2024-02-01T00:00:00.000Z" },
+    { dateAdded: "2020-01-15T00:00:00.000Z" },
+    { dateAdded: "2020-01-15T00:00:00.000Z" },
+  ],
+  [
+    "an earlier library dateAdded stays",
+    { dateAdded: "2019-01-01T00:00:00.000Z" },
+    { dateAdded: "2020-01-15T00:00:00.000Z" },
+    { dateAdded: "2019-01-01T00:00:00.000Z" },
+  ],
   ["a missing library dateAdded sorts last", { dateAdded: undefined }, { dateAdded: "2020-01-15T00:00:00.000Z" }, { dateAdded: "2020-01-15T00:00:00.000Z" }],
   ["a missing imported dateAdded sorts last", { dateAdded: "2024-02-01T00:00:00.000Z" }, { dateAdded: "" }, { dateAdded: "2024-02-01T00:00:00.000Z" }],
   ["the library's createdAt stays", { createdAt: "2020-01-01T00:00:00.000Z" }, { createdAt: now }, { createdAt: "2020-01-01T00:00:00.000Z" }],
-  ["a newer import's updatedAt is taken", { updatedAt: "2024-01-01T00:00:00.000Z" }, { updatedAt: "2025-01-01T00:00:00.000Z" }, { updatedAt: "2025-01-01T00:00:00.000Z" }],
+  [
+    "a newer import's updatedAt is taken",
+    { updatedAt: "2024-01-01T00:00:00.000Z" },
+    { updatedAt: "2025-01-01T00:00:00.000Z" },
+    { updatedAt: "2025-01-01T00:00:00.000Z" },
+  ],
   ["an older import stamps the current time", { updatedAt: "2025-01-01T00:00:00.000Z" }, { updatedAt: "2024-01-01T00:00:00.000Z" }, { updatedAt: now }],
-  ["a pending cover archive is dropped once the library has an asset", { coverAssetId: "asset-1" }, { coverArchivePending: true }, { coverArchivePending: undefined }],
+  [
+    "a pending cover archive is dropped once the library has an asset",
+    { coverAssetId: "asset-1" },
+    { coverArchivePending: true },
+    { coverArchivePending: undefined },
+  ],
   ["a pending cover archive is taken from the import", {}, { coverArchivePending: true }, { coverArchivePending: true }],
   ["the device-only cover copy never comes from the import", {}, { cachedCoverDataUrl: "data:image/png;base64,AA" }, { cachedCoverDataUrl: undefined }],
   ["an unknown member of the library stays", { shelfColour: "red" }, { shelfColour: "blue", wishlist: true }, { shelfColour: "red", wishlist: true }],
@@ -77,9 +107,9 @@ describe("loans", () => {
   test("for a loan in both, the library's version stays unless the import's is strictly newer", () => {
     const same = "2024-03-01T00:00:00.000Z";
     expect(mergeLoans([loan("L1", "2024-02-01", same, "Library")], [loan("L1", "2024-02-01", same, "Import")])?.[0].borrower).toBe("Library");
-    expect(
-      mergeLoans([loan("L1", "2024-02-01", same, "Library")], [loan("L1", "2024-02-01", "2024-04-01T00:00:00.000Z", "Import")])?.[0].borrower,
-    ).toBe("Import");
+    expect(mergeLoans([loan("L1", "2024-02-01", same, "Library")], [loan("L1", "2024-02-01", "2024-04-01T00:00:00.000Z", "Import")])?.[0].borrower).toBe(
+      "Import",
+    );
   });
 
   test("loans without an id all pass through; the result is in lending order", () => {
@@ -103,10 +133,7 @@ describe("loans", () => {
 
 describe("reading sessions", () => {
   test("a completion date and a recorded session on the same day are both kept", () => {
-    const merged = merge(
-      { readDates: ["2021-03-07"] },
-      { readingSessions: [session({ id: "s-1", startedAt: "2021-02-20", finishedAt: "2021-03-07" })] },
-    );
+    const merged = merge({ readDates: ["2021-03-07"] }, { readingSessions: [session({ id: "s-1", startedAt: "2021-02-20", finishedAt: "2021-03-07" })] });
     expect(merged.readingSessions?.map((entry) => entry.id)).toEqual(["s-1", "legacy-0-2021-03-07"]);
     expect(merged.readDates).toEqual(["2021-03-07"]);
   });

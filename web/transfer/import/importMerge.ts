@@ -16,8 +16,7 @@ const textOf = (value: unknown): string => (typeof value === "string" ? value : 
 export const mergeSourceRefs = (existing: unknown, incoming: unknown): MetadataSourceRef[] => unitedSourceRefs([existing, incoming]);
 
 /** One loan per id, the library's version unless the import's is strictly newer, in lending order; nothing when none. */
-export const mergeLoans = (existing: unknown, incoming: unknown): Loan[] | undefined =>
-  mergeLoanLists([incoming, existing], "when-newer-or-same");
+export const mergeLoans = (existing: unknown, incoming: unknown): Loan[] | undefined => mergeLoanLists([incoming, existing], "when-newer-or-same");
 
 /** One session per reading, the import's version unless the library's is strictly newer, in reading order. */
 export const mergeReadingSessions = (existing: Book, incoming: Book): ReadingSession[] =>
@@ -38,10 +37,7 @@ export function mergeImportedBook(existing: Book, incoming: Book, clock: Clock =
   }
 
   const existingStatus = isMissing(existing.status) ? "not_started" : existing.status;
-  merged.status =
-    existingStatus === "not_started" && !isMissing(incoming.status) && incoming.status !== "not_started"
-      ? incoming.status
-      : existingStatus;
+  merged.status = existingStatus === "not_started" && !isMissing(incoming.status) && incoming.status !== "not_started" ? incoming.status : existingStatus;
   merged.owned = existing.owned === true || incoming.owned === true;
 
   for (const field of unitedListFields) merged[field] = unitedTexts([existing[field], incoming[field]]);
@@ -53,9 +49,7 @@ export function mergeImportedBook(existing: Book, incoming: Book, clock: Clock =
   setOrDrop(merged, "metadataSources", combinedMaps([existing.metadataSources, incoming.metadataSources], "first"));
   setOrDrop(merged, "sourceIds", combinedMaps([existing.sourceIds, incoming.sourceIds], "first"));
 
-  const pending = isMissing(existing.coverAssetId)
-    ? (existing.coverArchivePending ?? incoming.coverArchivePending)
-    : undefined;
+  const pending = isMissing(existing.coverAssetId) ? (existing.coverArchivePending ?? incoming.coverArchivePending) : undefined;
   setOrDrop(merged, "coverArchivePending", pending);
   setOrDrop(merged, "cachedCoverDataUrl", existing.cachedCoverDataUrl);
 

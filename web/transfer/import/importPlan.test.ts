@@ -82,12 +82,13 @@ test("rows of one file with one ISBN become one new book, and a smart shelf's na
     ],
   };
   const plan = buildImportPlan(batch, [], shelves, planSources());
-  expect(plan.preview.map((row) => [row.action, row.matchedTitle])).toEqual([["new", undefined], ["update", "Dune"]]);
+  expect(plan.preview.map((row) => [row.action, row.matchedTitle])).toEqual([
+    ["new", undefined],
+    ["update", "Dune"],
+  ]);
   expect(plan).toMatchObject({ createdBooks: 1, updatedBooks: 0, createdShelves: 1 });
   expect(plan.shelfChanges.map((change) => change.after.name)).toEqual(["FAVOURITES (Imported)"]);
-  expect(plan.bookChanges).toEqual([
-    { id: "c1", after: expect.objectContaining({ title: "Dune", tags: ["a", "b"], shelfIds: ["shelf-1"] }) },
-  ]);
+  expect(plan.bookChanges).toEqual([{ id: "c1", after: expect.objectContaining({ title: "Dune", tags: ["a", "b"], shelfIds: ["shelf-1"] }) }]);
 });
 
 test("a LibraryThing entry matches only by its entry id", async () => {

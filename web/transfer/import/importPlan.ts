@@ -34,13 +34,7 @@ export function buildShelfNameIndex(shelves: readonly Shelf[]): ShelfNameIndex {
  * makes such shelves), a counter goes on until the name is free or a manual shelf. Created shelves join
  * the index and the list.
  */
-export function resolveImportShelves(
-  item: ImportItem,
-  index: ShelfNameIndex,
-  created: Shelf[],
-  time: string,
-  newId: IdSource,
-): string[] {
+export function resolveImportShelves(item: ImportItem, index: ShelfNameIndex, created: Shelf[], time: string, newId: IdSource): string[] {
   const ids: string[] = [];
   for (const listed of item.shelfNames) {
     let name = listed.trim();
@@ -68,12 +62,7 @@ export function resolveImportShelves(
 export const sourceNameOf = (source: ImportBatch["source"]) => (source === "goodreads" ? "Goodreads" : "LibraryThing");
 
 /** The plan of the batch against the library as read just before; nothing is written. */
-export function buildImportPlan(
-  batch: ImportBatch,
-  libraryBooks: readonly Book[],
-  libraryShelves: readonly Shelf[],
-  sources: ReaderSources = {},
-): ImportPlan {
+export function buildImportPlan(batch: ImportBatch, libraryBooks: readonly Book[], libraryShelves: readonly Shelf[], sources: ReaderSources = {}): ImportPlan {
   const { clock, newId } = resolveSources(sources);
   const shelfIndex = buildShelfNameIndex(libraryShelves);
   const bookMap = new Map(libraryBooks.map((book) => [book.id, book]));

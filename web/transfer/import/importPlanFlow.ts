@@ -16,11 +16,7 @@ export interface PrepareImportServices extends ReaderSources {
 }
 
 /** Reads the file and plans it against the library as stored now; a failure is alerted and changes nothing. */
-export async function prepareImport(
-  file: ChosenFile,
-  kind: ImportSource,
-  services: PrepareImportServices,
-): Promise<ImportPlan | undefined> {
+export async function prepareImport(file: ChosenFile, kind: ImportSource, services: PrepareImportServices): Promise<ImportPlan | undefined> {
   let plan: ImportPlan;
   try {
     const { repository } = services;

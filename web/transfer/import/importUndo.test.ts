@@ -43,7 +43,11 @@ test("undo reverts shelves and goals too, skipping those changed since, and tole
     restored: 2,
     removed: 1,
     skipped: 2,
-    byKind: { books: { restored: 0, removed: 0, skipped: 1 }, shelves: { restored: 1, removed: 0, skipped: 0 }, goals: { restored: 1, removed: 1, skipped: 1 } },
+    byKind: {
+      books: { restored: 0, removed: 0, skipped: 1 },
+      shelves: { restored: 1, removed: 0, skipped: 0 },
+      goals: { restored: 1, removed: 1, skipped: 1 },
+    },
   });
   expect(await repository.listShelves()).toEqual([{ ...shelfBefore, updatedAt: undoTime }]);
   expect(await repository.listGoals()).toEqual([{ ...goalBefore, updatedAt: undoTime }, movedGoal]);
@@ -56,7 +60,11 @@ test("undo reverts shelves and goals too, skipping those changed since, and tole
     restored: 0,
     removed: 0,
     skipped: 2,
-    byKind: { books: { restored: 0, removed: 0, skipped: 1 }, shelves: { restored: 0, removed: 0, skipped: 1 }, goals: { restored: 0, removed: 0, skipped: 0 } },
+    byKind: {
+      books: { restored: 0, removed: 0, skipped: 1 },
+      shelves: { restored: 0, removed: 0, skipped: 1 },
+      goals: { restored: 0, removed: 0, skipped: 0 },
+    },
   });
 });
 

@@ -71,7 +71,12 @@ export async function undoImport(
   );
   // Books first, so a shelf the import created is still there while books are restored.
   const shelves = revertKind<Shelf>(
-    { changes: entry.shelfChanges, current: shelfList, put: (shelf) => ({ op: "putShelf", shelf }), remove: (id) => ({ op: "deleteShelf", id, tombstone: true }) },
+    {
+      changes: entry.shelfChanges,
+      current: shelfList,
+      put: (shelf) => ({ op: "putShelf", shelf }),
+      remove: (id) => ({ op: "deleteShelf", id, tombstone: true }),
+    },
     now,
   );
   const goals = revertKind<Goal>(

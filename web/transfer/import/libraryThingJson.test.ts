@@ -24,7 +24,9 @@ test("text that is not JSON fails in words, not with the parser's message", asyn
 });
 
 test("entries come in key order: whole-number keys ascending, then the rest in file order", async () => {
-  const batch = await read('{"b":{"title":"B"},"10":{"title":"Ten"},"a":{"title":"A"},"2":{"title":"Two"},"007":{"title":"Seven"},"99999999999":{"title":"Big"}}');
+  const batch = await read(
+    '{"b":{"title":"B"},"10":{"title":"Ten"},"a":{"title":"A"},"2":{"title":"Two"},"007":{"title":"Seven"},"99999999999":{"title":"Big"}}',
+  );
   expect(batch.items.map((item) => item.book.title)).toEqual(["Two", "Ten", "Big", "B", "A", "Seven"]);
 });
 

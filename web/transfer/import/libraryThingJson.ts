@@ -44,7 +44,10 @@ function textsOf(value: unknown): string[] {
   return list.map(textOf).filter((text): text is string => text !== undefined);
 }
 
-const trimmedTexts = (value: unknown) => textsOf(value).map((text) => text.trim()).filter((text) => text !== "");
+const trimmedTexts = (value: unknown) =>
+  textsOf(value)
+    .map((text) => text.trim())
+    .filter((text) => text !== "");
 
 /**
  * Older exports hold several objects back to back instead of one document. The top-level values'

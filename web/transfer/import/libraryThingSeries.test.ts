@@ -32,9 +32,7 @@ test.each([
   ["Le Seigneur des Anneaux", -483],
 ])("the worked example: %j scores %i", (candidate, score) => {
   expect(seriesNameScore(candidate, tolkienCounts, fellowship)).toBe(score);
-  expect(pickSeriesName(["Der Herr der Ringe", "Le Seigneur des Anneaux", "The Lord of the Rings"], tolkienCounts, fellowship)).toBe(
-    "The Lord of the Rings",
-  );
+  expect(pickSeriesName(["Der Herr der Ringe", "Le Seigneur des Anneaux", "The Lord of the Rings"], tolkienCounts, fellowship)).toBe("The Lord of the Rings");
 });
 
 const none = new Map<string, number>();

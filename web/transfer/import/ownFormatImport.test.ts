@@ -97,7 +97,15 @@ test("goals need a name, metric and dates; targets read as numbers of at least 1
   const library = { books: [], shelves: [], goals: [makeGoal({ id: "g1", name: "Old" })] };
   const goal = { metric: "books", startDate: "2024-01-01", endDate: "2024-12-31" };
   const plan = buildOwnFormatPlan(
-    { books: [], goals: [{ ...goal, id: "g1", name: " New ", target: 0, extra: 1 }, { ...goal, name: "Text", target: "x" }, { ...goal, name: "" }, { ...goal, name: "Ten", target: "10" }] },
+    {
+      books: [],
+      goals: [
+        { ...goal, id: "g1", name: " New ", target: 0, extra: 1 },
+        { ...goal, name: "Text", target: "x" },
+        { ...goal, name: "" },
+        { ...goal, name: "Ten", target: "10" },
+      ],
+    },
     library,
     sources(),
   );
@@ -113,7 +121,12 @@ const rules = (value: unknown) => [{ id: "r", field: "status", operator: "equals
 const smartShelf = (fields: Partial<Shelf>) => makeShelf({ kind: "smart", ...fields });
 
 test.each([
-  ["same rules, ids ignored", { ruleGroups: [{ id: "a", match: "all", rules: rules("read") }] }, { ruleGroups: [{ id: "b", match: "all", rules: rules("read") }] }, true],
+  [
+    "same rules, ids ignored",
+    { ruleGroups: [{ id: "a", match: "all", rules: rules("read") }] },
+    { ruleGroups: [{ id: "b", match: "all", rules: rules("read") }] },
+    true,
+  ],
   ["other values", { rules: rules("read") }, { rules: rules("want_to_read") }, false],
   ["a number and the same digits as text", { rules: rules(3) }, { rules: rules("3") }, false],
   ["legacy list equals one group", { match: "all", rules: rules("read") }, { ruleGroups: [{ id: "g", match: "all", rules: rules("read") }] }, true],

@@ -231,7 +231,11 @@ describe("signed in", () => {
     const { rerenderWith } = renderView({ account: verified });
     rerenderWith({ account: verified, syncSkipped: { count: 5, reasons: ["Skipped one.", "Skipped two.", "Skipped three."] } });
     const note = screen.getByText("5 changes from the cloud could not be stored on this device:").closest(".sync-skipped") as HTMLElement;
-    expect(within(note).getAllByRole("listitem").map((item) => item.textContent)).toEqual(["Skipped one.", "Skipped two.", "Skipped three."]);
+    expect(
+      within(note)
+        .getAllByRole("listitem")
+        .map((item) => item.textContent),
+    ).toEqual(["Skipped one.", "Skipped two.", "Skipped three."]);
     expect(within(note).getByText("and 2 more.")).toBeTruthy();
 
     rerenderWith({ account: verified, syncSkipped: undefined });
@@ -259,7 +263,11 @@ describe("signed in", () => {
     fireEvent.click(within(dialog).getByRole("button", { name: "Save password" }));
     expect(await screen.findByText("Password changed. Other signed-in devices were disconnected.")).toBeTruthy();
     expect(screen.queryByRole("dialog")).toBeNull();
-    expect(context.server.lastRequest("/auth/change-password")?.body).toEqual({ currentPassword: password, password: "a new password", confirmPassword: "a new password" });
+    expect(context.server.lastRequest("/auth/change-password")?.body).toEqual({
+      currentPassword: password,
+      password: "a new password",
+      confirmPassword: "a new password",
+    });
 
     press("Change password");
     expect((screen.getByLabelText("Current password") as HTMLInputElement).value).toBe("");

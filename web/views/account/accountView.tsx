@@ -168,11 +168,7 @@ export function AccountView(props: AccountViewProps) {
 
   return (
     <section className="view account-view" data-view="account-view">
-      <PageHeader
-        eyebrow="Cloud library"
-        title="Account"
-        text="Keep your library synchronized, manage account security, and stay in control of your data."
-      />
+      <PageHeader eyebrow="Cloud library" title="Account" text="Keep your library synchronized, manage account security, and stay in control of your data." />
       {signedIn ? (
         <div className="account-grid">
           <section className="panel account-card">
@@ -228,10 +224,22 @@ export function AccountView(props: AccountViewProps) {
         <div className="account-grid">
           <section className="panel auth-card">
             <div className="tabs" role="tablist">
-              <button type="button" role="tab" aria-selected={mode === "login"} className={mode === "login" ? "active" : undefined} onClick={() => switchMode("login")}>
+              <button
+                type="button"
+                role="tab"
+                aria-selected={mode === "login"}
+                className={mode === "login" ? "active" : undefined}
+                onClick={() => switchMode("login")}
+              >
                 Sign in
               </button>
-              <button type="button" role="tab" aria-selected={mode === "register"} className={mode === "register" ? "active" : undefined} onClick={() => switchMode("register")}>
+              <button
+                type="button"
+                role="tab"
+                aria-selected={mode === "register"}
+                className={mode === "register" ? "active" : undefined}
+                onClick={() => switchMode("register")}
+              >
                 Create account
               </button>
               {mode === "reset" && (
@@ -244,12 +252,29 @@ export function AccountView(props: AccountViewProps) {
               {mode === "forgot" && <p>Enter your account email and Leafmark will send a one-hour password reset link if the account exists.</p>}
               {mode === "register" && (
                 <Field label="Display name">
-                  {(id) => <input id={id} required autoComplete="nickname" value={fields.displayName} onChange={(event) => setField("displayName")(event.target.value)} />}
+                  {(id) => (
+                    <input
+                      id={id}
+                      required
+                      autoComplete="nickname"
+                      value={fields.displayName}
+                      onChange={(event) => setField("displayName")(event.target.value)}
+                    />
+                  )}
                 </Field>
               )}
               {mode !== "reset" && (
                 <Field label="Email">
-                  {(id) => <input id={id} type="email" required autoComplete="email" value={fields.email} onChange={(event) => setField("email")(event.target.value)} />}
+                  {(id) => (
+                    <input
+                      id={id}
+                      type="email"
+                      required
+                      autoComplete="email"
+                      value={fields.email}
+                      onChange={(event) => setField("email")(event.target.value)}
+                    />
+                  )}
                 </Field>
               )}
               {mode !== "forgot" && (

@@ -126,11 +126,7 @@ export function AccountSecurityCard() {
       <p>Update the password used to sign in to Leafmark.</p>
       <Messages success={success} />
       <div className="account-card-actions">
-        <button
-          type="button"
-          className="secondary-button"
-          onClick={() => setDialogOpen(true)}
-        >
+        <button type="button" className="secondary-button" onClick={() => setDialogOpen(true)}>
           Change password
         </button>
       </div>

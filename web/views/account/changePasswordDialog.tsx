@@ -50,32 +50,68 @@ export function ChangePasswordDialog({ onSaveStart, onChanged, onClose }: Change
   };
 
   return (
-    <Dialog className="modal account-password-modal" labelledBy="change-password-heading" eyebrow="Account security" title="Change password" onClose={close} busy={saving}>
-        <form onSubmit={save}>
-          <p className="modal-intro">Enter your current password, then choose a new password with at least 10 characters.</p>
-          <Field label="Current password">
-            {(id) => <input id={id} type="password" autoComplete="current-password" required value={currentPassword} onChange={(event) => setCurrentPassword(event.target.value)} />}
-          </Field>
-          <Field label="New password">
-            {(id) => <input id={id} type="password" autoComplete="new-password" required minLength={minimumPasswordLength} value={password} onChange={(event) => setPassword(event.target.value)} />}
-          </Field>
-          <Field label="Confirm new password">
-            {(id) => <input id={id} type="password" autoComplete="new-password" required minLength={minimumPasswordLength} value={confirmPassword} onChange={(event) => setConfirmPassword(event.target.value)} />}
-          </Field>
-          {error && (
-            <p className="inline-error" role="alert">
-              {error}
-            </p>
+    <Dialog
+      className="modal account-password-modal"
+      labelledBy="change-password-heading"
+      eyebrow="Account security"
+      title="Change password"
+      onClose={close}
+      busy={saving}
+    >
+      <form onSubmit={save}>
+        <p className="modal-intro">Enter your current password, then choose a new password with at least 10 characters.</p>
+        <Field label="Current password">
+          {(id) => (
+            <input
+              id={id}
+              type="password"
+              autoComplete="current-password"
+              required
+              value={currentPassword}
+              onChange={(event) => setCurrentPassword(event.target.value)}
+            />
           )}
-          <div className="modal-actions">
-            <button type="button" className="secondary-button" disabled={saving} onClick={close}>
-              Cancel
-            </button>
-            <button type="submit" className="primary-button" disabled={saving}>
-              {saving ? "Saving…" : "Save password"}
-            </button>
-          </div>
-        </form>
+        </Field>
+        <Field label="New password">
+          {(id) => (
+            <input
+              id={id}
+              type="password"
+              autoComplete="new-password"
+              required
+              minLength={minimumPasswordLength}
+              value={password}
+              onChange={(event) => setPassword(event.target.value)}
+            />
+          )}
+        </Field>
+        <Field label="Confirm new password">
+          {(id) => (
+            <input
+              id={id}
+              type="password"
+              autoComplete="new-password"
+              required
+              minLength={minimumPasswordLength}
+              value={confirmPassword}
+              onChange={(event) => setConfirmPassword(event.target.value)}
+            />
+          )}
+        </Field>
+        {error && (
+          <p className="inline-error" role="alert">
+            {error}
+          </p>
+        )}
+        <div className="modal-actions">
+          <button type="button" className="secondary-button" disabled={saving} onClick={close}>
+            Cancel
+          </button>
+          <button type="submit" className="primary-button" disabled={saving}>
+            {saving ? "Saving…" : "Save password"}
+          </button>
+        </div>
+      </form>
     </Dialog>
   );
 }

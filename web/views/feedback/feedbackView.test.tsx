@@ -17,8 +17,7 @@ const sendButton = () => screen.getByRole("button", { name: /^Send/ }) as HTMLBu
 const messageField = () => screen.getByRole("textbox", { name: /What/ }) as HTMLTextAreaElement;
 const contactField = () => screen.getByLabelText("Contact email") as HTMLInputElement;
 const sentBody = () => stand.server.lastRequest("/feedback")?.body as Record<string, unknown> | undefined;
-const diagnosticsRows = () =>
-  [...document.querySelectorAll(".diagnostics-list dt")].map((label) => [label.textContent, label.nextElementSibling?.textContent]);
+const diagnosticsRows = () => [...document.querySelectorAll(".diagnostics-list dt")].map((label) => [label.textContent, label.nextElementSibling?.textContent]);
 
 /** Clicks send and waits until the answer has been handled. */
 async function clickSend() {

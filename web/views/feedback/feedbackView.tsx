@@ -89,7 +89,13 @@ export function FeedbackView({ account, storageKind, bookCount, shelfCount, plat
             {(["bug", "feature"] as const).map((choice) => {
               const Icon = choice === "bug" ? Bug : Lightbulb;
               return (
-                <button key={choice} type="button" className={kind === choice ? "choice-card active" : "choice-card"} aria-pressed={kind === choice} onClick={() => chooseKind(choice)}>
+                <button
+                  key={choice}
+                  type="button"
+                  className={kind === choice ? "choice-card active" : "choice-card"}
+                  aria-pressed={kind === choice}
+                  onClick={() => chooseKind(choice)}
+                >
                   <Icon aria-hidden="true" />
                   <span>
                     <strong>{kindTexts[choice].title}</strong>
@@ -101,7 +107,16 @@ export function FeedbackView({ account, storageKind, bookCount, shelfCount, plat
           </div>
 
           <Field label={texts.label}>
-            {(id) => <textarea id={id} rows={10} maxLength={feedbackMessageLimit} placeholder={texts.placeholder} value={message} onChange={(event) => setMessage(event.target.value)} />}
+            {(id) => (
+              <textarea
+                id={id}
+                rows={10}
+                maxLength={feedbackMessageLimit}
+                placeholder={texts.placeholder}
+                value={message}
+                onChange={(event) => setMessage(event.target.value)}
+              />
+            )}
           </Field>
           <span className="char-counter">{`${message.length.toLocaleString()} / 6,000`}</span>
 

@@ -232,200 +232,214 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
 
   const backToLibrary = () => navigate("library");
 
-  const modals = startupModals({ requiredServerVersion, welcomeOpen: session.welcomeOpen, signedIn: account !== undefined, accountCheckFinished: session.accountCheckFinished });
+  const modals = startupModals({
+    requiredServerVersion,
+    welcomeOpen: session.welcomeOpen,
+    signedIn: account !== undefined,
+    accountCheckFinished: session.accountCheckFinished,
+  });
   const detailBook = overlay?.kind === "detail" ? books.find((book) => book.id === overlay.bookId) : undefined;
   const neighbours = detailBook ? detailNeighbours(detailBook.id, filtered, books, sortAllBooks) : {};
   const editedBook = overlay?.kind === "editBook" ? books.find((book) => book.id === overlay.bookId) : undefined;
 
   return (
-    <CoverAssetUrlContext.Provider value={coverAssetUrl}><BackToLibrary.Provider value={backToLibrary}>
-      <div className="app-shell" inert={modals.updateDialog || undefined}>
-        <Sidebar
-          currentView={currentView}
-          shelfFilter={shelfFilter}
-          shelves={shelves}
-          shelfCounts={membership.bookCounts}
-          account={account}
-          storageKind={library.storageKind}
-          syncing={sync.state.syncing}
-          lastSync={sync.state.lastSync}
-          onNavigate={navigate}
-          onOpenShelf={(id) => {
-            setShelfFilter(id);
-            setCurrentView("library");
-          }}
-          onOpenShelfManager={() => open({ kind: "shelfManager" })}
-          loading={library.loading}
-        />
-        <main className="main-content">
-          {currentView === "library" && (
-            <FailureBoundary>
-              <LibraryPage
-                view={{ ...libraryView, endSelection }}
+    <CoverAssetUrlContext.Provider value={coverAssetUrl}>
+      <BackToLibrary.Provider value={backToLibrary}>
+        <div className="app-shell" inert={modals.updateDialog || undefined}>
+          <Sidebar
+            currentView={currentView}
+            shelfFilter={shelfFilter}
+            shelves={shelves}
+            shelfCounts={membership.bookCounts}
+            account={account}
+            storageKind={library.storageKind}
+            syncing={sync.state.syncing}
+            lastSync={sync.state.lastSync}
+            onNavigate={navigate}
+            onOpenShelf={(id) => {
+              setShelfFilter(id);
+              setCurrentView("library");
+            }}
+            onOpenShelfManager={() => open({ kind: "shelfManager" })}
+            loading={library.loading}
+          />
+          <main className="main-content">
+            {currentView === "library" && (
+              <FailureBoundary>
+                <LibraryPage
+                  view={{ ...libraryView, endSelection }}
+                  books={books}
+                  filtered={filtered}
+                  shelves={shelves}
+                  namesByBook={membership.shelfNames}
+                  loading={library.loading}
+                  loadFailure={library.loadFailure}
+                  randomPick={randomPick}
+                  onScan={() => open({ kind: "scanner" })}
+                  onAddBook={openNewBookEditor}
+                  onOpenBook={openDetail}
+                  onEditBook={openEditor}
+                  onDeleteBook={deleteFromLibrary}
+                  onOpenAdvancedFilter={() => open({ kind: "advancedFilter" })}
+                  onOpenShelfManager={() => open({ kind: "shelfManager" })}
+                  onOpenBulkEdit={() => open({ kind: "bulkEdit" })}
+                  onPickRandom={() => setRandomPickId(pickRandomBook(filtered)?.id)}
+                />
+              </FailureBoundary>
+            )}
+            {currentView === "lending" &&
+              (libraryLoaded ? (
+                <LendingView books={books} onSaveBook={handleSaveBook} onOpenBook={openDetail} />
+              ) : (
+                <LibraryOpening view="lending" eyebrow="Collection" title="Lending" />
+              ))}
+            {currentView === "statistics" && !libraryLoaded && <LibraryOpening view="statistics" eyebrow="Explore your reading" title="Statistics" />}
+            {currentView === "statistics" && libraryLoaded && (
+              <StatisticsView
                 books={books}
-                filtered={filtered}
                 shelves={shelves}
-                namesByBook={membership.shelfNames}
-                loading={library.loading}
-                loadFailure={library.loadFailure}
-                randomPick={randomPick}
-                onScan={() => open({ kind: "scanner" })}
-                onAddBook={openNewBookEditor}
-                onOpenBook={openDetail}
-                onEditBook={openEditor}
-                onDeleteBook={deleteFromLibrary}
-                onOpenAdvancedFilter={() => open({ kind: "advancedFilter" })}
-                onOpenShelfManager={() => open({ kind: "shelfManager" })}
-                onOpenBulkEdit={() => open({ kind: "bulkEdit" })}
-                onPickRandom={() => setRandomPickId(pickRandomBook(filtered)?.id)}
+                goals={library.goals}
+                onSaveGoal={(goal) => handleSaveGoal(goal, { writer: library, startSync })}
+                onDeleteGoal={(goal) => handleDeleteGoal(goal, { writer: library, startSync })}
+                onOpenSeries={openSeriesInLibrary}
+                onSaveSeriesCompletion={(name, override) =>
+                  loadOnDemand(loadSeriesFlows).then((flows) =>
+                    flows.handleSaveSeriesCompletion(name, override, { books: () => latestLibrary.current.books, writer: library, startSync }),
+                  )
+                }
               />
-            </FailureBoundary>
+            )}
+            {currentView === "tools" && (
+              <ToolsView
+                bookCount={books.length}
+                loading={library.loading}
+                onExport={flows.exportWholeLibrary}
+                onImport={(file) => void flows.importLibraryFile(file)}
+                onImportGoodreads={(file) => void flows.prepareImport(file, "goodreads")}
+                onImportLibraryThing={(file) => void flows.prepareImport(file, "librarything")}
+                onUndoImport={(entry) => void flows.undoImport(entry)}
+                onOpenCleanup={() => open({ kind: "cleanup" })}
+                backups={flows.backups}
+                imports={flows.imports}
+                onCreateBackup={() => void flows.createBackup()}
+                onRestoreBackupFile={(file) => void flows.restoreBackupFile(file)}
+                onRestoreLocalBackup={(backup) => void flows.restoreBackup(backup)}
+                onDownloadBackup={flows.downloadBackup}
+                onDeleteBackup={(backup) => void flows.deleteBackup(backup)}
+              />
+            )}
+            {currentView === "feedback" &&
+              (libraryLoaded ? (
+                <FeedbackView account={account} storageKind={library.storageKind} bookCount={books.length} shelfCount={shelves.length} />
+              ) : (
+                <LibraryOpening view="feedback" eyebrow="Help & feedback" title="Tell me what you think" />
+              ))}
+            {currentView === "account" && (
+              <AccountView
+                account={account}
+                initialMode={session.accountFormMode}
+                storageKind={library.storageKind}
+                syncing={sync.state.syncing}
+                lastSync={sync.state.lastSync}
+                syncError={sync.state.syncError}
+                syncSkipped={sync.state.skipped}
+                onAccountChange={session.setAccount}
+                onSync={runSync}
+                onLogout={() => runAccountFlow((flows, context) => flows.handleLogout(context))}
+                onDeleteCloudData={() => runAccountFlow((flows, context) => flows.handleDeleteCloudData(context))}
+                onDeleteAccount={(password) => runAccountFlow((flows, context) => flows.handleDeleteAccount(context, password))}
+              />
+            )}
+          </main>
+          {detailBook && (
+            <BookDetail
+              book={detailBook}
+              shelves={shelves}
+              onEdit={openEditor}
+              onOpenSeries={openSeriesInLibrary}
+              onPrevious={neighbours.previous ? () => openDetail(neighbours.previous!) : undefined}
+              onNext={neighbours.next ? () => openDetail(neighbours.next!) : undefined}
+              onClose={() => close("detail")}
+            />
           )}
-          {currentView === "lending" &&
-            (libraryLoaded ? (
-              <LendingView books={books} onSaveBook={handleSaveBook} onOpenBook={openDetail} />
-            ) : (
-              <LibraryOpening view="lending" eyebrow="Collection" title="Lending" />
-            ))}
-          {currentView === "statistics" && !libraryLoaded && <LibraryOpening view="statistics" eyebrow="Explore your reading" title="Statistics" />}
-          {currentView === "statistics" && libraryLoaded && (
-            <StatisticsView
+          {/* The dialogs below plan against the library (shelf names, duplicates, the selection): they wait for all of it. */}
+          {libraryLoaded && (overlay?.kind === "newBook" || editedBook) && (
+            <BookEditor
+              key={editedBook ? editedBook.id : "new"}
+              book={editedBook}
+              initialIsbn={overlay?.kind === "newBook" ? overlay.scannedIsbn : undefined}
+              autoLookupIsbn={overlay?.kind === "newBook" && !!overlay.scannedIsbn}
+              shelves={shelves}
+              onCreateShelf={(name) => shelfFlows.handleCreateShelf(name)}
+              prepareCover={(cover, stored) => coverFieldsForSave(cover, stored, { archiveCover, getAuthToken })}
+              onSave={handleSaveBook}
+              onClose={() => close(editedBook ? "editBook" : "newBook")}
+            />
+          )}
+          {libraryLoaded && overlay?.kind === "shelfManager" && (
+            <ShelfManager
               books={books}
               shelves={shelves}
-              goals={library.goals}
-              onSaveGoal={(goal) => handleSaveGoal(goal, { writer: library, startSync })}
-              onDeleteGoal={(goal) => handleDeleteGoal(goal, { writer: library, startSync })}
-              onOpenSeries={openSeriesInLibrary}
-              onSaveSeriesCompletion={(name, override) =>
-                loadOnDemand(loadSeriesFlows).then((flows) =>
-                  flows.handleSaveSeriesCompletion(name, override, { books: () => latestLibrary.current.books, writer: library, startSync }),
-                )
+              onCreate={shelfFlows.handleCreateShelf}
+              onUpdate={shelfFlows.handleUpdateShelf}
+              onReorder={shelfFlows.handleReorderShelves}
+              onDelete={shelfFlows.handleDeleteShelf}
+              onClose={() => close("shelfManager")}
+            />
+          )}
+          {libraryLoaded && overlay?.kind === "cleanup" && (
+            <LibraryCleanup
+              books={books}
+              onMerge={flows.mergeDuplicates}
+              onMarkSeparate={flows.markDuplicatesSeparate}
+              onOpen={openDetail}
+              onEdit={openEditor}
+              onClose={() => close("cleanup")}
+            />
+          )}
+          {libraryLoaded && overlay?.kind === "advancedFilter" && (
+            <AdvancedFilterDialog
+              books={books}
+              initial={advancedFilter}
+              onApply={setAdvancedFilter}
+              onSaveAsShelf={handleSaveAsShelf}
+              onClose={() => close("advancedFilter")}
+            />
+          )}
+          {libraryLoaded && overlay?.kind === "bulkEdit" && selectedBooks.length > 0 && (
+            <BulkEditDialog
+              books={selectedBooks}
+              shelves={shelves}
+              onApply={(edited) =>
+                handleBulkSave(edited, {
+                  bulkPutBooks: library.bulkPutBooks,
+                  refresh: () => library.refresh(),
+                  setSelectedIds: libraryView.setSelectedIds,
+                  startSync,
+                })
               }
+              onDelete={(selected) =>
+                handleBulkDelete(selected, {
+                  repository,
+                  takeSafetyBackup: flows.takeSafetyBackup,
+                  refresh: () => library.refresh(),
+                  endSelection,
+                  startSync,
+                })
+              }
+              onExport={flows.exportSelection}
+              onClose={() => close("bulkEdit")}
             />
           )}
-          {currentView === "tools" && (
-            <ToolsView
-              bookCount={books.length}
-              loading={library.loading}
-              onExport={flows.exportWholeLibrary}
-              onImport={(file) => void flows.importLibraryFile(file)}
-              onImportGoodreads={(file) => void flows.prepareImport(file, "goodreads")}
-              onImportLibraryThing={(file) => void flows.prepareImport(file, "librarything")}
-              onUndoImport={(entry) => void flows.undoImport(entry)}
-              onOpenCleanup={() => open({ kind: "cleanup" })}
-              backups={flows.backups}
-              imports={flows.imports}
-              onCreateBackup={() => void flows.createBackup()}
-              onRestoreBackupFile={(file) => void flows.restoreBackupFile(file)}
-              onRestoreLocalBackup={(backup) => void flows.restoreBackup(backup)}
-              onDownloadBackup={flows.downloadBackup}
-              onDeleteBackup={(backup) => void flows.deleteBackup(backup)}
-            />
+          {overlay?.kind === "importPreview" && (
+            <ImportPreview plan={overlay.plan} onImport={() => flows.confirmImport(overlay.plan)} onCancel={flows.cancelImport} />
           )}
-          {currentView === "feedback" &&
-            (libraryLoaded ? (
-              <FeedbackView account={account} storageKind={library.storageKind} bookCount={books.length} shelfCount={shelves.length} />
-            ) : (
-              <LibraryOpening view="feedback" eyebrow="Help & feedback" title="Tell me what you think" />
-            ))}
-          {currentView === "account" && (
-            <AccountView
-              account={account}
-              initialMode={session.accountFormMode}
-              storageKind={library.storageKind}
-              syncing={sync.state.syncing}
-              lastSync={sync.state.lastSync}
-              syncError={sync.state.syncError}
-              syncSkipped={sync.state.skipped}
-              onAccountChange={session.setAccount}
-              onSync={runSync}
-              onLogout={() => runAccountFlow((flows, context) => flows.handleLogout(context))}
-              onDeleteCloudData={() => runAccountFlow((flows, context) => flows.handleDeleteCloudData(context))}
-              onDeleteAccount={(password) => runAccountFlow((flows, context) => flows.handleDeleteAccount(context, password))}
-            />
-          )}
-        </main>
-        {detailBook && (
-          <BookDetail
-            book={detailBook}
-            shelves={shelves}
-            onEdit={openEditor}
-            onOpenSeries={openSeriesInLibrary}
-            onPrevious={neighbours.previous ? () => openDetail(neighbours.previous!) : undefined}
-            onNext={neighbours.next ? () => openDetail(neighbours.next!) : undefined}
-            onClose={() => close("detail")}
-          />
-        )}
-        {/* The dialogs below plan against the library (shelf names, duplicates, the selection): they wait for all of it. */}
-        {libraryLoaded && (overlay?.kind === "newBook" || editedBook) && (
-          <BookEditor
-            key={editedBook ? editedBook.id : "new"}
-            book={editedBook}
-            initialIsbn={overlay?.kind === "newBook" ? overlay.scannedIsbn : undefined}
-            autoLookupIsbn={overlay?.kind === "newBook" && !!overlay.scannedIsbn}
-            shelves={shelves}
-            onCreateShelf={(name) => shelfFlows.handleCreateShelf(name)}
-            prepareCover={(cover, stored) => coverFieldsForSave(cover, stored, { archiveCover, getAuthToken })}
-            onSave={handleSaveBook}
-            onClose={() => close(editedBook ? "editBook" : "newBook")}
-          />
-        )}
-        {libraryLoaded && overlay?.kind === "shelfManager" && (
-          <ShelfManager
-            books={books}
-            shelves={shelves}
-            onCreate={shelfFlows.handleCreateShelf}
-            onUpdate={shelfFlows.handleUpdateShelf}
-            onReorder={shelfFlows.handleReorderShelves}
-            onDelete={shelfFlows.handleDeleteShelf}
-            onClose={() => close("shelfManager")}
-          />
-        )}
-        {libraryLoaded && overlay?.kind === "cleanup" && (
-          <LibraryCleanup
-            books={books}
-            onMerge={flows.mergeDuplicates}
-            onMarkSeparate={flows.markDuplicatesSeparate}
-            onOpen={openDetail}
-            onEdit={openEditor}
-            onClose={() => close("cleanup")}
-          />
-        )}
-        {libraryLoaded && overlay?.kind === "advancedFilter" && (
-          <AdvancedFilterDialog
-            books={books}
-            initial={advancedFilter}
-            onApply={setAdvancedFilter}
-            onSaveAsShelf={handleSaveAsShelf}
-            onClose={() => close("advancedFilter")}
-          />
-        )}
-        {libraryLoaded && overlay?.kind === "bulkEdit" && selectedBooks.length > 0 && (
-          <BulkEditDialog
-            books={selectedBooks}
-            shelves={shelves}
-            onApply={(edited) =>
-              handleBulkSave(edited, { bulkPutBooks: library.bulkPutBooks, refresh: () => library.refresh(), setSelectedIds: libraryView.setSelectedIds, startSync })
-            }
-            onDelete={(selected) =>
-              handleBulkDelete(selected, {
-                repository,
-                takeSafetyBackup: flows.takeSafetyBackup,
-                refresh: () => library.refresh(),
-                endSelection,
-                startSync,
-              })
-            }
-            onExport={flows.exportSelection}
-            onClose={() => close("bulkEdit")}
-          />
-        )}
-        {overlay?.kind === "importPreview" && <ImportPreview plan={overlay.plan} onImport={() => flows.confirmImport(overlay.plan)} onCancel={flows.cancelImport} />}
-        {overlay?.kind === "scanner" && <BarcodeScanner onDetected={openEditorWithIsbn} onClose={() => close("scanner")} />}
-        {modals.welcome && <AccountWelcome onDismiss={session.dismissAccountWelcome} onOpenAccountForm={session.openAccountForm} />}
-        {modals.installPrompt && <InstallPrompt account={account} storageKind={library.storageKind} />}
-      </div>
-      {modals.updateDialog && <UpdateRequiredDialog requiredVersion={requiredServerVersion!} />}
-    </BackToLibrary.Provider></CoverAssetUrlContext.Provider>
+          {overlay?.kind === "scanner" && <BarcodeScanner onDetected={openEditorWithIsbn} onClose={() => close("scanner")} />}
+          {modals.welcome && <AccountWelcome onDismiss={session.dismissAccountWelcome} onOpenAccountForm={session.openAccountForm} />}
+          {modals.installPrompt && <InstallPrompt account={account} storageKind={library.storageKind} />}
+        </div>
+        {modals.updateDialog && <UpdateRequiredDialog requiredVersion={requiredServerVersion!} />}
+      </BackToLibrary.Provider>
+    </CoverAssetUrlContext.Provider>
   );
 }

@@ -81,7 +81,11 @@ test("with no shelves only the create button shows; with shelves, each shows its
     await repository.bulkPutBooks([makeBook({ id: "a", shelfIds: ["s1"] }), makeBook({ id: "b", shelfIds: ["s1"] })]);
   });
   expect(screen.queryByText("Create your first shelf")).toBeNull();
-  expect(within(document.querySelector(".sidebar-shelves") as HTMLElement).getByText("Favourites").closest("button")!.textContent).toContain("2");
+  expect(
+    within(document.querySelector(".sidebar-shelves") as HTMLElement)
+      .getByText("Favourites")
+      .closest("button")!.textContent,
+  ).toContain("2");
 });
 
 test("a detail closes when its book leaves the list", async () => {
@@ -108,11 +112,26 @@ test("an update requirement hides the welcome for good and the install suggestio
 });
 
 test.each([
-  [{ requiredServerVersion: undefined, welcomeOpen: true, signedIn: false, accountCheckFinished: true }, { updateDialog: false, welcome: true, installPrompt: false }],
-  [{ requiredServerVersion: undefined, welcomeOpen: false, signedIn: false, accountCheckFinished: true }, { updateDialog: false, welcome: false, installPrompt: true }],
-  [{ requiredServerVersion: undefined, welcomeOpen: false, signedIn: false, accountCheckFinished: false }, { updateDialog: false, welcome: false, installPrompt: false }],
-  [{ requiredServerVersion: "newer", welcomeOpen: true, signedIn: false, accountCheckFinished: true }, { updateDialog: true, welcome: false, installPrompt: false }],
-  [{ requiredServerVersion: undefined, welcomeOpen: true, signedIn: true, accountCheckFinished: true }, { updateDialog: false, welcome: false, installPrompt: false }],
+  [
+    { requiredServerVersion: undefined, welcomeOpen: true, signedIn: false, accountCheckFinished: true },
+    { updateDialog: false, welcome: true, installPrompt: false },
+  ],
+  [
+    { requiredServerVersion: undefined, welcomeOpen: false, signedIn: false, accountCheckFinished: true },
+    { updateDialog: false, welcome: false, installPrompt: true },
+  ],
+  [
+    { requiredServerVersion: undefined, welcomeOpen: false, signedIn: false, accountCheckFinished: false },
+    { updateDialog: false, welcome: false, installPrompt: false },
+  ],
+  [
+    { requiredServerVersion: "newer", welcomeOpen: true, signedIn: false, accountCheckFinished: true },
+    { updateDialog: true, welcome: false, installPrompt: false },
+  ],
+  [
+    { requiredServerVersion: undefined, welcomeOpen: true, signedIn: true, accountCheckFinished: true },
+    { updateDialog: false, welcome: false, installPrompt: false },
+  ],
 ])("start-up modal precedence %#", (state, expected) => {
   expect(startupModals(state)).toEqual(expected);
 });

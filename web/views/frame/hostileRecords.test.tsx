@@ -132,7 +132,11 @@ const doors: [string, () => { books: Book[]; goals: Goal[] }][] = [
   [
     "own-format import",
     () => {
-      const plan = buildOwnFormatPlan({ books: rawBooks(), goals: rawGoals() }, { books: [], shelves: [], goals: [] }, { clock: () => new Date(time), newId: () => "new" });
+      const plan = buildOwnFormatPlan(
+        { books: rawBooks(), goals: rawGoals() },
+        { books: [], shelves: [], goals: [] },
+        { clock: () => new Date(time), newId: () => "new" },
+      );
       return { books: plan.bookChanges.map((change) => change.after), goals: plan.goalChanges.map((change) => change.after) };
     },
   ],
@@ -223,7 +227,11 @@ describe.each(doors)("hostile records through %s", (_door, read) => {
 // What each door makes of the nested values, the vocabulary names and the ids.
 const bookDoors: [string, (raw: Record<string, unknown>) => Book | undefined][] = [
   ["restore", (raw) => restorableRecords({ format: "leafmark-backup", backupVersion: 1, books: [raw as never], shelves: [], goals: [] }, time).books[0]],
-  ["own-format import", (raw) => buildOwnFormatPlan({ books: [raw] }, { books: [], shelves: [], goals: [] }, { clock: () => new Date(time), newId: () => "new" }).bookChanges[0]?.after],
+  [
+    "own-format import",
+    (raw) =>
+      buildOwnFormatPlan({ books: [raw] }, { books: [], shelves: [], goals: [] }, { clock: () => new Date(time), newId: () => "new" }).bookChanges[0]?.after,
+  ],
   [
     "sync pull",
     (raw) => {
@@ -255,7 +263,15 @@ describe.each(bookDoors)("nested fields through %s", (_door, read) => {
     [
       "completion settings typed",
       '{"seriesCompletionOverride":{"expectedCount":"5","includedProviderIds":"p","excludedProviderIds":[1,{"a":1}],"manualBooks":[{"providerId":"manual:1","title":{"a":1}}],"updatedAt":5}}',
-      { seriesCompletionOverride: { expectedCount: 5, includedProviderIds: [], excludedProviderIds: ["1"], manualBooks: [{ providerId: "manual:1" }], updatedAt: "5" } },
+      {
+        seriesCompletionOverride: {
+          expectedCount: 5,
+          includedProviderIds: [],
+          excludedProviderIds: ["1"],
+          manualBooks: [{ providerId: "manual:1" }],
+          updatedAt: "5",
+        },
+      },
     ],
     [
       "source ids keep texts, an own __proto__ key as data",
@@ -281,7 +297,13 @@ describe("goal metrics outside the vocabulary", () => {
 
 test("a restore keeps the first record of an id and counts the rest as skipped", () => {
   const book = (title: string) => bookRaw(1, JSON.stringify({ title }));
-  const backup: RecoveryBackup = { format: "leafmark-backup", backupVersion: 1, books: [book("First"), book("Second"), { id: "  " }] as never[], shelves: [], goals: [] };
+  const backup: RecoveryBackup = {
+    format: "leafmark-backup",
+    backupVersion: 1,
+    books: [book("First"), book("Second"), { id: "  " }] as never[],
+    shelves: [],
+    goals: [],
+  };
   const restored = restorableRecords(backup, time);
   expect(restored.books.map((entry) => entry.title)).toEqual(["First"]);
   expect(restored.skipped).toBe(2);

@@ -91,7 +91,12 @@ describe("install suggestion", () => {
   });
 
   test.each([
-    ["signed in", reader, "indexeddb", "After installation, sign in to Leafmark in the new Home Screen app so your synchronized library can be restored there."],
+    [
+      "signed in",
+      reader,
+      "indexeddb",
+      "After installation, sign in to Leafmark in the new Home Screen app so your synchronized library can be restored there.",
+    ],
     [
       "signed out with a browser library",
       undefined,
@@ -111,7 +116,11 @@ describe("install suggestion", () => {
   test.each([
     ["on a desktop", desktopAgent, () => {}],
     ["when dismissed 29 days ago", androidAgent, () => localStorage.setItem(installPromptDismissedKey, String(now - 29 * 86_400_000))],
-    ["in standalone mode", androidAgent, () => (window.matchMedia = ((query: string) => ({ matches: query === "(display-mode: standalone)" })) as typeof window.matchMedia)],
+    [
+      "in standalone mode",
+      androidAgent,
+      () => (window.matchMedia = ((query: string) => ({ matches: query === "(display-mode: standalone)" })) as typeof window.matchMedia),
+    ],
   ])("stays silent %s, and leaves the browser's event alone", async (_case, agent, arrange) => {
     onDevice(agent);
     arrange();

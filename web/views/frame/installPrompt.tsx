@@ -43,12 +43,14 @@ function IosSteps({ account, storageKind }: InstallPromptProps) {
         Leave <strong>Open as Web App</strong> enabled, then tap <strong>Add</strong>.
       </p>
       {account ? (
-        <p className="install-warning">After installation, sign in to Leafmark in the new Home Screen app so your synchronized library can be restored there.</p>
+        <p className="install-warning">
+          After installation, sign in to Leafmark in the new Home Screen app so your synchronized library can be restored there.
+        </p>
       ) : (
         storageKind === "indexeddb" && (
           <p className="install-warning">
-            <strong>Local-only library:</strong> iPhone keeps the Home Screen app's local storage separate from the browser you installed it from. Export or back
-            up your library before installing, then import it into the Home Screen app, or create an account and sync first.
+            <strong>Local-only library:</strong> iPhone keeps the Home Screen app's local storage separate from the browser you installed it from. Export or
+            back up your library before installing, then import it into the Home Screen app, or create an account and sync first.
           </p>
         )
       )}
@@ -127,24 +129,24 @@ export function InstallPrompt({ account, storageKind }: InstallPromptProps) {
 
   return (
     <Dialog className="modal install-app-modal" backdropClassName="install-app-backdrop" labelledBy="install-app-heading" onDismiss={dismiss}>
-        <button type="button" className="icon-button modal-close" aria-label="Dismiss install suggestion" onClick={dismiss}>
-          <X size={18} aria-hidden="true" />
-        </button>
-        <img className="install-app-icon" src="/icons/icon-192.png" alt="" />
-        <p className="eyebrow">Leafmark on your phone</p>
-        <h2 id="install-app-heading">Add Leafmark to your Home Screen</h2>
-        <p>Open Leafmark in its own app window with more screen space and quicker access from your Home Screen.</p>
-        {device === "ios" ? <IosSteps account={account} storageKind={storageKind} /> : !installEvent && <BrowserMenuNote />}
-        <div className="install-actions">
-          {device === "android" && installEvent && (
-            <button type="button" className="primary-button" onClick={() => void install()}>
-              Install Leafmark
-            </button>
-          )}
-          <button type="button" className="text-button" onClick={dismiss}>
-            Maybe later
+      <button type="button" className="icon-button modal-close" aria-label="Dismiss install suggestion" onClick={dismiss}>
+        <X size={18} aria-hidden="true" />
+      </button>
+      <img className="install-app-icon" src="/icons/icon-192.png" alt="" />
+      <p className="eyebrow">Leafmark on your phone</p>
+      <h2 id="install-app-heading">Add Leafmark to your Home Screen</h2>
+      <p>Open Leafmark in its own app window with more screen space and quicker access from your Home Screen.</p>
+      {device === "ios" ? <IosSteps account={account} storageKind={storageKind} /> : !installEvent && <BrowserMenuNote />}
+      <div className="install-actions">
+        {device === "android" && installEvent && (
+          <button type="button" className="primary-button" onClick={() => void install()}>
+            Install Leafmark
           </button>
-        </div>
+        )}
+        <button type="button" className="text-button" onClick={dismiss}>
+          Maybe later
+        </button>
+      </div>
     </Dialog>
   );
 }

@@ -179,19 +179,30 @@ type DoorOutput = { books: Book[]; goals: Goal[] };
 const time = "2024-05-01T12:00:00.000Z";
 
 const doors: [string, (books: Fields[], goals: Fields[]) => DoorOutput][] = [
-  ["restore", (books, goals) => restorableRecords({ format: "leafmark-backup", backupVersion: 1, books: books as never[], shelves: [], goals: goals as never[] }, time)],
+  [
+    "restore",
+    (books, goals) => restorableRecords({ format: "leafmark-backup", backupVersion: 1, books: books as never[], shelves: [], goals: goals as never[] }, time),
+  ],
   [
     "own-format import",
     (books, goals) => {
       let id = 0;
-      const plan = buildOwnFormatPlan({ books, goals }, { books: [], shelves: [], goals: [] }, { clock: () => new Date(time), newId: () => `new-${(id += 1)}` });
+      const plan = buildOwnFormatPlan(
+        { books, goals },
+        { books: [], shelves: [], goals: [] },
+        { clock: () => new Date(time), newId: () => `new-${(id += 1)}` },
+      );
       return { books: plan.bookChanges.map((change) => change.after), goals: plan.goalChanges.map((change) => change.after) };
     },
   ],
   [
     "sync pull",
     (books, goals) => {
-      const pulled = <T,>(entityType: "book" | "goal", records: Fields[], check: (change: NonNullable<ReturnType<typeof readPulledChange>>) => { record: T } | { warning: string }) => {
+      const pulled = <T,>(
+        entityType: "book" | "goal",
+        records: Fields[],
+        check: (change: NonNullable<ReturnType<typeof readPulledChange>>) => { record: T } | { warning: string },
+      ) => {
         const kept = new Map<string, T>();
         for (const record of records) {
           const change = readPulledChange({ id: record.id, entityType, [entityType]: record });
@@ -229,7 +240,10 @@ describe.each(doors)("fuzzed records through %s", (door, read) => {
     vi.spyOn(console, "error").mockImplementation((...args: unknown[]) => void errors.push(args.map(String).join(" ")));
     const output = read(books.slice(0, 40), goals);
     const repository = new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange });
-    await repository.applyWrites([...output.books.map((book) => ({ op: "putBook" as const, book })), ...output.goals.map((goal) => ({ op: "putGoal" as const, goal }))]);
+    await repository.applyWrites([
+      ...output.books.map((book) => ({ op: "putBook" as const, book })),
+      ...output.goals.map((goal) => ({ op: "putGoal" as const, goal })),
+    ]);
     const failures = viewFailureCount();
     render(<AppRoot openRepository={async () => repository} />);
     await waitFor(() => expect(screen.queryByText("Opening your library…")).toBeNull());

@@ -96,24 +96,24 @@ export function Sidebar(props: SidebarProps) {
           </button>
         ) : (
           <div className="shelf-list" role="toolbar" aria-label="Shelves" aria-orientation="vertical" onKeyDown={moveBetweenShelves}>
-          {props.shelves.map((shelf, index) => {
-            const Icon = isSmartShelf(shelf) ? Sparkles : FolderOpen;
-            const active = props.currentView === "library" && props.shelfFilter === shelf.id;
-            return (
-              <button
-                key={shelf.id}
-                type="button"
-                className={active ? "shelf-link active" : "shelf-link"}
-                tabIndex={index === tabStop ? 0 : -1}
-                onFocus={() => setFocusedShelf(index)}
-                onClick={() => props.onOpenShelf(shelf.id)}
-              >
-                <Icon size={16} aria-hidden="true" />
-                <span>{shelf.name}</span>
-                <small>{props.shelfCounts.get(shelf.id) ?? 0}</small>
-              </button>
-            );
-          })}
+            {props.shelves.map((shelf, index) => {
+              const Icon = isSmartShelf(shelf) ? Sparkles : FolderOpen;
+              const active = props.currentView === "library" && props.shelfFilter === shelf.id;
+              return (
+                <button
+                  key={shelf.id}
+                  type="button"
+                  className={active ? "shelf-link active" : "shelf-link"}
+                  tabIndex={index === tabStop ? 0 : -1}
+                  onFocus={() => setFocusedShelf(index)}
+                  onClick={() => props.onOpenShelf(shelf.id)}
+                >
+                  <Icon size={16} aria-hidden="true" />
+                  <span>{shelf.name}</span>
+                  <small>{props.shelfCounts.get(shelf.id) ?? 0}</small>
+                </button>
+              );
+            })}
           </div>
         )}
       </section>

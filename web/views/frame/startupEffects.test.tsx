@@ -47,10 +47,12 @@ afterEach(() => {
 test("at mount the start-up effects run in order: library load, update watch, account fetch, last sync, preferences, paging", async () => {
   const repository = new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange });
   const addListener = window.addEventListener.bind(window);
-  vi.spyOn(window, "addEventListener").mockImplementation((type: string, ...rest: [EventListenerOrEventListenerObject, (boolean | AddEventListenerOptions)?]) => {
-    if (type === updateRequiredEventName) steps.push("update watch");
-    addListener(type, ...rest);
-  });
+  vi.spyOn(window, "addEventListener").mockImplementation(
+    (type: string, ...rest: [EventListenerOrEventListenerObject, (boolean | AddEventListenerOptions)?]) => {
+      if (type === updateRequiredEventName) steps.push("update watch");
+      addListener(type, ...rest);
+    },
+  );
   const setItem = Storage.prototype.setItem;
   vi.spyOn(Storage.prototype, "setItem").mockImplementation(function (this: Storage, key: string, value: string) {
     if (key === "leafmark.libraryLayout") steps.push("preferences");

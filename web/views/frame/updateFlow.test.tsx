@@ -70,11 +70,7 @@ describe("startDesktopUpdate", () => {
       { phase: "relaunching", downloaded: 100, total: 100 },
     ]);
     expect(errors).toEqual([null]);
-    expect(host.calls.map((c) => c.command)).toEqual([
-      "plugin:updater|check",
-      "plugin:updater|download_and_install",
-      "plugin:process|restart",
-    ]);
+    expect(host.calls.map((c) => c.command)).toEqual(["plugin:updater|check", "plugin:updater|download_and_install", "plugin:process|restart"]);
     expect(host.calls[0].args).toEqual({ timeout: 20000 });
     expect(Object.keys(host.calls[1].args).sort()).toEqual(["onEvent", "rid"]);
     expect(host.channels.size).toBe(0);

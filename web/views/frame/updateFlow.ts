@@ -12,8 +12,7 @@ export interface UpdateProgress {
 
 export const idleUpdateProgress: UpdateProgress = { phase: "idle" };
 
-export const noSignedUpdateText =
-  "The server requires a newer Leafmark version, but no signed desktop update is available for this platform yet.";
+export const noSignedUpdateText = "The server requires a newer Leafmark version, but no signed desktop update is available for this platform yet.";
 export const desktopOnlyText = "Desktop updater is only available in the Leafmark desktop app.";
 export const updateFailedText = "Leafmark could not apply the desktop update.";
 

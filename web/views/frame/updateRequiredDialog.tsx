@@ -33,34 +33,34 @@ export function UpdateRequiredDialog(props: UpdateRequiredDialogProps) {
 
   return (
     <Dialog className="modal update-required-modal" backdropClassName="update-required-backdrop" labelledBy="leafmark-update-title">
-        <div className="update-required-icon">
-          <RefreshCw size={28} />
-        </div>
-        <p className="eyebrow">Update available</p>
-        <h2 id="leafmark-update-title">Leafmark has been updated</h2>
-        {desktop ? (
-          <>
-            <p>A newer desktop version is required. Leafmark can download and install it for you.</p>
-            {status && <p className="update-status">{status}</p>}
-            {updateError && <p className="update-error">{updateError}</p>}
-          </>
-        ) : (
-          <p>Refresh Leafmark to load the current version before continuing.</p>
-        )}
-        {props.requiredVersion !== "newer" && (
-          <p>
-            <small>Current server version: {props.requiredVersion}</small>
-          </p>
-        )}
-        {desktop ? (
-          <button type="button" className="button primary" disabled={busy} onClick={onUpdate}>
-            {label}
-          </button>
-        ) : (
-          <button type="button" className="button primary" onClick={() => forceReload()}>
-            Refresh Leafmark
-          </button>
-        )}
+      <div className="update-required-icon">
+        <RefreshCw size={28} />
+      </div>
+      <p className="eyebrow">Update available</p>
+      <h2 id="leafmark-update-title">Leafmark has been updated</h2>
+      {desktop ? (
+        <>
+          <p>A newer desktop version is required. Leafmark can download and install it for you.</p>
+          {status && <p className="update-status">{status}</p>}
+          {updateError && <p className="update-error">{updateError}</p>}
+        </>
+      ) : (
+        <p>Refresh Leafmark to load the current version before continuing.</p>
+      )}
+      {props.requiredVersion !== "newer" && (
+        <p>
+          <small>Current server version: {props.requiredVersion}</small>
+        </p>
+      )}
+      {desktop ? (
+        <button type="button" className="button primary" disabled={busy} onClick={onUpdate}>
+          {label}
+        </button>
+      ) : (
+        <button type="button" className="button primary" onClick={() => forceReload()}>
+          Refresh Leafmark
+        </button>
+      )}
     </Dialog>
   );
 }

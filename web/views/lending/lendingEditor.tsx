@@ -44,70 +44,83 @@ export function LoanEditor({ lendableBooks, book, loan, today, onClose, onSave }
   };
 
   return (
-    <Dialog as="form" className="modal loan-editor-modal" labelledBy="loan-editor-title" eyebrow="Lending" title={loan ? "Edit loan" : "Loan a book"} onDismiss={onClose} onSubmit={save}>
+    <Dialog
+      as="form"
+      className="modal loan-editor-modal"
+      labelledBy="loan-editor-title"
+      eyebrow="Lending"
+      title={loan ? "Edit loan" : "Loan a book"}
+      onDismiss={onClose}
+      onSubmit={save}
+    >
+      {!book && (
+        <div className="book-picker">
+          <input
+            type="search"
+            aria-label="Search your owned books"
+            placeholder="Search your owned books…"
+            value={search}
+            onChange={(event) => setSearch(event.target.value)}
+          />
+          <div className="book-picker-list">
+            {pickerMatches(lendableBooks, search).map((candidate) => (
+              <button
+                key={candidate.id}
+                type="button"
+                className={candidate.id === chosen?.id ? "selected" : undefined}
+                aria-pressed={candidate.id === chosen?.id}
+                onClick={() => setPickedId(candidate.id)}
+              >
+                <strong>{candidate.title}</strong>
+                <small>{candidate.author}</small>
+              </button>
+            ))}
+          </div>
+        </div>
+      )}
 
-        {!book && (
-          <div className="book-picker">
-            <input
-              type="search"
-              aria-label="Search your owned books"
-              placeholder="Search your owned books…"
-              value={search}
-              onChange={(event) => setSearch(event.target.value)}
+      {chosen && (
+        <div className="chosen-book">
+          <strong>{chosen.title}</strong>
+          <span>{chosen.author}</span>
+        </div>
+      )}
+
+      <div className="form-grid">
+        <Field label="Borrower">
+          {(id) => <input id={id} placeholder="Name" autoFocus={!!book} value={form.borrower} onChange={(event) => edit("borrower")(event.target.value)} />}
+        </Field>
+        <Field label="Loaned">{(id) => <input id={id} type="date" value={form.loanedAt} onChange={(event) => edit("loanedAt")(event.target.value)} />}</Field>
+        <Field label="Due date">
+          {(id) => <input id={id} type="date" min={form.loanedAt || undefined} value={form.dueAt} onChange={(event) => edit("dueAt")(event.target.value)} />}
+        </Field>
+        <Field label="Notes" wide>
+          {(id) => (
+            <textarea
+              id={id}
+              rows={3}
+              placeholder="Optional reminder, contact info, etc."
+              value={form.notes}
+              onChange={(event) => edit("notes")(event.target.value)}
             />
-            <div className="book-picker-list">
-              {pickerMatches(lendableBooks, search).map((candidate) => (
-                <button
-                  key={candidate.id}
-                  type="button"
-                  className={candidate.id === chosen?.id ? "selected" : undefined}
-                  aria-pressed={candidate.id === chosen?.id}
-                  onClick={() => setPickedId(candidate.id)}
-                >
-                  <strong>{candidate.title}</strong>
-                  <small>{candidate.author}</small>
-                </button>
-              ))}
-            </div>
-          </div>
-        )}
+          )}
+        </Field>
+      </div>
 
-        {chosen && (
-          <div className="chosen-book">
-            <strong>{chosen.title}</strong>
-            <span>{chosen.author}</span>
-          </div>
-        )}
+      {error && (
+        <p className="inline-error" role="alert">
+          {error}
+        </p>
+      )}
 
-        <div className="form-grid">
-          <Field label="Borrower">
-            {(id) => <input id={id} placeholder="Name" autoFocus={!!book} value={form.borrower} onChange={(event) => edit("borrower")(event.target.value)} />}
-          </Field>
-          <Field label="Loaned">
-            {(id) => <input id={id} type="date" value={form.loanedAt} onChange={(event) => edit("loanedAt")(event.target.value)} />}
-          </Field>
-          <Field label="Due date">
-            {(id) => <input id={id} type="date" min={form.loanedAt || undefined} value={form.dueAt} onChange={(event) => edit("dueAt")(event.target.value)} />}
-          </Field>
-          <Field label="Notes" wide>
-            {(id) => <textarea id={id} rows={3} placeholder="Optional reminder, contact info, etc." value={form.notes} onChange={(event) => edit("notes")(event.target.value)} />}
-          </Field>
-        </div>
-
-        {error && (
-          <p className="inline-error" role="alert">
-            {error}
-          </p>
-        )}
-
-        <div className="modal-footer">
-          <button type="button" className="secondary-button" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="submit" className="primary-button" disabled={!canSave}>
-            {saving ? "Saving…" : "Save loan"}
-          </button>
-        </div>
+      <div className="modal-footer">
+        <button type="button" className="secondary-button" onClick={onClose}>
+          Cancel
+        </button>
+        <button type="submit" className="primary-button" disabled={!canSave}>
+          {saving ? "Saving…" : "Save loan"}
+        </button>
+      </div>
     </Dialog>
   );
 }

@@ -50,7 +50,10 @@ describe("lending view", () => {
   });
 
   test("lend a chosen book, then mark it returned", async () => {
-    const { saved } = renderLending([makeBook({ id: "dune", title: "Dune", author: "Frank Herbert", owned: true }), makeBook({ id: "emma", title: "Emma", owned: true })]);
+    const { saved } = renderLending([
+      makeBook({ id: "dune", title: "Dune", author: "Frank Herbert", owned: true }),
+      makeBook({ id: "emma", title: "Emma", owned: true }),
+    ]);
     expect(screen.getByText("Nothing is currently on loan")).toBeTruthy();
 
     fireEvent.click(button("Loan a book"));

@@ -148,7 +148,11 @@ export function LendingView({ books, onSaveBook, onOpenBook, clock = systemClock
       />
 
       <div className="metric-grid four">
-        <LendingMetricCard label="On loan" value={lists.active.length} note={lists.active.length === 1 ? "book currently lent out" : "books currently lent out"} />
+        <LendingMetricCard
+          label="On loan"
+          value={lists.active.length}
+          note={lists.active.length === 1 ? "book currently lent out" : "books currently lent out"}
+        />
         <LendingMetricCard
           label="Overdue"
           value={overdueCount}
@@ -219,14 +223,7 @@ export function LendingView({ books, onSaveBook, onOpenBook, clock = systemClock
       )}
 
       {editor && (editor.bookId === undefined || editorBook) && (
-        <LoanEditor
-          lendableBooks={lists.lendable}
-          book={editorBook}
-          loan={editorLoan}
-          today={today}
-          onClose={() => setEditor(undefined)}
-          onSave={saveLoan}
-        />
+        <LoanEditor lendableBooks={lists.lendable} book={editorBook} loan={editorLoan} today={today} onClose={() => setEditor(undefined)} onSave={saveLoan} />
       )}
     </section>
   );

@@ -8,7 +8,10 @@ import { makeBook } from "../../test/fixtures";
 afterEach(cleanup);
 
 const books = [makeBook({ id: "a", status: "read" }), makeBook({ id: "b", status: "read" }), makeBook({ id: "c", status: "on_hold" })];
-const readFilter: AdvancedFilter = { match: "any", ruleGroups: [{ id: "g", match: "all", rules: [{ id: "r", field: "status", operator: "equals", value: "read" }] }] };
+const readFilter: AdvancedFilter = {
+  match: "any",
+  ruleGroups: [{ id: "g", match: "all", rules: [{ id: "r", field: "status", operator: "equals", value: "read" }] }],
+};
 
 test("previews the match count, applies a copy of the groups and closes", () => {
   const onApply = vi.fn();

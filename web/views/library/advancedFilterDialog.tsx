@@ -20,9 +20,7 @@ export interface AdvancedFilterDialogProps {
 
 export function AdvancedFilterDialog({ books, initial, onApply, onSaveAsShelf, onClose, newId = randomId }: AdvancedFilterDialogProps) {
   const [match, setMatch] = useState(initial?.match ?? "any");
-  const [groups, setGroups] = useState(() =>
-    initial?.ruleGroups?.length ? copyRuleGroups(initial.ruleGroups) : [newRuleGroup("all", newId)],
-  );
+  const [groups, setGroups] = useState(() => (initial?.ruleGroups?.length ? copyRuleGroups(initial.ruleGroups) : [newRuleGroup("all", newId)]));
   const [shelfName, setShelfName] = useState("");
   const [saving, setSaving] = useState(false);
   const [saved, setSaved] = useState<string | undefined>();
@@ -50,49 +48,56 @@ export function AdvancedFilterDialog({ books, initial, onApply, onSaveAsShelf, o
   };
 
   return (
-    <Dialog className="modal advanced-filter-modal" labelledBy="advanced-filter-title" eyebrow="Powerful when you need it" title="Advanced filters" onDismiss={onClose}>
-        <p className="modal-intro">
-          Build a temporary library filter using the same grouped Boolean rules as smart shelves. Rules inside a group can use AND or OR, and separate groups can also be combined with AND or OR.
-        </p>
-        <RuleBuilder match={match} groups={groups} onMatchChange={setMatch} onGroupsChange={setGroups} newId={newId} />
-        <p className="filter-summary">
-          {complete ? `${matching.toLocaleString()} of ${books.length.toLocaleString()} books match` : "Complete the rules to preview matches"}
-        </p>
-        <div className="modal-actions">
-          <button
-            type="button"
-            className="primary-button"
-            disabled={!complete}
-            onClick={() => {
-              onApply({ match, ruleGroups: copyRuleGroups(groups) });
-              onClose();
-            }}
-          >
-            Apply filter
-          </button>
-          <button
-            type="button"
-            className="secondary-button"
-            onClick={() => {
-              onApply(undefined);
-              onClose();
-            }}
-          >
-            Clear filter
-          </button>
+    <Dialog
+      className="modal advanced-filter-modal"
+      labelledBy="advanced-filter-title"
+      eyebrow="Powerful when you need it"
+      title="Advanced filters"
+      onDismiss={onClose}
+    >
+      <p className="modal-intro">
+        Build a temporary library filter using the same grouped Boolean rules as smart shelves. Rules inside a group can use AND or OR, and separate groups can
+        also be combined with AND or OR.
+      </p>
+      <RuleBuilder match={match} groups={groups} onMatchChange={setMatch} onGroupsChange={setGroups} newId={newId} />
+      <p className="filter-summary">
+        {complete ? `${matching.toLocaleString()} of ${books.length.toLocaleString()} books match` : "Complete the rules to preview matches"}
+      </p>
+      <div className="modal-actions">
+        <button
+          type="button"
+          className="primary-button"
+          disabled={!complete}
+          onClick={() => {
+            onApply({ match, ruleGroups: copyRuleGroups(groups) });
+            onClose();
+          }}
+        >
+          Apply filter
+        </button>
+        <button
+          type="button"
+          className="secondary-button"
+          onClick={() => {
+            onApply(undefined);
+            onClose();
+          }}
+        >
+          Clear filter
+        </button>
+      </div>
+      <div className="save-filter-row">
+        <div>
+          <strong>Save this filter</strong>
+          <p>Creates a smart shelf that updates automatically.</p>
         </div>
-        <div className="save-filter-row">
-          <div>
-            <strong>Save this filter</strong>
-            <p>Creates a smart shelf that updates automatically.</p>
-          </div>
-          <input value={shelfName} placeholder="Smart shelf name" aria-label="Smart shelf name" onChange={(event) => setShelfName(event.target.value)} />
-          <button type="button" className="secondary-button" disabled={!complete || !shelfName.trim() || saving} onClick={saveAsShelf}>
-            {saving ? "Saving…" : "Save as shelf"}
-          </button>
-        </div>
-        {saved && <p className="success-text">Saved “{saved}” as a smart shelf.</p>}
-        {error && <p className="form-error">{error}</p>}
+        <input value={shelfName} placeholder="Smart shelf name" aria-label="Smart shelf name" onChange={(event) => setShelfName(event.target.value)} />
+        <button type="button" className="secondary-button" disabled={!complete || !shelfName.trim() || saving} onClick={saveAsShelf}>
+          {saving ? "Saving…" : "Save as shelf"}
+        </button>
+      </div>
+      {saved && <p className="success-text">Saved “{saved}” as a smart shelf.</p>}
+      {error && <p className="form-error">{error}</p>}
     </Dialog>
   );
 }

@@ -10,7 +10,15 @@ export interface AdvancedFilter {
 /** A test built once for the filter: no filter, or one whose rules are incomplete, passes every book. */
 export function advancedFilterMatcher(filter: AdvancedFilter | undefined): (book: Book) => boolean {
   if (!filter || !ruleGroupsComplete(filter.ruleGroups)) return () => true;
-  return shelfMatcher({ id: "", name: "", kind: "smart", match: filter.match === "all" ? "all" : "any", ruleGroups: filter.ruleGroups, createdAt: "", updatedAt: "" });
+  return shelfMatcher({
+    id: "",
+    name: "",
+    kind: "smart",
+    match: filter.match === "all" ? "all" : "any",
+    ruleGroups: filter.ruleGroups,
+    createdAt: "",
+    updatedAt: "",
+  });
 }
 
 export function matchesAdvancedFilter(filter: AdvancedFilter | undefined, book: Book): boolean {

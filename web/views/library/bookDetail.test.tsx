@@ -33,7 +33,9 @@ describe("descriptions", () => {
   });
 
   test("scripts, handlers and unsafe links are removed; web links open outside", () => {
-    const html = sanitizeDescription('<P>hi</P><script>alert(1)</script><a href="javascript:alert(1)" onclick="x()">bad</a><a href="https://example.org" title="t" style="x">ok</a>');
+    const html = sanitizeDescription(
+      '<P>hi</P><script>alert(1)</script><a href="javascript:alert(1)" onclick="x()">bad</a><a href="https://example.org" title="t" style="x">ok</a>',
+    );
     expect(html).toContain("<p>hi</p>");
     expect(html).not.toContain("script");
     expect(html).not.toContain("javascript");
@@ -44,7 +46,9 @@ describe("descriptions", () => {
   });
 
   test("only href and title survive on an element", () => {
-    const html = sanitizeDescription('<p data-track="1" aria-label="x" class="c" id="i" lang="en">hi <a href="https://example.org" title="t" data-x="y" aria-hidden="true">ok</a></p>');
+    const html = sanitizeDescription(
+      '<p data-track="1" aria-label="x" class="c" id="i" lang="en">hi <a href="https://example.org" title="t" data-x="y" aria-hidden="true">ok</a></p>',
+    );
     expect(html).toBe('<p>hi <a href="https://example.org" title="t" target="_blank" rel="noopener noreferrer">ok</a></p>');
   });
 });
@@ -107,7 +111,11 @@ describe("detail", () => {
 
   test("facts leave out missing values but always show Owned", () => {
     expect(bookFacts(makeBook({ owned: false }))).toEqual([["Owned", "No"]]);
-    expect(bookFacts(makeBook({ pages: 1234, isbn: "x", owned: true }))).toEqual([["ISBN", "x"], ["Pages", (1234).toLocaleString()], ["Owned", "Yes"]]);
+    expect(bookFacts(makeBook({ pages: 1234, isbn: "x", owned: true }))).toEqual([
+      ["ISBN", "x"],
+      ["Pages", (1234).toLocaleString()],
+      ["Owned", "Yes"],
+    ]);
   });
 
   test.each([
@@ -121,7 +129,11 @@ describe("detail", () => {
 
   test("reading history: titles, day spans and an unreadable date shown as written", () => {
     const s = (id: string, startedAt?: string, finishedAt?: string) => ({ id, startedAt, finishedAt, createdAt: "", updatedAt: "" });
-    renderDetail(makeBook({ readingSessions: [s("a", "2024-03-01", "2024-03-01"), s("b", "2024-03-01", "2024-03-10"), s("c", "2024-04-05", "2024-04-01"), s("d", "2024-13-05")] }));
+    renderDetail(
+      makeBook({
+        readingSessions: [s("a", "2024-03-01", "2024-03-01"), s("b", "2024-03-01", "2024-03-10"), s("c", "2024-04-05", "2024-04-01"), s("d", "2024-13-05")],
+      }),
+    );
     const entries = [...document.querySelectorAll(".reading-timeline li")].map((li) => li.textContent);
     expect(entries[0]).toContain("First read");
     expect(entries[0]).toContain("1 day");
@@ -150,7 +162,13 @@ describe("detail", () => {
     const onOpenSeries = vi.fn();
     const shelves = [
       makeShelf({ id: "m", name: "Keep" }),
-      makeShelf({ id: "s", name: "Long reads", kind: "smart", match: "all", ruleGroups: [{ id: "g", match: "all", rules: [{ id: "r", field: "pages", operator: "gte", value: "500" }] }] }),
+      makeShelf({
+        id: "s",
+        name: "Long reads",
+        kind: "smart",
+        match: "all",
+        ruleGroups: [{ id: "g", match: "all", rules: [{ id: "r", field: "pages", operator: "gte", value: "500" }] }],
+      }),
     ];
     renderDetail(makeBook({ shelfIds: ["m"], pages: 800, series: "Dune" }), { shelves, onOpenSeries });
     expect(document.querySelector(".detail-shelves")!.textContent).toBe("ShelvesKeepSmart shelvesLong reads");

@@ -125,145 +125,147 @@ export function BookDetail({ book, shelves, today = todayUtc(), onEdit, onOpenSe
 
   return (
     <Dialog className="modal book-detail-modal" labelledBy={titleId} onDismiss={onClose}>
-        <div className="detail-topbar">
-          <div className="detail-caption">
-            <span className="eyebrow">Book details</span>
-            <StatusChip status={book.status} />
-          </div>
-          <div className="detail-nav" role="group" aria-label="Book navigation">
-            <button type="button" className="secondary-button" title="Previous book (Left arrow)" disabled={!onPrevious} onClick={onPrevious}>
-              <ChevronLeft size={16} aria-hidden="true" /> Previous
-            </button>
-            <button type="button" className="secondary-button" title="Next book (Right arrow)" disabled={!onNext} onClick={onNext}>
-              Next <ChevronRight size={16} aria-hidden="true" />
-            </button>
-          </div>
-          <button type="button" className="primary-button" onClick={() => onEdit(book)}>
-            Edit
+      <div className="detail-topbar">
+        <div className="detail-caption">
+          <span className="eyebrow">Book details</span>
+          <StatusChip status={book.status} />
+        </div>
+        <div className="detail-nav" role="group" aria-label="Book navigation">
+          <button type="button" className="secondary-button" title="Previous book (Left arrow)" disabled={!onPrevious} onClick={onPrevious}>
+            <ChevronLeft size={16} aria-hidden="true" /> Previous
           </button>
-          <button type="button" className="icon-button" aria-label="Close" onClick={onClose}>
-            <X size={18} aria-hidden="true" />
+          <button type="button" className="secondary-button" title="Next book (Right arrow)" disabled={!onNext} onClick={onNext}>
+            Next <ChevronRight size={16} aria-hidden="true" />
           </button>
         </div>
+        <button type="button" className="primary-button" onClick={() => onEdit(book)}>
+          Edit
+        </button>
+        <button type="button" className="icon-button" aria-label="Close" onClick={onClose}>
+          <X size={18} aria-hidden="true" />
+        </button>
+      </div>
 
-        <div className="detail-hero">
-          <div className="detail-cover">
-            <CoverImage book={book} alt={`Cover of ${book.title}`} fallback={<CoverPlaceholder title={book.title} />} />
-          </div>
-          <div className="detail-summary">
-            <h1 id={titleId}>{book.title}</h1>
-            <p className="book-author">{book.author}</p>
-            {additional.length > 0 && <p className="muted">with {additional.join(", ")}</p>}
-            {seriesText && (
-              <button type="button" className="series-link" aria-label={`Open ${book.series} series in the library`} onClick={() => onOpenSeries(book.series!)}>
-                {seriesText}
-              </button>
-            )}
-            {(book.metadataMatchType === "exact_isbn" || providers.length > 0) && (
-              <p className="catalog-line">
-                {book.metadataMatchType === "exact_isbn" && <span className="chip">Exact ISBN edition</span>}
-                {providers.length > 0 && <span>Catalog data: {providers.join(" + ")}</span>}
-              </p>
-            )}
-            {isNumber(book.rating) && (
-              <p className="rating">
-                <Star size={16} fill="currentColor" aria-hidden="true" /> {book.rating} / 5
-              </p>
-            )}
-            {session && (
-              <div className="progress-card">
-                <strong>Currently reading</strong>
-                <span>{isNumber(session.progressPages) && session.progressPages > 0 ? pageLine(session.progressPages, book.pages) : "In progress"}</span>
-                {percent !== undefined && (
-                  <>
-                    <div className="progress-bar">
-                      <span style={{ width: `${percent}%` }} />
-                    </div>
-                    <small>{percent}% complete</small>
-                  </>
-                )}
-              </div>
-            )}
-            {loan && (
-              <div className={overdue ? "loan-card overdue" : "loan-card"}>
-                {overdue && <AlertTriangle size={16} aria-hidden="true" />}
-                <p>
-                  Currently on loan to <strong>{loan.borrower}</strong>
-                </p>
-                <p>
-                  Loaned {formatLongDate(loan.loanedAt)}
-                  {loan.dueAt && <span className={overdue ? "overdue-text" : undefined}>{` · ${overdue ? "Overdue since" : "Due"} ${formatLongDate(loan.dueAt)}`}</span>}
-                </p>
-              </div>
-            )}
-            {holding.length > 0 && (
-              <div className="detail-shelves">
-                {manualShelves.length > 0 && (
-                  <div>
-                    <span className="label">Shelves</span>
-                    {manualShelves.map((shelf) => (
-                      <span key={shelf.id} className="chip">
-                        {shelf.name}
-                      </span>
-                    ))}
-                  </div>
-                )}
-                {smartShelves.length > 0 && (
-                  <div>
-                    <span className="label">Smart shelves</span>
-                    {smartShelves.map((shelf) => (
-                      <span key={shelf.id} className="chip smart-chip">
-                        {shelf.name}
-                      </span>
-                    ))}
-                  </div>
-                )}
-              </div>
-            )}
-          </div>
+      <div className="detail-hero">
+        <div className="detail-cover">
+          <CoverImage book={book} alt={`Cover of ${book.title}`} fallback={<CoverPlaceholder title={book.title} />} />
         </div>
+        <div className="detail-summary">
+          <h1 id={titleId}>{book.title}</h1>
+          <p className="book-author">{book.author}</p>
+          {additional.length > 0 && <p className="muted">with {additional.join(", ")}</p>}
+          {seriesText && (
+            <button type="button" className="series-link" aria-label={`Open ${book.series} series in the library`} onClick={() => onOpenSeries(book.series!)}>
+              {seriesText}
+            </button>
+          )}
+          {(book.metadataMatchType === "exact_isbn" || providers.length > 0) && (
+            <p className="catalog-line">
+              {book.metadataMatchType === "exact_isbn" && <span className="chip">Exact ISBN edition</span>}
+              {providers.length > 0 && <span>Catalog data: {providers.join(" + ")}</span>}
+            </p>
+          )}
+          {isNumber(book.rating) && (
+            <p className="rating">
+              <Star size={16} fill="currentColor" aria-hidden="true" /> {book.rating} / 5
+            </p>
+          )}
+          {session && (
+            <div className="progress-card">
+              <strong>Currently reading</strong>
+              <span>{isNumber(session.progressPages) && session.progressPages > 0 ? pageLine(session.progressPages, book.pages) : "In progress"}</span>
+              {percent !== undefined && (
+                <>
+                  <div className="progress-bar">
+                    <span style={{ width: `${percent}%` }} />
+                  </div>
+                  <small>{percent}% complete</small>
+                </>
+              )}
+            </div>
+          )}
+          {loan && (
+            <div className={overdue ? "loan-card overdue" : "loan-card"}>
+              {overdue && <AlertTriangle size={16} aria-hidden="true" />}
+              <p>
+                Currently on loan to <strong>{loan.borrower}</strong>
+              </p>
+              <p>
+                Loaned {formatLongDate(loan.loanedAt)}
+                {loan.dueAt && (
+                  <span className={overdue ? "overdue-text" : undefined}>{` · ${overdue ? "Overdue since" : "Due"} ${formatLongDate(loan.dueAt)}`}</span>
+                )}
+              </p>
+            </div>
+          )}
+          {holding.length > 0 && (
+            <div className="detail-shelves">
+              {manualShelves.length > 0 && (
+                <div>
+                  <span className="label">Shelves</span>
+                  {manualShelves.map((shelf) => (
+                    <span key={shelf.id} className="chip">
+                      {shelf.name}
+                    </span>
+                  ))}
+                </div>
+              )}
+              {smartShelves.length > 0 && (
+                <div>
+                  <span className="label">Smart shelves</span>
+                  {smartShelves.map((shelf) => (
+                    <span key={shelf.id} className="chip smart-chip">
+                      {shelf.name}
+                    </span>
+                  ))}
+                </div>
+              )}
+            </div>
+          )}
+        </div>
+      </div>
 
-        <div className="detail-body">
-          <dl className="facts">
-            {bookFacts(book).map(([label, value]) => (
-              <div key={label}>
-                <dt>{label}</dt>
-                <dd>{value}</dd>
-              </div>
-            ))}
-          </dl>
-          {hasText(book.description) && (
-            <DetailSection title="Description">
-              <Description text={book.description} />
-            </DetailSection>
-          )}
-          {hasText(book.review) && (
-            <DetailSection title="Your review">
-              <p className="preserve-lines">{book.review}</p>
-            </DetailSection>
-          )}
-          {hasText(book.notes) && (
-            <DetailSection title="Private notes">
-              <p className="preserve-lines">{book.notes}</p>
-            </DetailSection>
-          )}
-          {tags.length > 0 && (
-            <DetailSection title="Tags">
-              <div className="tag-row">
-                {tags.map((tag, index) => (
-                  // Tags may repeat, so the position keeps each key apart.
-                  <span key={`${index}:${tag}`} className="tag">
-                    <Hash size={12} aria-hidden="true" />
-                    {tag}
-                  </span>
-                ))}
-              </div>
-            </DetailSection>
-          )}
-          <DetailSection title="Reading history">
-            <ReadingHistory book={book} />
+      <div className="detail-body">
+        <dl className="facts">
+          {bookFacts(book).map(([label, value]) => (
+            <div key={label}>
+              <dt>{label}</dt>
+              <dd>{value}</dd>
+            </div>
+          ))}
+        </dl>
+        {hasText(book.description) && (
+          <DetailSection title="Description">
+            <Description text={book.description} />
           </DetailSection>
-        </div>
+        )}
+        {hasText(book.review) && (
+          <DetailSection title="Your review">
+            <p className="preserve-lines">{book.review}</p>
+          </DetailSection>
+        )}
+        {hasText(book.notes) && (
+          <DetailSection title="Private notes">
+            <p className="preserve-lines">{book.notes}</p>
+          </DetailSection>
+        )}
+        {tags.length > 0 && (
+          <DetailSection title="Tags">
+            <div className="tag-row">
+              {tags.map((tag, index) => (
+                // Tags may repeat, so the position keeps each key apart.
+                <span key={`${index}:${tag}`} className="tag">
+                  <Hash size={12} aria-hidden="true" />
+                  {tag}
+                </span>
+              ))}
+            </div>
+          </DetailSection>
+        )}
+        <DetailSection title="Reading history">
+          <ReadingHistory book={book} />
+        </DetailSection>
+      </div>
     </Dialog>
   );
 }

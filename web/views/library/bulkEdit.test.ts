@@ -39,7 +39,15 @@ describe("applying one action to every selected book", () => {
     ["ownership off", { action: "ownership", ownership: "false" }, "owned", [false, false]],
     ["adding to a shelf, once only", { action: "add_shelf", shelfId: "s1" }, "shelfIds", [["s1"], ["s1"]]],
     ["removing from a shelf", { action: "remove_shelf", shelfId: "s1" }, "shelfIds", [[], []]],
-    ["adding tags", { action: "add_tags", tagsText: " fantasy, new ,, Fantasy" }, "tags", [["Fantasy", "fantasy", "new"], ["fantasy", "new", "Fantasy"]]],
+    [
+      "adding tags",
+      { action: "add_tags", tagsText: " fantasy, new ,, Fantasy" },
+      "tags",
+      [
+        ["Fantasy", "fantasy", "new"],
+        ["fantasy", "new", "Fantasy"],
+      ],
+    ],
     ["removing tags ignoring case", { action: "remove_tags", tagsText: "FANTASY, absent" }, "tags", [[], []]],
   ])("%s changes that field only and stamps every book with one time", (_name, change, field, values) => {
     const result = applyBulkEdit(books, choose(change), NOW);

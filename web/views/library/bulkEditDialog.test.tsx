@@ -16,11 +16,7 @@ afterEach(cleanup);
 const NOW = "2025-03-04T05:06:07.890Z";
 const clock = () => new Date(NOW);
 const books = [makeBook({ id: "a", tags: ["Fantasy"], shelfIds: ["s1"] }), makeBook({ id: "b" })];
-const shelves = [
-  makeShelf({ id: "s2", name: "Zebra" }),
-  makeShelf({ id: "smart", name: "Auto", kind: "smart" }),
-  makeShelf({ id: "s1", name: "Attic" }),
-];
+const shelves = [makeShelf({ id: "s2", name: "Zebra" }), makeShelf({ id: "smart", name: "Auto", kind: "smart" }), makeShelf({ id: "s1", name: "Attic" })];
 
 function open(props: Partial<BulkEditDialogProps> = {}) {
   const handlers = {
@@ -132,7 +128,17 @@ test("a delete failing part-way shows its failure in the dialog, which then list
     const selected = snapshot.books.filter((book) => stored.some((chosen) => chosen.id === book.id));
     const remove = (chosen: Book[]) =>
       handleBulkDelete(chosen, { repository: flaky, takeSafetyBackup: async () => undefined, refresh: () => store.refresh(), endSelection: () => undefined });
-    return <BulkEditDialog books={selected} shelves={[]} onApply={async () => undefined} onDelete={remove} onExport={() => undefined} onClose={onClose} confirm={() => true} />;
+    return (
+      <BulkEditDialog
+        books={selected}
+        shelves={[]}
+        onApply={async () => undefined}
+        onDelete={remove}
+        onExport={() => undefined}
+        onClose={onClose}
+        confirm={() => true}
+      />
+    );
   }
   render(<SelectedBooks />);
   fireEvent.click(button("Delete selected"));

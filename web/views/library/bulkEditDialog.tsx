@@ -41,7 +41,19 @@ const ownershipOptions: readonly Option[] = [
   ["false", "Not owned"],
 ];
 
-function SelectField({ label, value, options, onChange, note }: { label: string; value: string; options: readonly Option[]; onChange(value: string): void; note?: string }) {
+function SelectField({
+  label,
+  value,
+  options,
+  onChange,
+  note,
+}: {
+  label: string;
+  value: string;
+  options: readonly Option[];
+  onChange(value: string): void;
+  note?: string;
+}) {
   return (
     <Field label={label} hint={note}>
       {(id) => (
@@ -95,8 +107,7 @@ export function BulkEditDialog({
     }
   };
 
-  const applyToSelected = () =>
-    run(() => onApply(applyBulkEdit(books, { ...choice, shelfId }, nowIso(clock))), "Could not change the selected books.");
+  const applyToSelected = () => run(() => onApply(applyBulkEdit(books, { ...choice, shelfId }, nowIso(clock))), "Could not change the selected books.");
 
   const deleteSelected = () => {
     if (!confirm(bulkDeleteQuestion(books.length))) return;
@@ -113,51 +124,60 @@ export function BulkEditDialog({
   };
 
   return (
-    <Dialog className="modal bulk-edit-modal" labelledBy="bulk-edit-title" eyebrow="Library maintenance" title={`Bulk edit ${bookCountText(books.length)}`} onDismiss={close} busy={working}>
-        <div className="form-grid">
-          <SelectField label="Action" value={choice.action} options={actionOptions} onChange={(value) => set("action", value as BulkAction)} />
-          {choice.action === "status" && (
-            <SelectField label="New status" value={choice.status} options={statusOptions} onChange={(value) => set("status", value)} />
-          )}
-          {choice.action === "condition" && (
-            <SelectField label="Condition" value={choice.condition} options={conditionOptions} onChange={(value) => set("condition", value)} />
-          )}
-          {choice.action === "ownership" && (
-            <SelectField
-              label="Ownership"
-              value={choice.ownership}
-              options={ownershipOptions}
-              onChange={(value) => set("ownership", value === "false" ? "false" : "true")}
-            />
-          )}
-          {needsShelf && (
-            <SelectField
-              label="Shelf"
-              value={shelfId ?? ""}
-              options={[["", "Choose a regular shelf…"], ...regularShelves.map((shelf): Option => [shelf.id, shelf.name])]}
-              onChange={(value) => set("shelfId", value || undefined)}
-              note="Smart shelves are rule-based and cannot be assigned manually."
-            />
-          )}
-          {(choice.action === "add_tags" || choice.action === "remove_tags") && (
-            <Field label="Tags" hint="Separate multiple tags with commas.">
-              {(id) => <input id={id} value={choice.tagsText} placeholder="science fiction, favorite" onChange={(event) => set("tagsText", event.target.value)} />}
-            </Field>
-          )}
-        </div>
-        <div className="bulk-actions">
-          <button type="button" className="primary-button" disabled={busy || (needsShelf && !shelfId)} onClick={() => void applyToSelected()}>
-            {working ? "Working…" : "Apply to selected"}
-          </button>
-          <button type="button" className="secondary-button" disabled={busy} onClick={() => void exportSelected()}>
-            Export selected
-          </button>
-          <button type="button" className="secondary-button danger" disabled={busy} onClick={deleteSelected}>
-            Delete selected
-          </button>
-        </div>
-        {error && <p className="form-error">{error}</p>}
-        <p className="note">Only the fields you choose here are changed. Ratings, reviews, reading history and other metadata stay untouched.</p>
+    <Dialog
+      className="modal bulk-edit-modal"
+      labelledBy="bulk-edit-title"
+      eyebrow="Library maintenance"
+      title={`Bulk edit ${bookCountText(books.length)}`}
+      onDismiss={close}
+      busy={working}
+    >
+      <div className="form-grid">
+        <SelectField label="Action" value={choice.action} options={actionOptions} onChange={(value) => set("action", value as BulkAction)} />
+        {choice.action === "status" && (
+          <SelectField label="New status" value={choice.status} options={statusOptions} onChange={(value) => set("status", value)} />
+        )}
+        {choice.action === "condition" && (
+          <SelectField label="Condition" value={choice.condition} options={conditionOptions} onChange={(value) => set("condition", value)} />
+        )}
+        {choice.action === "ownership" && (
+          <SelectField
+            label="Ownership"
+            value={choice.ownership}
+            options={ownershipOptions}
+            onChange={(value) => set("ownership", value === "false" ? "false" : "true")}
+          />
+        )}
+        {needsShelf && (
+          <SelectField
+            label="Shelf"
+            value={shelfId ?? ""}
+            options={[["", "Choose a regular shelf…"], ...regularShelves.map((shelf): Option => [shelf.id, shelf.name])]}
+            onChange={(value) => set("shelfId", value || undefined)}
+            note="Smart shelves are rule-based and cannot be assigned manually."
+          />
+        )}
+        {(choice.action === "add_tags" || choice.action === "remove_tags") && (
+          <Field label="Tags" hint="Separate multiple tags with commas.">
+            {(id) => (
+              <input id={id} value={choice.tagsText} placeholder="science fiction, favorite" onChange={(event) => set("tagsText", event.target.value)} />
+            )}
+          </Field>
+        )}
+      </div>
+      <div className="bulk-actions">
+        <button type="button" className="primary-button" disabled={busy || (needsShelf && !shelfId)} onClick={() => void applyToSelected()}>
+          {working ? "Working…" : "Apply to selected"}
+        </button>
+        <button type="button" className="secondary-button" disabled={busy} onClick={() => void exportSelected()}>
+          Export selected
+        </button>
+        <button type="button" className="secondary-button danger" disabled={busy} onClick={deleteSelected}>
+          Delete selected
+        </button>
+      </div>
+      {error && <p className="form-error">{error}</p>}
+      <p className="note">Only the fields you choose here are changed. Ratings, reviews, reading history and other metadata stay untouched.</p>
     </Dialog>
   );
 }

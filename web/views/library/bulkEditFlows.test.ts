@@ -24,7 +24,10 @@ describe("bulk save", () => {
   test("writes the books through the library state, selects exactly them and starts a sync", async () => {
     const { repository, state } = await libraryWith(books);
     const steps: string[] = [];
-    const edited = [{ ...books[0], status: "read" }, { ...books[2], status: "read" }];
+    const edited = [
+      { ...books[0], status: "read" },
+      { ...books[2], status: "read" },
+    ];
     await handleBulkSave(edited, {
       bulkPutBooks: state.bulkPutBooks,
       refresh: () => state.refresh(),

@@ -26,10 +26,7 @@ export function useFilteredLibrary(books: Book[], shelves: Shelf[], view: Librar
       }),
     [books, shelves, statusFilter, shelfFilter, deferredSearchText, membership, sort, advancedFilter],
   );
-  const sortAllBooks = useCallback(
-    (list: readonly Book[]) => sortBooks(list, sort.key, sort.direction, membership.shelfNames),
-    [sort, membership],
-  );
+  const sortAllBooks = useCallback((list: readonly Book[]) => sortBooks(list, sort.key, sort.direction, membership.shelfNames), [sort, membership]);
   const selectedBooks = useMemo(() => books.filter((book) => selectedIds.has(book.id)), [books, selectedIds]);
   const randomPick = randomPickId ? books.find((book) => book.id === randomPickId) : undefined;
   return { membership, filtered, sortAllBooks, selectedBooks, randomPick };

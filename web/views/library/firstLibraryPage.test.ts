@@ -38,14 +38,29 @@ function randomSource(seed: number) {
 
 // Equal sort keys written differently, blank and absent authors, authors that are not text, every script.
 const authors = [
-  "Ursula K. Le Guin", "Le Guin, Ursula K.", "ursula k. le guin", "Martin Luther King Jr.", "Plato", "De Gaulle", "Brown", "Browne",
-  "Gabriel García Márquez", "Gabriel Garcia Marquez", "Émile Zola", "Лев Толстой", "村上 春樹", "", "   ", undefined, 42,
+  "Ursula K. Le Guin",
+  "Le Guin, Ursula K.",
+  "ursula k. le guin",
+  "Martin Luther King Jr.",
+  "Plato",
+  "De Gaulle",
+  "Brown",
+  "Browne",
+  "Gabriel García Márquez",
+  "Gabriel Garcia Marquez",
+  "Émile Zola",
+  "Лев Толстой",
+  "村上 春樹",
+  "",
+  "   ",
+  undefined,
+  42,
 ];
 const titles = ["Dune", "dune", "Book 2", "Book 10", "", "Zebra", "alpha", "Alpha", "Ωmega", undefined];
 
 function generatedLibrary(seed: number, count: number, authorPool: readonly unknown[]): Book[] {
   const random = randomSource(seed);
-  const pick = <T,>(list: readonly T[]) => list[Math.floor(random() * list.length)];
+  const pick = <T>(list: readonly T[]) => list[Math.floor(random() * list.length)];
   return Array.from({ length: count }, (_, i) =>
     makeBook({
       id: `b${Math.floor(random() * 1e6)}-${i}`,
@@ -87,7 +102,10 @@ describe.each(stores)("the first page on the $name store", (store) => {
     await repository.bulkPutBooks(generatedLibrary(seed, count, authorPool));
     const order = await openingOrder(repository);
     for (const limit of [1, 8, 23, 48, 400]) {
-      expect((await readFirstLibraryPage(repository, limit)).map((book) => book.id), `first ${limit}`).toEqual(order.slice(0, limit));
+      expect(
+        (await readFirstLibraryPage(repository, limit)).map((book) => book.id),
+        `first ${limit}`,
+      ).toEqual(order.slice(0, limit));
     }
   });
 });

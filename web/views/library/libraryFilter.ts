@@ -23,7 +23,18 @@ const text = (value: unknown) => (typeof value === "string" ? value : value == n
 /** Every searched field joined with blanks and lower-cased, so a query may run across two fields. */
 export function bookSearchText(book: Book, namesByBook: NamesByBook): string {
   const tags = Array.isArray(book.tags) ? book.tags.map(text) : [];
-  return [book.title, book.author, book.isbn, book.series, book.seriesVolume, book.publisher, book.genre, book.condition, ...tags, ...(namesByBook.get(book.id) ?? [])]
+  return [
+    book.title,
+    book.author,
+    book.isbn,
+    book.series,
+    book.seriesVolume,
+    book.publisher,
+    book.genre,
+    book.condition,
+    ...tags,
+    ...(namesByBook.get(book.id) ?? []),
+  ]
     .map(text)
     .join(" ")
     .toLowerCase();

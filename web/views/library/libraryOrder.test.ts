@@ -8,19 +8,40 @@ import type { Book } from "../../data/records/records";
 import { bookOnShelf, shelfMembership } from "../../data/shelves/shelfRules";
 import { changedLibrary, generatedLibrary as randomLibrary, generatedShelves, generator, randomSource, renamedShelves } from "../../test/randomLibrary";
 
-const authors = ["Ursula K. Le Guin", "ursula k. le guin", "Ludwig van Beethoven", "Martin Luther King Jr.", "Tolkien, J. R. R.", "Plato", "John Smith III", "De Gaulle", "Gabriel García Márquez", "Gabriel Garcia Marquez", "  ", "", "Brown", "Browne", "Émile Zola", "Лев Толстой", "村上 春樹"];
+const authors = [
+  "Ursula K. Le Guin",
+  "ursula k. le guin",
+  "Ludwig van Beethoven",
+  "Martin Luther King Jr.",
+  "Tolkien, J. R. R.",
+  "Plato",
+  "John Smith III",
+  "De Gaulle",
+  "Gabriel García Márquez",
+  "Gabriel Garcia Marquez",
+  "  ",
+  "",
+  "Brown",
+  "Browne",
+  "Émile Zola",
+  "Лев Толстой",
+  "村上 春樹",
+];
 const titles = ["Dune", "dune", "Book 2", "Book 10", "Émile", "Emile", "", "Zebra", "alpha", "Alpha", "Ωmega", "The End"];
 const statuses = ["read", "want_to_read", "currently_reading", "not_started", "on_hold", "did_not_finish", "unknown-status", ""];
 const names = ["Keep", "keep", "Sci-fi", "Zeta", "alpha", "Ärger"];
 
 function generatedLibrary(count: number): { books: Book[]; namesByBook: NamesByBook } {
   const random = randomSource(count);
-  const pick = <T,>(list: readonly T[]) => list[Math.floor(random() * list.length)];
-  const maybe = <T,>(value: T, share = 0.7) => (random() < share ? value : undefined);
+  const pick = <T>(list: readonly T[]) => list[Math.floor(random() * list.length)];
+  const maybe = <T>(value: T, share = 0.7) => (random() < share ? value : undefined);
   const namesByBook = new Map<string, string[]>();
   const books = Array.from({ length: count }, (_, i) => {
     const id = `b${i}`;
-    namesByBook.set(id, names.filter(() => random() < 0.2));
+    namesByBook.set(
+      id,
+      names.filter(() => random() < 0.2),
+    );
     return makeBook({
       id,
       title: `${pick(titles)}${random() < 0.5 ? "" : ` ${Math.floor(random() * 20)}`}`,
@@ -85,7 +106,13 @@ const reference = (input: LibraryFilterInput) => {
 
 describe("the search over the sorted list equals filtering and then sorting", () => {
   const shelves = [
-    makeShelf({ id: "smart", name: "Sci-fi", kind: "smart", match: "all", ruleGroups: [{ id: "g", match: "all", rules: [{ id: "r", field: "pages", operator: "gte", value: "500" }] }] }),
+    makeShelf({
+      id: "smart",
+      name: "Sci-fi",
+      kind: "smart",
+      match: "all",
+      ruleGroups: [{ id: "g", match: "all", rules: [{ id: "r", field: "pages", operator: "gte", value: "500" }] }],
+    }),
     makeShelf({ id: "keep", name: "Keep" }),
   ];
   const withShelves = books.map((book, i) => (i % 3 === 0 ? { ...book, shelfIds: ["keep"] } : book));
@@ -125,7 +152,17 @@ describe("the search over the sorted list equals filtering and then sorting", ()
   });
 
   test("an edited book is searched by its new text", () => {
-    const input = { books: withShelves, shelves, statusFilter: "all", shelfFilter: "all", searchText: "quixote", namesByBook, sortKey: "author" as const, sortDirection: "asc" as const, matchesAdvancedFilter: () => true };
+    const input = {
+      books: withShelves,
+      shelves,
+      statusFilter: "all",
+      shelfFilter: "all",
+      searchText: "quixote",
+      namesByBook,
+      sortKey: "author" as const,
+      sortDirection: "asc" as const,
+      matchesAdvancedFilter: () => true,
+    };
     expect(filterLibrary(input)).toEqual([]);
     const edited = withShelves.map((book, i) => (i === 3 ? { ...book, title: "Don Quixote" } : book));
     expect(ids(filterLibrary({ ...input, books: edited }))).toEqual(["b3"]);
@@ -149,44 +186,75 @@ test("a library edited step by step keeps the plain order at every step, includi
   }
 });
 
-test.each([1, 2, 3])("a library changed at random keeps, after every change, the plain shelf membership, order for every key and direction, and search (seed %i)", (seed) => {
-  const g = generator(seed);
-  let list = randomLibrary(g, 120);
-  let shelves = generatedShelves(g);
-  for (let step = 0; step < 40; step += 1) {
-    if (g.random() < 0.15) shelves = renamedShelves(g, shelves);
-    else list = changedLibrary(g, list);
-    const membership = shelfMembership(list, shelves);
-    const names = membership.shelfNames;
-    // The membership map against each book asked afresh of each shelf.
-    const plainNames = new Map(list.map((book) => [book.id, shelves.filter((shelf) => bookOnShelf(shelf, book)).map((shelf) => shelf.name)]));
-    expect([step, membership.shelfNames]).toEqual([step, plainNames]);
-    expect([step, membership.bookCounts]).toEqual([step, new Map(shelves.map((shelf) => [shelf.id, list.filter((book) => bookOnShelf(shelf, book)).length]))]);
-    for (const key of allColumnKeys) {
-      for (const direction of ["asc", "desc"] as const) {
-        expect([step, key, direction, ids(sortBooks(list, key, direction, names))]).toEqual([step, key, direction, ids(referenceSort(list, key, direction, names))]);
+test.each([1, 2, 3])(
+  "a library changed at random keeps, after every change, the plain shelf membership, order for every key and direction, and search (seed %i)",
+  (seed) => {
+    const g = generator(seed);
+    let list = randomLibrary(g, 120);
+    let shelves = generatedShelves(g);
+    for (let step = 0; step < 40; step += 1) {
+      if (g.random() < 0.15) shelves = renamedShelves(g, shelves);
+      else list = changedLibrary(g, list);
+      const membership = shelfMembership(list, shelves);
+      const names = membership.shelfNames;
+      // The membership map against each book asked afresh of each shelf.
+      const plainNames = new Map(list.map((book) => [book.id, shelves.filter((shelf) => bookOnShelf(shelf, book)).map((shelf) => shelf.name)]));
+      expect([step, membership.shelfNames]).toEqual([step, plainNames]);
+      expect([step, membership.bookCounts]).toEqual([
+        step,
+        new Map(shelves.map((shelf) => [shelf.id, list.filter((book) => bookOnShelf(shelf, book)).length])),
+      ]);
+      for (const key of allColumnKeys) {
+        for (const direction of ["asc", "desc"] as const) {
+          expect([step, key, direction, ids(sortBooks(list, key, direction, names))]).toEqual([
+            step,
+            key,
+            direction,
+            ids(referenceSort(list, key, direction, names)),
+          ]);
+        }
+      }
+      // The kept search texts: a few searches over this list, each against texts worked out afresh.
+      for (let search = 0; search < 3; search += 1) {
+        const input: LibraryFilterInput = {
+          books: list,
+          shelves,
+          statusFilter: g.random() < 0.7 ? "all" : g.pick(["read", "want_to_read", ""]),
+          shelfFilter: g.random() < 0.7 ? "all" : g.pick(shelves).id,
+          searchText: g.pick([
+            "",
+            " ",
+            "e",
+            "dune",
+            "2 ",
+            "wolf",
+            "zeta",
+            "толст",
+            "春",
+            "keep",
+            "wishlist",
+            "smart",
+            "978",
+            "fantasy",
+            "classic",
+            "i 1",
+            "undefined",
+          ]),
+          namesByBook: names,
+          sortKey: g.pick(allColumnKeys),
+          sortDirection: g.pick(["asc", "desc"] as const),
+          matchesAdvancedFilter: () => true,
+        };
+        expect([step, input.searchText, ids(filterLibrary(input))]).toEqual([step, input.searchText, ids(reference(input))]);
       }
     }
-    // The kept search texts: a few searches over this list, each against texts worked out afresh.
-    for (let search = 0; search < 3; search += 1) {
-      const input: LibraryFilterInput = {
-        books: list,
-        shelves,
-        statusFilter: g.random() < 0.7 ? "all" : g.pick(["read", "want_to_read", ""]),
-        shelfFilter: g.random() < 0.7 ? "all" : g.pick(shelves).id,
-        searchText: g.pick(["", " ", "e", "dune", "2 ", "wolf", "zeta", "толст", "春", "keep", "wishlist", "smart", "978", "fantasy", "classic", "i 1", "undefined"]),
-        namesByBook: names,
-        sortKey: g.pick(allColumnKeys),
-        sortDirection: g.pick(["asc", "desc"] as const),
-        matchesAdvancedFilter: () => true,
-      };
-      expect([step, input.searchText, ids(filterLibrary(input))]).toEqual([step, input.searchText, ids(reference(input))]);
-    }
-  }
-});
+  },
+);
 
 test("new texts after the missing values' place land where the collator puts them", () => {
-  const library = Array.from({ length: 250 }, (_, i) => makeBook({ id: `b${i}`, title: `Title ${i}`, ...(i % 3 === 0 ? {} : { series: i % 50 === 1 ? "Zeta" : `Alpha ${i % 20}` }) }));
+  const library = Array.from({ length: 250 }, (_, i) =>
+    makeBook({ id: `b${i}`, title: `Title ${i}`, ...(i % 3 === 0 ? {} : { series: i % 50 === 1 ? "Zeta" : `Alpha ${i % 20}` }) }),
+  );
   const seriesOrder = (list: readonly Book[]) => {
     const names = sortBooks(list, "series", "asc", new Map()).map((book) => book.series?.split(" ")[0] ?? "—");
     return names.filter((name, i) => name !== names[i - 1]);

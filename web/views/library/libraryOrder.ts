@@ -22,8 +22,7 @@ interface RankedKey {
 }
 
 type ValueKind = "number" | "boolean" | "text";
-const kindOf = (value: Exclude<SortValue, undefined>): ValueKind =>
-  typeof value === "number" ? "number" : typeof value === "boolean" ? "boolean" : "text";
+const kindOf = (value: Exclude<SortValue, undefined>): ValueKind => (typeof value === "number" ? "number" : typeof value === "boolean" ? "boolean" : "text");
 
 /** Reads a key's value per book; author keys are worked out once per distinct author text. */
 function valueReader(key: ColumnKey, namesByBook: NamesByBook): (book: Book) => SortValue {

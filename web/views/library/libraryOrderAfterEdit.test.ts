@@ -14,11 +14,23 @@ function randomSource(seed: number) {
 }
 
 // Every script, missing values, equal keys and numbers given as text.
-const authors = ["Ursula K. Le Guin", "ursula k. le guin", "Ludwig van Beethoven", "Tolkien, J. R. R.", "Plato", "", "  ", "Émile Zola", "Лев Толстой", "村上 春樹", "نجيب محفوظ"];
+const authors = [
+  "Ursula K. Le Guin",
+  "ursula k. le guin",
+  "Ludwig van Beethoven",
+  "Tolkien, J. R. R.",
+  "Plato",
+  "",
+  "  ",
+  "Émile Zola",
+  "Лев Толстой",
+  "村上 春樹",
+  "نجيب محفوظ",
+];
 const titles = ["Dune", "dune", "Book 2", "Book 10", "Émile", "", "Ωmega", "Война и мир", "ノルウェイの森"];
 
 function randomBook(random: () => number, id: string): Book {
-  const pick = <T,>(list: readonly T[]) => list[Math.floor(random() * list.length)];
+  const pick = <T>(list: readonly T[]) => list[Math.floor(random() * list.length)];
   return makeBook({
     id,
     title: pick(titles),
@@ -36,7 +48,9 @@ function randomBook(random: () => number, id: string): Book {
 
 /** The plain rule: a stable sort with the comparison. */
 const plainOrder = (books: readonly Book[], key: ColumnKey, direction: SortDirection, namesByBook: NamesByBook) =>
-  books.map((book, position) => ({ book, position })).sort((a, b) => compareBooksForSort(a.book, b.book, key, direction, namesByBook) || a.position - b.position);
+  books
+    .map((book, position) => ({ book, position }))
+    .sort((a, b) => compareBooksForSort(a.book, b.book, key, direction, namesByBook) || a.position - b.position);
 
 test.each([1, 2, 3, 4])("after every random edit the kept order equals a cold sort of the plain comparison (seed %i)", (seed) => {
   const random = randomSource(seed);

@@ -23,7 +23,14 @@ function changedPositions(before: readonly Book[], after: readonly Book[]): numb
   return changed;
 }
 
-function placedAgain(books: readonly Book[], previous: Int32Array, changed: number[], key: ColumnKey, direction: SortDirection, namesByBook: NamesByBook): Sorted {
+function placedAgain(
+  books: readonly Book[],
+  previous: Int32Array,
+  changed: number[],
+  key: ColumnKey,
+  direction: SortDirection,
+  namesByBook: NamesByBook,
+): Sorted {
   // The sort is stable: books that compare equal keep their list order.
   const before = (a: number, b: number) => compareBooksForSort(books[a], books[b], key, direction, namesByBook) || a - b;
   const moved = new Set(changed);

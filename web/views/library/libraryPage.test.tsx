@@ -114,7 +114,15 @@ test("the layout and columns are written to local storage, and the table sorts f
   expect(window.localStorage.getItem("leafmark.libraryLayout")).toBe("grid");
   fireEvent.click(screen.getByTitle("Table"));
   expect(window.localStorage.getItem("leafmark.libraryLayout")).toBe("table");
-  expect(JSON.parse(window.localStorage.getItem("leafmark.visibleTableColumns")!)).toEqual(["title", "author", "series", "status", "rating", "pages", "lastRead"]);
+  expect(JSON.parse(window.localStorage.getItem("leafmark.visibleTableColumns")!)).toEqual([
+    "title",
+    "author",
+    "series",
+    "status",
+    "rating",
+    "pages",
+    "lastRead",
+  ]);
   const titles = () => [...document.querySelectorAll(".table-title-link")].map((cell) => cell.textContent);
   fireEvent.click(screen.getByRole("button", { name: /^Title/ }));
   expect(titles()).toEqual(["Book 000", "Book 001", "Book 002"]);

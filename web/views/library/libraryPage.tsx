@@ -59,7 +59,7 @@ export function LibraryPage(props: LibraryPageProps) {
   const waiting = props.loading ? { disabled: true, title: libraryOpeningText } : {};
   const chosenShelf = view.shelfFilter === "all" ? undefined : props.shelves.find((shelf) => shelf.id === view.shelfFilter);
   const eyebrow = view.shelfFilter === "all" ? "Your collection" : chosenShelf && isSmartShelf(chosenShelf) ? "Smart shelf" : "Shelf";
-  const heading = view.shelfFilter === "all" ? "Library" : chosenShelf?.name ?? "Shelf";
+  const heading = view.shelfFilter === "all" ? "Library" : (chosenShelf?.name ?? "Shelf");
   const shown = filtered.slice(0, view.pageLimit);
   const footer = pagingFooterText(shown.length, filtered.length, view.pageSize);
   const selectionHasBooks = view.selectedIds.size > 0 && props.books.some((book) => view.selectedIds.has(book.id));
@@ -106,7 +106,12 @@ export function LibraryPage(props: LibraryPageProps) {
             </option>
           ))}
         </select>
-        <button type="button" className={view.advancedFilter ? "secondary-button active-filter" : "secondary-button"} {...waiting} onClick={props.onOpenAdvancedFilter}>
+        <button
+          type="button"
+          className={view.advancedFilter ? "secondary-button active-filter" : "secondary-button"}
+          {...waiting}
+          onClick={props.onOpenAdvancedFilter}
+        >
           {view.advancedFilter ? "Advanced filter active" : "Advanced filters"}
         </button>
         <button type="button" className="secondary-button mobile-shelf-button" {...waiting} onClick={props.onOpenShelfManager}>
@@ -114,10 +119,22 @@ export function LibraryPage(props: LibraryPageProps) {
         </button>
         {view.layout === "table" && <ColumnPicker visibleColumns={view.visibleColumns} onToggle={view.toggleColumn} onShowAll={view.showAllColumns} />}
         <div className="layout-switch" role="group" aria-label="Library layout">
-          <button type="button" title="Cover grid" aria-label="Cover grid" className={view.layout === "grid" ? "active" : undefined} onClick={() => view.setLayout("grid")}>
+          <button
+            type="button"
+            title="Cover grid"
+            aria-label="Cover grid"
+            className={view.layout === "grid" ? "active" : undefined}
+            onClick={() => view.setLayout("grid")}
+          >
             <LayoutGrid size={16} aria-hidden="true" />
           </button>
-          <button type="button" title="Table" aria-label="Table" className={view.layout === "table" ? "active" : undefined} onClick={() => view.setLayout("table")}>
+          <button
+            type="button"
+            title="Table"
+            aria-label="Table"
+            className={view.layout === "table" ? "active" : undefined}
+            onClick={() => view.setLayout("table")}
+          >
             <Table2 size={16} aria-hidden="true" />
           </button>
         </div>

@@ -14,8 +14,13 @@ const firstPage = [makeBook({ id: "a", title: "Dune" }), makeBook({ id: "b", tit
 function OpeningLibrary({ loadFailure }: { loadFailure?: unknown }) {
   const view = useLibraryViewState();
   const handlers = Object.fromEntries(
-    ["onScan", "onAddBook", "onOpenBook", "onEditBook", "onDeleteBook", "onOpenAdvancedFilter", "onOpenShelfManager", "onOpenBulkEdit", "onPickRandom"].map((name) => [name, vi.fn()]),
-  ) as unknown as Pick<LibraryPageProps, "onScan" | "onAddBook" | "onOpenBook" | "onEditBook" | "onDeleteBook" | "onOpenAdvancedFilter" | "onOpenShelfManager" | "onOpenBulkEdit" | "onPickRandom">;
+    ["onScan", "onAddBook", "onOpenBook", "onEditBook", "onDeleteBook", "onOpenAdvancedFilter", "onOpenShelfManager", "onOpenBulkEdit", "onPickRandom"].map(
+      (name) => [name, vi.fn()],
+    ),
+  ) as unknown as Pick<
+    LibraryPageProps,
+    "onScan" | "onAddBook" | "onOpenBook" | "onEditBook" | "onDeleteBook" | "onOpenAdvancedFilter" | "onOpenShelfManager" | "onOpenBulkEdit" | "onPickRandom"
+  >;
   const shown = loadFailure === undefined ? firstPage : [];
   return <LibraryPage view={view} books={[]} filtered={shown} shelves={[]} namesByBook={new Map()} loading loadFailure={loadFailure} {...handlers} />;
 }

@@ -26,9 +26,29 @@ describe("authorSortKey", () => {
   });
 
   test("composite keys compare part by part: Brown before Browne, Smith before Smithers", () => {
-    const names = ["Adam Smithers", "Al Browne", "John Smith", "Tom Brown", "Plato", "Ludwig van Beethoven", "Martin Luther King Jr.", "Tolkien, J. R. R.", "Ursula K. Le Guin"];
+    const names = [
+      "Adam Smithers",
+      "Al Browne",
+      "John Smith",
+      "Tom Brown",
+      "Plato",
+      "Ludwig van Beethoven",
+      "Martin Luther King Jr.",
+      "Tolkien, J. R. R.",
+      "Ursula K. Le Guin",
+    ];
     const books = names.map((author) => makeBook({ id: author, author }));
-    expect(sortIds(books, "author")).toEqual(["Tom Brown", "Al Browne", "Martin Luther King Jr.", "Ursula K. Le Guin", "Plato", "John Smith", "Adam Smithers", "Tolkien, J. R. R.", "Ludwig van Beethoven"]);
+    expect(sortIds(books, "author")).toEqual([
+      "Tom Brown",
+      "Al Browne",
+      "Martin Luther King Jr.",
+      "Ursula K. Le Guin",
+      "Plato",
+      "John Smith",
+      "Adam Smithers",
+      "Tolkien, J. R. R.",
+      "Ludwig van Beethoven",
+    ]);
   });
 });
 
@@ -60,9 +80,12 @@ test.each<[SortDirection, string[]]>([
 
 test("status sorts by label and reads count 0 as a value", () => {
   const statuses = ["want_to_read", "read", "on_hold", "not_started", "did_not_finish", "currently_reading"];
-  expect(sortIds(statuses.map((status) => makeBook({ id: status, status })), "status")).toEqual([
-    "currently_reading", "did_not_finish", "not_started", "on_hold", "read", "want_to_read",
-  ]);
+  expect(
+    sortIds(
+      statuses.map((status) => makeBook({ id: status, status })),
+      "status",
+    ),
+  ).toEqual(["currently_reading", "did_not_finish", "not_started", "on_hold", "read", "want_to_read"]);
   const reads = [makeBook({ id: "twice", readDates: ["2020-01-01", "2021-01-01"] }), makeBook({ id: "never", title: "Z" })];
   expect(sortIds(reads, "reads")).toEqual(["never", "twice"]);
 });
@@ -74,7 +97,13 @@ test("shelfNamesText sorts names by character code", () => {
 
 describe("filtered list", () => {
   const shelves = [
-    makeShelf({ id: "smart", name: "Sci-fi picks", kind: "smart", match: "all", ruleGroups: [{ id: "g", match: "all", rules: [{ id: "r", field: "author", operator: "contains", value: "herbert" }] }] }),
+    makeShelf({
+      id: "smart",
+      name: "Sci-fi picks",
+      kind: "smart",
+      match: "all",
+      ruleGroups: [{ id: "g", match: "all", rules: [{ id: "r", field: "author", operator: "contains", value: "herbert" }] }],
+    }),
     makeShelf({ id: "manual", name: "Keep" }),
   ];
   const books = [
@@ -113,13 +142,23 @@ describe("filtered list", () => {
 
   test("a random pick is never a read book", () => {
     expect(pickRandomBook([makeBook({ status: "read" })])).toBeUndefined();
-    expect(pickRandomBook(books.map((b) => ({ ...b })), () => 0.99)?.id).toBe("emma");
+    expect(
+      pickRandomBook(
+        books.map((b) => ({ ...b })),
+        () => 0.99,
+      )?.id,
+    ).toBe("emma");
   });
 });
 
 describe("preferences", () => {
   const storage = (value: string | null, throws = false) =>
-    ({ getItem: () => { if (throws) throw new Error("denied"); return value; } }) as unknown as Storage;
+    ({
+      getItem: () => {
+        if (throws) throw new Error("denied");
+        return value;
+      },
+    }) as unknown as Storage;
 
   test.each([
     [null, [...defaultColumnKeys]],
@@ -133,7 +172,11 @@ describe("preferences", () => {
   });
 
   test("layout is table only for exactly 'table', and a throwing storage gives the defaults", () => {
-    expect([loadLibraryLayout(storage("table")), loadLibraryLayout(storage("TABLE")), loadLibraryLayout(storage(null, true))]).toEqual(["table", "grid", "grid"]);
+    expect([loadLibraryLayout(storage("table")), loadLibraryLayout(storage("TABLE")), loadLibraryLayout(storage(null, true))]).toEqual([
+      "table",
+      "grid",
+      "grid",
+    ]);
     expect(loadVisibleColumns(storage(null, true))).toEqual([...defaultColumnKeys]);
   });
 

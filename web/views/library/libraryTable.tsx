@@ -101,7 +101,11 @@ export function LibraryTable(props: LibraryTableProps) {
               </th>
             )}
             {columns.map((column) => (
-              <th key={column.key} className={`column-${column.key}`} aria-sort={props.sort.key !== column.key ? undefined : props.sort.direction === "asc" ? "ascending" : "descending"}>
+              <th
+                key={column.key}
+                className={`column-${column.key}`}
+                aria-sort={props.sort.key !== column.key ? undefined : props.sort.direction === "asc" ? "ascending" : "descending"}
+              >
                 <button type="button" className={props.sort.key === column.key ? "active" : undefined} onClick={() => props.onSort(column.key)}>
                   <span className="sort-label">{column.label}</span>
                   <SortIndicator active={props.sort.key === column.key} direction={props.sort.direction} />
@@ -118,7 +122,12 @@ export function LibraryTable(props: LibraryTableProps) {
               <tr key={book.id} className={selected ? "selected-row" : undefined}>
                 {props.selectionMode && (
                   <td className="select-column">
-                    <input type="checkbox" aria-label={`Select ${book.title}`} checked={selected} onChange={(event) => props.onSelect(book.id, event.target.checked)} />
+                    <input
+                      type="checkbox"
+                      aria-label={`Select ${book.title}`}
+                      checked={selected}
+                      onChange={(event) => props.onSelect(book.id, event.target.checked)}
+                    />
                   </td>
                 )}
                 {columns.map((column) =>
@@ -146,7 +155,15 @@ export function LibraryTable(props: LibraryTableProps) {
   );
 }
 
-export function ColumnPicker({ visibleColumns, onToggle, onShowAll }: { visibleColumns: readonly ColumnKey[]; onToggle(key: ColumnKey): void; onShowAll(): void }) {
+export function ColumnPicker({
+  visibleColumns,
+  onToggle,
+  onShowAll,
+}: {
+  visibleColumns: readonly ColumnKey[];
+  onToggle(key: ColumnKey): void;
+  onShowAll(): void;
+}) {
   const panelId = useId();
   const { open, rootProps, triggerProps, panelProps } = usePopupMenu("button, input");
   return (

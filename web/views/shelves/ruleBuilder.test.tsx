@@ -16,9 +16,7 @@ function Holder({ initial }: { initial: ShelfRuleGroup[] }) {
   return <RuleBuilder match={match} groups={groups} onMatchChange={setMatch} onGroupsChange={setGroups} newId={() => `new-${++n}`} />;
 }
 
-const oneGroup = (): ShelfRuleGroup[] => [
-  { id: "g1", match: "all", rules: [{ id: "r1", field: "status", operator: "equals", value: "read" }] },
-];
+const oneGroup = (): ShelfRuleGroup[] => [{ id: "g1", match: "all", rules: [{ id: "r1", field: "status", operator: "equals", value: "read" }] }];
 
 describe("rule builder", () => {
   test("adds groups and rules with joiners that follow each match", () => {

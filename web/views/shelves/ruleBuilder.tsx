@@ -20,12 +20,7 @@ export interface RuleBuilderProps {
 const joinerText = (match: string) => (match === "all" ? "AND" : "OR");
 
 /** A labelled AND/OR choice; the options come in the order each place asks for. */
-function MatchChoice({ label, value, onChange, children }: {
-  label: string;
-  value: string;
-  onChange: (match: string) => void;
-  children: ReactNode;
-}) {
+function MatchChoice({ label, value, onChange, children }: { label: string; value: string; onChange: (match: string) => void; children: ReactNode }) {
   const id = useId();
   return (
     <span className="rule-match">
@@ -39,8 +34,7 @@ function MatchChoice({ label, value, onChange, children }: {
 
 export function RuleBuilder({ match, groups, onMatchChange, onGroupsChange, newId = randomId }: RuleBuilderProps) {
   const complete = ruleGroupsComplete(groups);
-  const replaceGroup = (index: number, group: ShelfRuleGroup) =>
-    onGroupsChange(groups.map((other, i) => (i === index ? group : other)));
+  const replaceGroup = (index: number, group: ShelfRuleGroup) => onGroupsChange(groups.map((other, i) => (i === index ? group : other)));
   const setRules = (index: number, rules: ShelfRule[]) => replaceGroup(index, { ...groups[index], rules });
 
   return (
@@ -67,11 +61,7 @@ export function RuleBuilder({ match, groups, onMatchChange, onGroupsChange, newI
               <div className="rule-group-header">
                 <span className="rule-group-badge">{number}</span>
                 <strong className="rule-group-title">{`Group ${number}`}</strong>
-                <MatchChoice
-                  label="Inside group "
-                  value={groupMatch}
-                  onChange={(changed) => replaceGroup(index, { ...group, match: changed })}
-                >
+                <MatchChoice label="Inside group " value={groupMatch} onChange={(changed) => replaceGroup(index, { ...group, match: changed })}>
                   <option value="all">AND</option>
                   <option value="any">OR</option>
                 </MatchChoice>
@@ -92,17 +82,23 @@ export function RuleBuilder({ match, groups, onMatchChange, onGroupsChange, newI
                     {ruleIndex > 0 && <div className="rule-joiner">{joinerText(groupMatch)}</div>}
                     <RuleRow
                       rule={rule}
-                      onChange={(changed) => setRules(index, rules.map((other, i) => (i === ruleIndex ? changed : other)))}
-                      onRemove={() => setRules(index, rules.filter((_, i) => i !== ruleIndex))}
+                      onChange={(changed) =>
+                        setRules(
+                          index,
+                          rules.map((other, i) => (i === ruleIndex ? changed : other)),
+                        )
+                      }
+                      onRemove={() =>
+                        setRules(
+                          index,
+                          rules.filter((_, i) => i !== ruleIndex),
+                        )
+                      }
                     />
                   </Fragment>
                 ))}
               </div>
-              <button
-                type="button"
-                className="secondary-button compact rule-add"
-                onClick={() => setRules(index, [...rules, newShelfRule("status", newId)])}
-              >
+              <button type="button" className="secondary-button compact rule-add" onClick={() => setRules(index, [...rules, newShelfRule("status", newId)])}>
                 <Plus size={16} aria-hidden="true" />
                 Add rule to group
               </button>

@@ -64,20 +64,9 @@ function RuleValue({ rule, onValue }: { rule: ShelfRule; onValue: (value: string
         />
       );
     case "date":
-      return (
-        <input className="rule-value" aria-label="Value" type="date" value={value} onChange={(event) => onValue(event.target.value)} />
-      );
+      return <input className="rule-value" aria-label="Value" type="date" value={value} onChange={(event) => onValue(event.target.value)} />;
     default:
-      return (
-        <input
-          className="rule-value"
-          aria-label="Value"
-          type="text"
-          placeholder="Text"
-          value={value}
-          onChange={(event) => onValue(event.target.value)}
-        />
-      );
+      return <input className="rule-value" aria-label="Value" type="text" placeholder="Text" value={value} onChange={(event) => onValue(event.target.value)} />;
   }
 }
 
@@ -87,13 +76,7 @@ export function RuleRow({ rule, onChange, onRemove }: RuleRowProps) {
   const change = (patch: Partial<ShelfRule>) => onChange(patchRule(rule, patch));
   return (
     <div className="rule-row">
-      <Choice
-        className="rule-field"
-        label="Field"
-        value={String(rule.field)}
-        choices={fieldChoices}
-        onChange={(field) => change({ field })}
-      />
+      <Choice className="rule-field" label="Field" value={String(rule.field)} choices={fieldChoices} onChange={(field) => change({ field })} />
       <Choice
         className="rule-operator"
         label="Operator"

@@ -51,10 +51,7 @@ describe("shelf manager", () => {
   test("lists shelves in order with their counts and kinds; the name field has focus", () => {
     renderManager();
     const items = screen.getAllByRole("listitem");
-    expect(items.map((item) => item.textContent)).toEqual([
-      "Fantasy2 books · regular shelf",
-      "Owned or long1 book · smart shelf",
-    ]);
+    expect(items.map((item) => item.textContent)).toEqual(["Fantasy2 books · regular shelf", "Owned or long1 book · smart shelf"]);
     expect(document.activeElement).toBe(screen.getByPlaceholderText("Shelf name"));
     expect(screen.getByRole("button", { name: "Move Fantasy up" })).toHaveProperty("disabled", true);
     expect(screen.getByRole("button", { name: "Move Owned or long down" })).toHaveProperty("disabled", true);
@@ -140,9 +137,7 @@ describe("shelf manager", () => {
     ];
     rerender({ shelves: moved });
     fireEvent.click(screen.getByRole("button", { name: "Save shelf" }));
-    await waitFor(() =>
-      expect(onUpdate).toHaveBeenCalledWith({ ...fantasy, name: "Fantasy & SF", order: 1, updatedAt: NOW }),
-    );
+    await waitFor(() => expect(onUpdate).toHaveBeenCalledWith({ ...fantasy, name: "Fantasy & SF", order: 1, updatedAt: NOW }));
   });
 
   test("a shelf deleted while it is being edited clears the form", () => {

@@ -2,14 +2,7 @@
 import { useCallback, useEffect, useId, useMemo, useRef, useState, type ReactNode } from "react";
 import { ArrowDown, ArrowUp, FolderOpen, Pencil, Sparkles, Trash2 } from "lucide-react";
 import { isSmartShelf, sortShelves, type Book, type Shelf, type ShelfRuleGroup } from "../../data/records/records";
-import {
-  copyRuleGroups,
-  editableRuleGroups,
-  newRuleGroup,
-  ruleGroupsComplete,
-  shelfMatcher,
-  shelfMembership,
-} from "../../data/shelves/shelfRules";
+import { copyRuleGroups, editableRuleGroups, newRuleGroup, ruleGroupsComplete, shelfMatcher, shelfMembership } from "../../data/shelves/shelfRules";
 import { bookCountText, type ShelfTemplate } from "../../data/shelves/shelfRulesActions";
 import { nowIso, randomId, systemClock, type Clock, type IdSource } from "../../data/records/clock";
 import { RuleBuilder } from "./ruleBuilder";
@@ -33,17 +26,7 @@ type ShelfType = "manual" | "smart";
 
 const hasRuleGroups = (shelf: Shelf) => Array.isArray(shelf.ruleGroups) && shelf.ruleGroups.length > 0;
 
-export function ShelfManager({
-  books,
-  shelves,
-  onCreate,
-  onUpdate,
-  onReorder,
-  onDelete,
-  onClose,
-  clock = systemClock,
-  newId = randomId,
-}: ShelfManagerProps) {
+export function ShelfManager({ books, shelves, onCreate, onUpdate, onReorder, onDelete, onClose, clock = systemClock, newId = randomId }: ShelfManagerProps) {
   const titleId = useId();
   const nameField = useRef<HTMLInputElement>(null);
   const [name, setName] = useState("");
@@ -155,122 +138,128 @@ export function ShelfManager({
 
   return (
     <Dialog className="modal shelf-manager-modal" labelledBy={titleId} eyebrow="Organize your library" title="Add &amp; manage shelves" onDismiss={onClose}>
-        <p className="modal-intro">
-          Regular shelves are collections you assign by hand. Smart shelves are saved rules that update automatically as
-          your library changes. Smart shelves can combine parenthesized rule groups with AND/OR logic. Use the arrows below
-          to choose the order shown throughout Leafmark.
-        </p>
+      <p className="modal-intro">
+        Regular shelves are collections you assign by hand. Smart shelves are saved rules that update automatically as your library changes. Smart shelves can
+        combine parenthesized rule groups with AND/OR logic. Use the arrows below to choose the order shown throughout Leafmark.
+      </p>
 
-        <div className="shelf-type-toggle" role="group" aria-label="Shelf type">
-          <ShelfTypeButton
-            active={!smart}
-            disabled={editingId !== null}
-            icon={<FolderOpen size={18} aria-hidden="true" />}
-            label="Regular shelf"
-            note="Choose the books yourself"
-            onClick={() => setType("manual")}
-          />
-          <ShelfTypeButton
-            active={smart}
-            disabled={editingId !== null}
-            icon={<Sparkles size={18} aria-hidden="true" />}
-            label="Smart shelf"
-            note="Automatically matches Boolean rules"
-            onClick={() => setType("smart")}
-          />
-        </div>
+      <div className="shelf-type-toggle" role="group" aria-label="Shelf type">
+        <ShelfTypeButton
+          active={!smart}
+          disabled={editingId !== null}
+          icon={<FolderOpen size={18} aria-hidden="true" />}
+          label="Regular shelf"
+          note="Choose the books yourself"
+          onClick={() => setType("manual")}
+        />
+        <ShelfTypeButton
+          active={smart}
+          disabled={editingId !== null}
+          icon={<Sparkles size={18} aria-hidden="true" />}
+          label="Smart shelf"
+          note="Automatically matches Boolean rules"
+          onClick={() => setType("smart")}
+        />
+      </div>
 
-        <div className="shelf-add-row">
-          <input
-            ref={nameField}
-            type="text"
-            value={name}
-            placeholder={smart ? "Smart shelf name" : "Shelf name"}
-            onChange={(event) => setName(event.target.value)}
-            onKeyDown={(event) => {
-              if (event.key === "Enter" && !smart) {
-                event.preventDefault();
-                void save();
-              }
+      <div className="shelf-add-row">
+        <input
+          ref={nameField}
+          type="text"
+          value={name}
+          placeholder={smart ? "Smart shelf name" : "Shelf name"}
+          onChange={(event) => setName(event.target.value)}
+          onKeyDown={(event) => {
+            if (event.key === "Enter" && !smart) {
+              event.preventDefault();
+              void save();
+            }
+          }}
+        />
+        <button type="button" className="primary-button" disabled={!canSave} onClick={() => void save()}>
+          {editingId !== null ? "Save shelf" : "Add shelf"}
+        </button>
+        {editingId !== null && (
+          <button
+            type="button"
+            className="secondary-button"
+            onClick={() => {
+              clearForm();
+              setError(null);
             }}
-          />
-          <button type="button" className="primary-button" disabled={!canSave} onClick={() => void save()}>
-            {editingId !== null ? "Save shelf" : "Add shelf"}
+          >
+            Cancel edit
           </button>
-          {editingId !== null && (
-            <button
-              type="button"
-              className="secondary-button"
-              onClick={() => {
-                clearForm();
-                setError(null);
-              }}
-            >
-              Cancel edit
-            </button>
-          )}
-        </div>
-
-        {error !== null && (
-          <p className="form-error" role="alert">
-            {error}
-          </p>
         )}
+      </div>
 
-        {smart && (
-          <>
-            <RuleBuilder match={match} groups={groups} onMatchChange={setMatch} onGroupsChange={setGroups} newId={newId} />
-            <p className="shelf-match-count">{`Currently matches ${bookCountText(matchCount, matchCount.toLocaleString())}`}</p>
-          </>
-        )}
+      {error !== null && (
+        <p className="form-error" role="alert">
+          {error}
+        </p>
+      )}
 
-        {ordered.length === 0 ? (
-          <p className="empty-note">You haven't created any shelves yet.</p>
-        ) : (
-          <ul className="shelf-manager-list">
-            {ordered.map((shelf, index) => {
-              const isSmart = isSmartShelf(shelf);
-              const count = bookCounts.get(shelf.id) ?? 0;
-              return (
-                <li key={shelf.id} className="shelf-manager-item">
-                  <span className={isSmart ? "shelf-icon smart" : "shelf-icon"}>
-                    {isSmart ? <Sparkles size={18} aria-hidden="true" /> : <FolderOpen size={18} aria-hidden="true" />}
-                  </span>
-                  <span className="shelf-manager-text">
-                    <strong>{shelf.name}</strong>
-                    <small>{`${bookCountText(count)} · ${isSmart ? "smart shelf" : "regular shelf"}`}</small>
-                  </span>
-                  <span className="shelf-manager-actions">
-                    <IconAction
-                      label={`Move ${shelf.name} up`}
-                      disabled={index === 0 || reordering}
-                      onClick={() => void move(index, -1)}
-                      icon={<ArrowUp size={16} aria-hidden="true" />}
-                    />
-                    <IconAction
-                      label={`Move ${shelf.name} down`}
-                      disabled={index === ordered.length - 1 || reordering}
-                      onClick={() => void move(index, 1)}
-                      icon={<ArrowDown size={16} aria-hidden="true" />}
-                    />
-                    <IconAction label={`Edit ${shelf.name}`} onClick={() => startEdit(shelf)} icon={<Pencil size={16} aria-hidden="true" />} />
-                    <IconAction
-                      label={`Delete ${shelf.name}`}
-                      className="danger"
-                      onClick={() => void remove(shelf)}
-                      icon={<Trash2 size={16} aria-hidden="true" />}
-                    />
-                  </span>
-                </li>
-              );
-            })}
-          </ul>
-        )}
+      {smart && (
+        <>
+          <RuleBuilder match={match} groups={groups} onMatchChange={setMatch} onGroupsChange={setGroups} newId={newId} />
+          <p className="shelf-match-count">{`Currently matches ${bookCountText(matchCount, matchCount.toLocaleString())}`}</p>
+        </>
+      )}
+
+      {ordered.length === 0 ? (
+        <p className="empty-note">You haven't created any shelves yet.</p>
+      ) : (
+        <ul className="shelf-manager-list">
+          {ordered.map((shelf, index) => {
+            const isSmart = isSmartShelf(shelf);
+            const count = bookCounts.get(shelf.id) ?? 0;
+            return (
+              <li key={shelf.id} className="shelf-manager-item">
+                <span className={isSmart ? "shelf-icon smart" : "shelf-icon"}>
+                  {isSmart ? <Sparkles size={18} aria-hidden="true" /> : <FolderOpen size={18} aria-hidden="true" />}
+                </span>
+                <span className="shelf-manager-text">
+                  <strong>{shelf.name}</strong>
+                  <small>{`${bookCountText(count)} · ${isSmart ? "smart shelf" : "regular shelf"}`}</small>
+                </span>
+                <span className="shelf-manager-actions">
+                  <IconAction
+                    label={`Move ${shelf.name} up`}
+                    disabled={index === 0 || reordering}
+                    onClick={() => void move(index, -1)}
+                    icon={<ArrowUp size={16} aria-hidden="true" />}
+                  />
+                  <IconAction
+                    label={`Move ${shelf.name} down`}
+                    disabled={index === ordered.length - 1 || reordering}
+                    onClick={() => void move(index, 1)}
+                    icon={<ArrowDown size={16} aria-hidden="true" />}
+                  />
+                  <IconAction label={`Edit ${shelf.name}`} onClick={() => startEdit(shelf)} icon={<Pencil size={16} aria-hidden="true" />} />
+                  <IconAction
+                    label={`Delete ${shelf.name}`}
+                    className="danger"
+                    onClick={() => void remove(shelf)}
+                    icon={<Trash2 size={16} aria-hidden="true" />}
+                  />
+                </span>
+              </li>
+            );
+          })}
+        </ul>
+      )}
     </Dialog>
   );
 }
 
-function ShelfTypeButton({ active, disabled, icon, label, note, onClick }: {
+function ShelfTypeButton({
+  active,
+  disabled,
+  icon,
+  label,
+  note,
+  onClick,
+}: {
   active: boolean;
   disabled: boolean;
   icon: ReactNode;
@@ -289,7 +278,13 @@ function ShelfTypeButton({ active, disabled, icon, label, note, onClick }: {
   );
 }
 
-function IconAction({ label, icon, onClick, disabled = false, className }: {
+function IconAction({
+  label,
+  icon,
+  onClick,
+  disabled = false,
+  className,
+}: {
   label: string;
   icon: ReactNode;
   onClick: () => void;

@@ -52,7 +52,11 @@ describe("the import preview", () => {
       ["Ambiguous1", true, false],
       ["New shelves0", false, false],
     ]);
-    expect(screen.getByText(/^1 record has more than one possible match\. For safety, Leafmark will import those as separate books so nothing is merged incorrectly\. You can resolve them later in Library Cleanup\.$/)).toBeTruthy();
+    expect(
+      screen.getByText(
+        /^1 record has more than one possible match\. For safety, Leafmark will import those as separate books so nothing is merged incorrectly\. You can resolve them later in Library Cleanup\.$/,
+      ),
+    ).toBeTruthy();
 
     const tabs = within(screen.getByRole("group", { name: "Preview rows" })).getAllByRole("button");
     expect(tabs.map((button) => [button.textContent, button.classList.contains("active")])).toEqual([

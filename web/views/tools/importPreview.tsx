@@ -102,80 +102,86 @@ export function ImportPreview({ plan, onImport, onCancel }: ImportPreviewProps) 
   };
 
   return (
-    <Dialog className="modal import-preview-modal" labelledBy="import-preview-title" eyebrow="Review before changing your library" title={`${`${plan.sourceName} import preview`}`} onDismiss={cancel} busy={importing}>
-
-        <div className="import-preview-body">
-          <div className="preview-metrics">
-            <PreviewMetric label="New" value={plan.createdBooks} />
-            <PreviewMetric label="Matched" value={plan.updatedBooks} />
-            <PreviewMetric label="Ambiguous" value={plan.ambiguousBooks} warning />
-            <PreviewMetric label="New shelves" value={plan.createdShelves} />
-          </div>
-
-          {plan.ambiguousBooks > 0 && (
-            <div className="note warning">
-              <TriangleAlert aria-hidden="true" />
-              <p>{ambiguousNote(plan.ambiguousBooks)}</p>
-            </div>
-          )}
-
-          <div className="tabs preview-tabs" role="group" aria-label="Preview rows">
-            {tabs.map((entry) => (
-              <button
-                key={entry.id}
-                type="button"
-                className={entry.id === current ? "active" : undefined}
-                aria-pressed={entry.id === current}
-                onClick={() => setTab(entry.id)}
-              >
-                {`${entry.label} ${grouped(entry.count)}`}
-              </button>
-            ))}
-          </div>
-
-          <div className="preview-list">
-            {rows.slice(0, previewRowLimit).map((row, index) => (
-              <PreviewRow key={index} row={row} />
-            ))}
-          </div>
-          {rows.length > previewRowLimit && (
-            <p className="field-hint">{`Showing the first ${previewRowLimit} of ${rows.length.toLocaleString()} records in this view.`}</p>
-          )}
-
-          {plan.warnings.length > 0 && (
-            <div className="import-notes">
-              <h3>Import notes</h3>
-              {plan.warnings.map((warning, index) => (
-                <p key={index}>{`• ${warning}`}</p>
-              ))}
-            </div>
-          )}
+    <Dialog
+      className="modal import-preview-modal"
+      labelledBy="import-preview-title"
+      eyebrow="Review before changing your library"
+      title={`${`${plan.sourceName} import preview`}`}
+      onDismiss={cancel}
+      busy={importing}
+    >
+      <div className="import-preview-body">
+        <div className="preview-metrics">
+          <PreviewMetric label="New" value={plan.createdBooks} />
+          <PreviewMetric label="Matched" value={plan.updatedBooks} />
+          <PreviewMetric label="Ambiguous" value={plan.ambiguousBooks} warning />
+          <PreviewMetric label="New shelves" value={plan.createdShelves} />
         </div>
 
-        <div className="modal-actions import-preview-actions">
-          {error ? (
-            <p className="inline-error" role="alert">
-              {error}
-            </p>
-          ) : importing ? (
-            <FlowStageLine flow="import" className="preview-summary" />
+        {plan.ambiguousBooks > 0 && (
+          <div className="note warning">
+            <TriangleAlert aria-hidden="true" />
+            <p>{ambiguousNote(plan.ambiguousBooks)}</p>
+          </div>
+        )}
+
+        <div className="tabs preview-tabs" role="group" aria-label="Preview rows">
+          {tabs.map((entry) => (
+            <button
+              key={entry.id}
+              type="button"
+              className={entry.id === current ? "active" : undefined}
+              aria-pressed={entry.id === current}
+              onClick={() => setTab(entry.id)}
+            >
+              {`${entry.label} ${grouped(entry.count)}`}
+            </button>
+          ))}
+        </div>
+
+        <div className="preview-list">
+          {rows.slice(0, previewRowLimit).map((row, index) => (
+            <PreviewRow key={index} row={row} />
+          ))}
+        </div>
+        {rows.length > previewRowLimit && (
+          <p className="field-hint">{`Showing the first ${previewRowLimit} of ${rows.length.toLocaleString()} records in this view.`}</p>
+        )}
+
+        {plan.warnings.length > 0 && (
+          <div className="import-notes">
+            <h3>Import notes</h3>
+            {plan.warnings.map((warning, index) => (
+              <p key={index}>{`• ${warning}`}</p>
+            ))}
+          </div>
+        )}
+      </div>
+
+      <div className="modal-actions import-preview-actions">
+        {error ? (
+          <p className="inline-error" role="alert">
+            {error}
+          </p>
+        ) : importing ? (
+          <FlowStageLine flow="import" className="preview-summary" />
+        ) : (
+          <p className="preview-summary">{previewSummary(plan)}</p>
+        )}
+        <button type="button" className="secondary-button" disabled={importing} onClick={cancel}>
+          Cancel
+        </button>
+        <button type="button" className="primary-button" disabled={importing || flowRunning} onClick={runImport}>
+          {importing ? (
+            "Importing…"
           ) : (
-            <p className="preview-summary">{previewSummary(plan)}</p>
+            <>
+              <Download size={16} aria-hidden="true" />
+              {`Import ${countOf(plan.total, "book", "books", grouped)}`}
+            </>
           )}
-          <button type="button" className="secondary-button" disabled={importing} onClick={cancel}>
-            Cancel
-          </button>
-          <button type="button" className="primary-button" disabled={importing || flowRunning} onClick={runImport}>
-            {importing ? (
-              "Importing…"
-            ) : (
-              <>
-                <Download size={16} aria-hidden="true" />
-                {`Import ${countOf(plan.total, "book", "books", grouped)}`}
-              </>
-            )}
-          </button>
-        </div>
+        </button>
+      </div>
     </Dialog>
   );
 }

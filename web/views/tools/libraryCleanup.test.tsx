@@ -97,7 +97,13 @@ describe("library cleanup dialog", () => {
     fireEvent.change(screen.getByPlaceholderText("Search books or missing fields…"), { target: { value: "book" } });
     expect(rows()).toBe(100);
     const first = document.querySelector(".cleanup-row") as HTMLElement;
-    expect(Array.from(first.querySelectorAll(".issue-chip")).map((chip) => chip.textContent)).toEqual(["Cover", "Description", "ISBN", "Pages", "Publication year"]);
+    expect(Array.from(first.querySelectorAll(".issue-chip")).map((chip) => chip.textContent)).toEqual([
+      "Cover",
+      "Description",
+      "ISBN",
+      "Pages",
+      "Publication year",
+    ]);
     expect(within(first).getByText("No edition details")).toBeTruthy();
   });
 

@@ -136,58 +136,84 @@ export function LibraryCleanup({ books, onMerge, onMarkSeparate, onOpen, onEdit,
 
   return (
     <>
-      <Dialog className="modal cleanup-modal" labelledBy="library-cleanup-title" eyebrow="Library intelligence" title="Library health &amp; cleanup" onDismiss={close} busy={writing}>
-          <div className="tabs" role="tablist">
-            {tabs.map(([id, label, badge]) => (
-              <button key={id} type="button" role="tab" aria-selected={tab === id} className={tab === id ? "active" : undefined} onClick={() => setTab(id)}>
-                {label}
-                <span className="count-badge">{badge}</span>
+      <Dialog
+        className="modal cleanup-modal"
+        labelledBy="library-cleanup-title"
+        eyebrow="Library intelligence"
+        title="Library health &amp; cleanup"
+        onDismiss={close}
+        busy={writing}
+      >
+        <div className="tabs" role="tablist">
+          {tabs.map(([id, label, badge]) => (
+            <button key={id} type="button" role="tab" aria-selected={tab === id} className={tab === id ? "active" : undefined} onClick={() => setTab(id)}>
+              {label}
+              <span className="count-badge">{badge}</span>
+            </button>
+          ))}
+        </div>
+        {tab === "health" && (
+          <HealthTab
+            health={health}
+            bookCount={books.length}
+            onRepairNext={repairNext}
+            onShowIssue={(issue) => {
+              changeFilter(issue);
+              setTab("metadata");
+            }}
+          />
+        )}
+        {tab === "duplicates" && (
+          <DuplicatesTab
+            groups={groups}
+            mergingId={mergingId}
+            disabled={writing || flowRunning}
+            onCompare={(group) => setComparedId(group.id)}
+            onOpen={onOpen}
+            onMerge={(keeper, group) =>
+              void mergeInto(
+                keeper,
+                group.books.filter((book) => book.id !== keeper.id),
+              )
+            }
+          />
+        )}
+        {tab === "metadata" && (
+          <section role="tabpanel">
+            <p className="modal-intro">
+              Review missing catalog information one book at a time. Edit / repair now includes targeted “Fill missing metadata” and “Load catalog covers”
+              actions, so you can repair blank fields without replacing metadata that is already correct. Exact ISBN matches remain edition-specific.
+            </p>
+            <div className="cleanup-filters">
+              <input
+                type="search"
+                value={search}
+                placeholder="Search books or missing fields…"
+                aria-label="Search books or missing fields"
+                onChange={(event) => changeSearch(event.target.value)}
+              />
+              <select value={filter} aria-label="Missing field" onChange={(event) => changeFilter(event.target.value as IssueFilter)}>
+                <option value="all">All missing fields</option>
+                {metadataIssueNames.map((issue) => (
+                  <option key={issue} value={issue}>
+                    {issue}
+                  </option>
+                ))}
+              </select>
+              <button type="button" className="secondary-button" disabled={filtered.length === 0} onClick={repairNext}>
+                Repair next
               </button>
-            ))}
-          </div>
-          {tab === "health" && (
-            <HealthTab
-              health={health}
-              bookCount={books.length}
-              onRepairNext={repairNext}
-              onShowIssue={(issue) => {
-                changeFilter(issue);
-                setTab("metadata");
-              }}
-            />
-          )}
-          {tab === "duplicates" && (
-            <DuplicatesTab
-              groups={groups}
-              mergingId={mergingId}
-              disabled={writing || flowRunning}
-              onCompare={(group) => setComparedId(group.id)}
+            </div>
+            <MetadataList
+              entries={filtered}
+              anyIncomplete={incomplete.length > 0}
+              shownRows={shownRows}
+              onShowMore={() => setShownRows((n) => n + metadataPageSize)}
               onOpen={onOpen}
-              onMerge={(keeper, group) => void mergeInto(keeper, group.books.filter((book) => book.id !== keeper.id))}
+              onEdit={onEdit}
             />
-          )}
-          {tab === "metadata" && (
-            <section role="tabpanel">
-              <p className="modal-intro">
-                Review missing catalog information one book at a time. Edit / repair now includes targeted “Fill missing metadata” and “Load catalog covers” actions, so you can repair blank fields without replacing metadata that is already correct. Exact ISBN matches remain edition-specific.
-              </p>
-              <div className="cleanup-filters">
-                <input type="search" value={search} placeholder="Search books or missing fields…" aria-label="Search books or missing fields" onChange={(event) => changeSearch(event.target.value)} />
-                <select value={filter} aria-label="Missing field" onChange={(event) => changeFilter(event.target.value as IssueFilter)}>
-                  <option value="all">All missing fields</option>
-                  {metadataIssueNames.map((issue) => (
-                    <option key={issue} value={issue}>
-                      {issue}
-                    </option>
-                  ))}
-                </select>
-                <button type="button" className="secondary-button" disabled={filtered.length === 0} onClick={repairNext}>
-                  Repair next
-                </button>
-              </div>
-              <MetadataList entries={filtered} anyIncomplete={incomplete.length > 0} shownRows={shownRows} onShowMore={() => setShownRows((n) => n + metadataPageSize)} onOpen={onOpen} onEdit={onEdit} />
-            </section>
-          )}
+          </section>
+        )}
       </Dialog>
       {compared && (
         <DuplicateCompare group={compared} onClose={() => setComparedId(undefined)} onOpen={onOpen} onMerge={mergeInto} onMarkSeparate={markSeparate} />
@@ -217,7 +243,8 @@ function HealthTab({ health, bookCount, onRepairNext, onShowIssue }: HealthTabPr
         <div>
           <h3>{healthHeading(health.score)}</h3>
           <p>
-            The score checks covers, descriptions, ISBNs, page counts and publication years for every book, plus series position when a book belongs to a series. It never judges ratings, reviews, notes or other personal choices.
+            The score checks covers, descriptions, ISBNs, page counts and publication years for every book, plus series position when a book belongs to a
+            series. It never judges ratings, reviews, notes or other personal choices.
           </p>
           <button type="button" className="primary-button" disabled={health.incompleteBooks === 0} onClick={onRepairNext}>
             Repair next book
@@ -283,7 +310,8 @@ function DuplicatesTab({ groups, mergingId, disabled, onCompare, onOpen, onMerge
   return (
     <section role="tabpanel">
       <p className="modal-intro">
-        Leafmark ranks duplicate candidates using source IDs, ISBNs and normalized title + author. Different ISBNs are highlighted as likely intentional editions. Nothing is merged or hidden until you decide.
+        Leafmark ranks duplicate candidates using source IDs, ISBNs and normalized title + author. Different ISBNs are highlighted as likely intentional
+        editions. Nothing is merged or hidden until you decide.
       </p>
       {groups.length === 0 ? (
         <div className="empty-state">

@@ -66,7 +66,10 @@ export function DuplicateCompare({ group, onClose, onOpen, onMerge, onMarkSepara
   const merge = async () => {
     if (!keeper) return;
     setBusy("merge");
-    const outcome = await onMerge(keeper, group.books.filter((book) => book.id !== keeper.id));
+    const outcome = await onMerge(
+      keeper,
+      group.books.filter((book) => book.id !== keeper.id),
+    );
     setBusy(undefined);
     if (outcome !== "failed") onClose();
   };
@@ -79,60 +82,69 @@ export function DuplicateCompare({ group, onClose, onOpen, onMerge, onMarkSepara
   };
 
   return (
-    <Dialog className="modal duplicate-compare-modal" backdropClassName="duplicate-compare-backdrop" labelledBy={titleId} eyebrow="Duplicate reconciliation" title="Compare records" onDismiss={close} busy={busy !== undefined}>
-        <div className={group.editionConflict ? "note edition-warning" : "note"}>
-          <h3>{group.editionConflict ? "Possible separate editions" : `${strength} duplicate match`}</h3>
-          <p>{group.reason}. Choose the record to keep if these are truly duplicates, or mark the whole group as separate so Leafmark stops asking.</p>
-        </div>
-        <div className="compare-frame">
-          <table className="compare-table">
-            <thead>
-              <tr>
-                <th scope="col">
-                  <span className="visually-hidden">Field</span>
+    <Dialog
+      className="modal duplicate-compare-modal"
+      backdropClassName="duplicate-compare-backdrop"
+      labelledBy={titleId}
+      eyebrow="Duplicate reconciliation"
+      title="Compare records"
+      onDismiss={close}
+      busy={busy !== undefined}
+    >
+      <div className={group.editionConflict ? "note edition-warning" : "note"}>
+        <h3>{group.editionConflict ? "Possible separate editions" : `${strength} duplicate match`}</h3>
+        <p>{group.reason}. Choose the record to keep if these are truly duplicates, or mark the whole group as separate so Leafmark stops asking.</p>
+      </div>
+      <div className="compare-frame">
+        <table className="compare-table">
+          <thead>
+            <tr>
+              <th scope="col">
+                <span className="visually-hidden">Field</span>
+              </th>
+              {group.books.map((book) => (
+                <th key={book.id} scope="col" className={book.id === keeperId ? "keeper" : undefined}>
+                  <label className="check-row">
+                    <input type="radio" name={radioName} checked={book.id === keeperId} onChange={() => setKeeperId(book.id)} />
+                    Keep this
+                  </label>
+                  <button type="button" className="text-button title-link" onClick={() => onOpen(book)}>
+                    {book.title}
+                  </button>
+                  <span>{book.author}</span>
                 </th>
-                {group.books.map((book) => (
-                  <th key={book.id} scope="col" className={book.id === keeperId ? "keeper" : undefined}>
-                    <label className="check-row">
-                      <input type="radio" name={radioName} checked={book.id === keeperId} onChange={() => setKeeperId(book.id)} />
-                      Keep this
-                    </label>
-                    <button type="button" className="text-button title-link" onClick={() => onOpen(book)}>
-                      {book.title}
-                    </button>
-                    <span>{book.author}</span>
-                  </th>
+              ))}
+            </tr>
+          </thead>
+          <tbody>
+            {rows.map((row) => (
+              <tr key={row.label} className={row.differs ? "differs" : undefined}>
+                <th scope="row">{row.label}</th>
+                {row.values.map((value, index) => (
+                  <td key={group.books[index].id} className={group.books[index].id === keeperId ? "keeper" : undefined}>
+                    {value}
+                  </td>
                 ))}
               </tr>
-            </thead>
-            <tbody>
-              {rows.map((row) => (
-                <tr key={row.label} className={row.differs ? "differs" : undefined}>
-                  <th scope="row">{row.label}</th>
-                  {row.values.map((value, index) => (
-                    <td key={group.books[index].id} className={group.books[index].id === keeperId ? "keeper" : undefined}>
-                      {value}
-                    </td>
-                  ))}
-                </tr>
-              ))}
-            </tbody>
-          </table>
-        </div>
-        <p className="modal-intro">
-          Merging preserves reading sessions, shelves, tags, source IDs, lending history and the strongest available catalog fields. A safety backup is created before the merge.
-        </p>
-        <div className="modal-actions">
-          <button type="button" className="secondary-button" disabled={busy !== undefined || flowRunning} onClick={markSeparate}>
-            Keep as separate editions/copies
-          </button>
-          <button type="button" className="secondary-button ghost" disabled={busy !== undefined} onClick={close}>
-            Cancel
-          </button>
-          <button type="button" className="primary-button" disabled={!keeper || busy !== undefined || flowRunning} onClick={merge}>
-            {busy === "merge" ? "Merging…" : "Merge into selected record"}
-          </button>
-        </div>
+            ))}
+          </tbody>
+        </table>
+      </div>
+      <p className="modal-intro">
+        Merging preserves reading sessions, shelves, tags, source IDs, lending history and the strongest available catalog fields. A safety backup is created
+        before the merge.
+      </p>
+      <div className="modal-actions">
+        <button type="button" className="secondary-button" disabled={busy !== undefined || flowRunning} onClick={markSeparate}>
+          Keep as separate editions/copies
+        </button>
+        <button type="button" className="secondary-button ghost" disabled={busy !== undefined} onClick={close}>
+          Cancel
+        </button>
+        <button type="button" className="primary-button" disabled={!keeper || busy !== undefined || flowRunning} onClick={merge}>
+          {busy === "merge" ? "Merging…" : "Merge into selected record"}
+        </button>
+      </div>
     </Dialog>
   );
 }

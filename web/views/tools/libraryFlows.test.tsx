@@ -23,7 +23,14 @@ function renderFlows() {
   const repository = new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange });
   const library = { repository, books: [], shelves: [], goals: [], refresh: async () => {} } as unknown as LibraryState;
   const { result } = renderHook(() =>
-    useLibraryFlows({ library, libraryView: useLibraryViewState(), startSync: () => {}, onMerged: () => {}, showImportPlan: () => {}, closeImportPreview: () => {} }),
+    useLibraryFlows({
+      library,
+      libraryView: useLibraryViewState(),
+      startSync: () => {},
+      onMerged: () => {},
+      showImportPlan: () => {},
+      closeImportPreview: () => {},
+    }),
   );
   return result.current;
 }

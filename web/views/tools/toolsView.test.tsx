@@ -17,7 +17,14 @@ const backup: StoredBackup = {
   shelfCount: 0,
   goalCount: 1,
 };
-const entry: ImportHistoryListEntry = { id: "h1", sourceName: "Goodreads", createdAt: "2024-05-02T09:30:00.000Z", createdBooks: 3, updatedBooks: 2, ambiguousBooks: 1 };
+const entry: ImportHistoryListEntry = {
+  id: "h1",
+  sourceName: "Goodreads",
+  createdAt: "2024-05-02T09:30:00.000Z",
+  createdBooks: 3,
+  updatedBooks: 2,
+  ambiguousBooks: 1,
+};
 
 function renderTools(overrides: Partial<ToolsViewProps> = {}) {
   const props: ToolsViewProps = {

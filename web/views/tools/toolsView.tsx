@@ -106,11 +106,7 @@ export function ToolsView<I extends ImportHistoryListEntry>(props: ToolsViewProp
   const opening = props.loading && <p>{libraryOpeningText}</p>;
   return (
     <section className="view tools-view" data-view="tools">
-      <PageHeader
-        eyebrow="Library utilities"
-        title="Tools"
-        text="Move your library, keep recovery snapshots, and clean up metadata when you need to."
-      />
+      <PageHeader eyebrow="Library utilities" title="Tools" text="Move your library, keep recovery snapshots, and clean up metadata when you need to." />
 
       <div className="tool-grid">
         <ToolCard
@@ -164,8 +160,8 @@ export function ToolsView<I extends ImportHistoryListEntry>(props: ToolsViewProp
           </div>
         </div>
         <p className="note">
-          Backups include your library, shelves, goals, reading history, custom covers and basic view preferences. Passwords, session tokens,
-          server credentials and reconstructable remote-cover cache are excluded.
+          Backups include your library, shelves, goals, reading history, custom covers and basic view preferences. Passwords, session tokens, server credentials
+          and reconstructable remote-cover cache are excluded.
         </p>
         <FlowStageLine flow="restore" />
         {props.backups.length === 0 ? (
@@ -210,7 +206,9 @@ export function ToolsView<I extends ImportHistoryListEntry>(props: ToolsViewProp
           <div>
             <p className="eyebrow">Import history</p>
             <h2>Recent imports</h2>
-            <p>Undo only records that have not been edited since the import. Leafmark skips anything you changed afterward instead of overwriting newer work.</p>
+            <p>
+              Undo only records that have not been edited since the import. Leafmark skips anything you changed afterward instead of overwriting newer work.
+            </p>
           </div>
         </div>
         <FlowStageLine flow="import-undo" />

@@ -10,7 +10,8 @@ std::shared_ptr<const Service> make_app_service(const AppContext& context, const
                                                 const std::shared_ptr<EventHub>& app_events) {
   auto service = std::make_shared<Service>("app");
   const auto fixed = [&](const char* name, Json answer) {
-    service->add(name, Execution::inline_call, [answer = std::move(answer)](const CommandCall&) -> Result<Json> { return answer; });
+    service->add(name, Execution::inline_call,
+                 [answer = std::move(answer)](const CommandCall&) -> Result<Json> { return answer; });
   };
   fixed("name", Json(context.product_name));
   fixed("version", Json(context.version));

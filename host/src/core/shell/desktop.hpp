@@ -61,8 +61,26 @@ struct WindowState {
 };
 
 /// The user's folders the desktop knows; the application's own folders are derived from them.
-enum class KnownFolder { home, audio, cache, config, data, local_data, desktop, document, download, font,
-                         picture, public_share, runtime, temp, templates, video, executable, resource };
+enum class KnownFolder {
+  home,
+  audio,
+  cache,
+  config,
+  data,
+  local_data,
+  desktop,
+  document,
+  download,
+  font,
+  picture,
+  public_share,
+  runtime,
+  temp,
+  templates,
+  video,
+  executable,
+  resource
+};
 
 /// A menu as the desktop draws it: items with their ids, submenus nested.
 struct MenuEntry {

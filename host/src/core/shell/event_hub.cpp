@@ -73,7 +73,8 @@ namespace {
 Result<std::optional<std::string>> event_target(const CommandCall& call, bool required) {
   const Json* value = argument(call, "target");
   if (value == nullptr || value->is_null()) {
-    if (required) return call.invalid_args("target", "command " + std::string(call.name()) + " missing required key target");
+    if (required)
+      return call.invalid_args("target", "command " + std::string(call.name()) + " missing required key target");
     return std::optional<std::string>();
   }
   if (value->is_string()) return std::optional<std::string>(value->get<std::string>());

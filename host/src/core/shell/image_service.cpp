@@ -20,13 +20,15 @@ constexpr std::size_t kMaxInputBytes = std::size_t{64} * 1024 * 1024;
 
 Result<std::vector<std::uint8_t>> byte_list(const CommandCall& call, std::string_view key) {
   const Json* value = argument(call, key);
-  if (value == nullptr) return call.invalid_args(key, "command " + std::string(call.name()) + " missing required key " + std::string(key));
+  if (value == nullptr)
+    return call.invalid_args(key, "command " + std::string(call.name()) + " missing required key " + std::string(key));
   if (!value->is_array()) return call.invalid_args(key, "expected a list of bytes");
   if (value->size() > kMaxInputBytes) return call.invalid_args(key, "more than 64 MiB of bytes");
   std::vector<std::uint8_t> bytes;
   bytes.reserve(value->size());
   for (const auto& byte : *value) {
-    if (!byte.is_number_unsigned() || byte.get<std::uint64_t>() > 255) return call.invalid_args(key, "expected a list of bytes");
+    if (!byte.is_number_unsigned() || byte.get<std::uint64_t>() > 255)
+      return call.invalid_args(key, "expected a list of bytes");
     bytes.push_back(static_cast<std::uint8_t>(byte.get<std::uint64_t>()));
   }
   return bytes;

@@ -16,8 +16,8 @@ namespace {
 
 constexpr std::array<std::string_view, 6> kKinds{"Menu", "MenuItem", "Submenu", "Predefined", "Check", "Icon"};
 // The predefined items this desktop can carry out.
-constexpr std::array<std::string_view, 9> kPredefined{"Separator", "Copy", "Cut", "Paste", "SelectAll",
-                                                      "Undo", "Redo", "CloseWindow", "Quit"};
+constexpr std::array<std::string_view, 9> kPredefined{"Separator", "Copy", "Cut",         "Paste", "SelectAll",
+                                                      "Undo",      "Redo", "CloseWindow", "Quit"};
 
 struct MenuNode {
   std::uint32_t rid = 0;
@@ -67,9 +67,11 @@ class Menus {
   Result<Json> create(const CommandCall& call) {
     auto kind = call.text("kind");
     if (!kind) return kind.error();
-    if (std::find(kKinds.begin(), kKinds.end(), *kind) == kKinds.end()) return call.invalid_args("kind", "unknown menu kind " + *kind);
+    if (std::find(kKinds.begin(), kKinds.end(), *kind) == kKinds.end())
+      return call.invalid_args("kind", "unknown menu kind " + *kind);
     const Json* options = argument(call, "options");
-    if (options != nullptr && !options->is_null() && !options->is_object()) return call.invalid_args("options", "expected an object");
+    if (options != nullptr && !options->is_null() && !options->is_object())
+      return call.invalid_args("options", "expected an object");
     const Json empty = Json::object();
     const Json& given = options == nullptr || options->is_null() ? empty : *options;
     auto node = std::make_shared<MenuNode>();
@@ -79,7 +81,9 @@ class Menus {
       const auto item = given.find("item");
       if (item == given.end() || !item->is_string() ||
           std::find(kPredefined.begin(), kPredefined.end(), item->get<std::string>()) == kPredefined.end()) {
-        return call.invalid_args("options", "a predefined item names one of Separator, Copy, Cut, Paste, SelectAll, Undo, Redo, CloseWindow, Quit");
+        return call.invalid_args(
+            "options",
+            "a predefined item names one of Separator, Copy, Cut, Paste, SelectAll, Undo, Redo, CloseWindow, Quit");
       }
       node->text = item->get<std::string>();
     }
@@ -117,8 +121,8 @@ class Menus {
     auto file = make("Submenu", "File");
     file->items = {make("Predefined", "CloseWindow"), make("Predefined", "Quit")};
     auto edit = make("Submenu", "Edit");
-    edit->items = {make("Predefined", "Undo"), make("Predefined", "Redo"), make("Predefined", "Separator"),
-                   make("Predefined", "Cut"), make("Predefined", "Copy"), make("Predefined", "Paste"),
+    edit->items = {make("Predefined", "Undo"),     make("Predefined", "Redo"), make("Predefined", "Separator"),
+                   make("Predefined", "Cut"),      make("Predefined", "Copy"), make("Predefined", "Paste"),
                    make("Predefined", "SelectAll")};
     auto menu = make("Menu", "");
     menu->items = {file, edit};
@@ -141,7 +145,8 @@ class Menus {
     if (!node) return node.error();
     if (!(*node)->is_container()) return call.invalid_args("kind", "only a menu or submenu has items");
     const Json* items = argument(call, "items");
-    if (items == nullptr) return call.invalid_args("items", "command " + std::string(call.name()) + " missing required key items");
+    if (items == nullptr)
+      return call.invalid_args("items", "command " + std::string(call.name()) + " missing required key items");
     auto children = references(call, *items, "items");
     if (!children) return children.error();
     for (const auto& child : *children) {
@@ -152,7 +157,8 @@ class Menus {
     if (where == "insert") {
       auto position = call.integer("position", std::nullopt);
       if (!position) return position.error();
-      if (*position < 0 || static_cast<std::size_t>(*position) > list.size()) return call.invalid_args("position", "outside the menu");
+      if (*position < 0 || static_cast<std::size_t>(*position) > list.size())
+        return call.invalid_args("position", "outside the menu");
       at = static_cast<std::size_t>(*position);
     }
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), children->begin(), children->end());
@@ -196,14 +202,16 @@ class Menus {
     if (popup) {
       auto at = popup_position(call);
       if (!at) return at.error();
-      if (auto shown = desktop_.popup_menu(window, entry_of(**node), *at, activation(*node)); !shown) return shown.error();
+      if (auto shown = desktop_.popup_menu(window, entry_of(**node), *at, activation(*node)); !shown)
+        return shown.error();
       return Json(nullptr);
     }
     // A window menu (one window) or the application's menu (every window): answers the menu it replaced.
     const bool every_window = call.name() == "set_as_app_menu";
     std::vector<std::string> windows = every_window ? desktop_.window_labels() : std::vector<std::string>{window};
     for (const auto& target : windows) {
-      if (auto shown = desktop_.set_window_menu(target, entry_of(**node), activation(*node)); !shown) return shown.error();
+      if (auto shown = desktop_.set_window_menu(target, entry_of(**node), activation(*node)); !shown)
+        return shown.error();
     }
     auto& slot = every_window ? app_menu_ : window_menus_[window];
     Json previous = slot ? slot->reference() : Json(nullptr);
@@ -233,7 +241,8 @@ class Menus {
  private:
   // The texts and flags of a new item.
   static Result<void> read_options(const CommandCall& call, const Json& given, MenuNode& node) {
-    for (auto [key, field] : {std::pair{"text", &node.text}, std::pair{"accelerator", &node.accelerator}, std::pair{"id", &node.id}}) {
+    for (auto [key, field] :
+         {std::pair{"text", &node.text}, std::pair{"accelerator", &node.accelerator}, std::pair{"id", &node.id}}) {
       auto text = option_text(call, given, key);
       if (!text) return text.error();
       *field = std::move(*text);
@@ -250,12 +259,14 @@ class Menus {
   static Result<std::optional<PhysicalPosition>> popup_position(const CommandCall& call) {
     const Json* where = argument(call, "at");
     if (where == nullptr || where->is_null()) return std::optional<PhysicalPosition>();
-    const Json& point = where->contains("Logical") ? (*where)["Logical"] : where->contains("Physical") ? (*where)["Physical"] : *where;
+    const Json& point = where->contains("Logical")    ? (*where)["Logical"]
+                        : where->contains("Physical") ? (*where)["Physical"]
+                                                      : *where;
     if (!point.is_object() || !point.value("x", Json()).is_number() || !point.value("y", Json()).is_number()) {
       return call.invalid_args("at", "expected a position {x, y}");
     }
-    return std::optional<PhysicalPosition>(
-        PhysicalPosition{static_cast<std::int64_t>(point["x"].get<double>()), static_cast<std::int64_t>(point["y"].get<double>())});
+    return std::optional<PhysicalPosition>(PhysicalPosition{static_cast<std::int64_t>(point["x"].get<double>()),
+                                                            static_cast<std::int64_t>(point["y"].get<double>())});
   }
 
   static Result<std::string> option_text(const CommandCall& call, const Json& options, const char* key) {
@@ -273,7 +284,8 @@ class Menus {
     if (!node) return make_error("The resource id " + std::to_string(*rid) + " is invalid.");
     auto kind = call.optional_text("kind");
     if (!kind) return kind.error();
-    if (*kind && **kind != node->kind) return call.invalid_args("kind", "the resource is a " + node->kind + ", not a " + **kind);
+    if (*kind && **kind != node->kind)
+      return call.invalid_args("kind", "the resource is a " + node->kind + ", not a " + **kind);
     return node;
   }
 
@@ -285,7 +297,8 @@ class Menus {
   }
 
   // Items given as [rid, kind] pairs.
-  Result<std::vector<std::shared_ptr<MenuNode>>> references(const CommandCall& call, const Json& items, const char* key) {
+  Result<std::vector<std::shared_ptr<MenuNode>>> references(const CommandCall& call, const Json& items,
+                                                            const char* key) {
     if (!items.is_array()) return call.invalid_args(key, "expected a list of [rid, kind] pairs");
     std::vector<std::shared_ptr<MenuNode>> found;
     for (const auto& item : items) {
@@ -308,7 +321,8 @@ class Menus {
     return [weak](const std::string& item_id) {
       auto menu = weak.lock();
       if (menu == nullptr) return;
-      const std::function<std::shared_ptr<Channel>(const MenuNode&)> find = [&](const MenuNode& node) -> std::shared_ptr<Channel> {
+      const std::function<std::shared_ptr<Channel>(const MenuNode&)> find =
+          [&](const MenuNode& node) -> std::shared_ptr<Channel> {
         if (node.id == item_id) return node.handler;
         for (const auto& child : node.items) {
           if (auto handler = find(*child)) return handler;
@@ -428,7 +442,8 @@ void add_look_commands(Service& service, const std::shared_ptr<Menus>& menus) {
     auto accelerator = call.optional_text("accelerator");
     if (!accelerator) return Result<Json>(accelerator.error());
     return menus->with_node(call, [&](MenuNode& node) -> Result<Json> {
-      if (node.is_container() || node.kind == "Predefined") return call.invalid_args("kind", "only an item has an accelerator");
+      if (node.is_container() || node.kind == "Predefined")
+        return call.invalid_args("kind", "only an item has an accelerator");
       node.accelerator = accelerator->value_or("");
       return Json(nullptr);
     });

@@ -61,7 +61,8 @@ Result<std::string> directory_name(const CommandCall& call) {
 
 Result<std::vector<std::string>> path_list(const CommandCall& call) {
   const Json* value = argument(call, "paths");
-  if (value == nullptr) return call.invalid_args("paths", "command " + std::string(call.name()) + " missing required key paths");
+  if (value == nullptr)
+    return call.invalid_args("paths", "command " + std::string(call.name()) + " missing required key paths");
   if (!value->is_array()) return call.invalid_args("paths", "expected a list of texts");
   std::vector<std::string> paths;
   for (const auto& part : *value) {
@@ -145,7 +146,8 @@ Result<Json> basename(const CommandCall& call, const std::string& path) {
   if (!ext) return ext.error();
   std::string name = fs::path(normal_text(path)).filename().string();
   if (name.empty() || name == "." || name == "..") return make_error("Couldn't get the basename of " + path);
-  if (*ext && !(*ext)->empty() && name.size() > (*ext)->size() && name.ends_with(**ext)) name.resize(name.size() - (*ext)->size());
+  if (*ext && !(*ext)->empty() && name.size() > (*ext)->size() && name.ends_with(**ext))
+    name.resize(name.size() - (*ext)->size());
   return Json(name);
 }
 
@@ -169,16 +171,23 @@ CommandHandler on_path(Result<Json> (*answer)(const CommandCall&, const std::str
 std::shared_ptr<const Service> make_path_service(const Desktop& desktop, std::string identifier) {
   auto service = std::make_shared<Service>("path");
   service->add("resolve_directory", Execution::inline_call,
-               [&desktop, identifier = std::move(identifier)](const CommandCall& call) { return resolve_directory(desktop, identifier, call); });
+               [&desktop, identifier = std::move(identifier)](const CommandCall& call) {
+                 return resolve_directory(desktop, identifier, call);
+               });
   service->add("resolve", Execution::inline_call, &resolve);
   service->add("join", Execution::inline_call, &join);
-  service->add("normalize", Execution::inline_call,
-               on_path([](const CommandCall&, const std::string& path) -> Result<Json> { return Json(normal_text(path)); }));
-  service->add("dirname", Execution::inline_call, on_path([](const CommandCall&, const std::string& path) { return dirname(path); }));
+  service->add(
+      "normalize", Execution::inline_call,
+      on_path([](const CommandCall&, const std::string& path) -> Result<Json> { return Json(normal_text(path)); }));
+  service->add("dirname", Execution::inline_call,
+               on_path([](const CommandCall&, const std::string& path) { return dirname(path); }));
   service->add("basename", Execution::inline_call, on_path(&basename));
-  service->add("extname", Execution::inline_call, on_path([](const CommandCall&, const std::string& path) { return extname(path); }));
+  service->add("extname", Execution::inline_call,
+               on_path([](const CommandCall&, const std::string& path) { return extname(path); }));
   service->add("is_absolute", Execution::inline_call,
-               on_path([](const CommandCall&, const std::string& path) -> Result<Json> { return Json(fs::path(path).is_absolute()); }));
+               on_path([](const CommandCall&, const std::string& path) -> Result<Json> {
+                 return Json(fs::path(path).is_absolute());
+               }));
   return service;
 }
 

@@ -14,11 +14,12 @@ Json size_json(PhysicalSize s) { return Json{{"width", s.width}, {"height", s.he
 
 Json monitor_json(const std::optional<Monitor>& monitor) {
   if (!monitor) return nullptr;
-  return Json{{"name", monitor->name},
-              {"size", size_json(monitor->size)},
-              {"position", position_json(monitor->position)},
-              {"workArea", Json{{"position", position_json(monitor->work_position)}, {"size", size_json(monitor->work_size)}}},
-              {"scaleFactor", monitor->scale_factor}};
+  return Json{
+      {"name", monitor->name},
+      {"size", size_json(monitor->size)},
+      {"position", position_json(monitor->position)},
+      {"workArea", Json{{"position", position_json(monitor->work_position)}, {"size", size_json(monitor->work_size)}}},
+      {"scaleFactor", monitor->scale_factor}};
 }
 
 using StateQuery = std::function<Json(const WindowState&, Desktop&)>;
@@ -77,11 +78,11 @@ std::shared_ptr<const Service> make_window_service(Desktop& desktop) {
   // Names of mobile activities and scenes: this system has none.
   query("activity_name", [](const WindowState&, Desktop&) { return Json(nullptr); });
   query("scene_identifier", [](const WindowState&, Desktop&) { return Json(nullptr); });
-  query("current_monitor", [](const WindowState& s, Desktop& d) { return monitor_json(monitor_at(d.monitors(), centre_of(s))); });
+  query("current_monitor",
+        [](const WindowState& s, Desktop& d) { return monitor_json(monitor_at(d.monitors(), centre_of(s))); });
 
-  service->add("get_all_windows", Execution::inline_call, [&desktop](const CommandCall&) -> Result<Json> {
-    return Json(desktop.window_labels());
-  });
+  service->add("get_all_windows", Execution::inline_call,
+               [&desktop](const CommandCall&) -> Result<Json> { return Json(desktop.window_labels()); });
   service->add("available_monitors", Execution::inline_call, [&desktop](const CommandCall&) -> Result<Json> {
     Json all = Json::array();
     for (const auto& monitor : desktop.monitors()) all.push_back(monitor_json(monitor));

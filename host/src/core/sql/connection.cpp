@@ -70,8 +70,7 @@ Result<void> bind_value(sqlite3* db, sqlite3_stmt* statement, int index, const J
   }
   if (value.is_number()) return check_bind(db, sqlite3_bind_double(statement, index, value.get<double>()));
   const std::string text = to_json_text(value);
-  return check_bind(db, sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT,
-                                            SQLITE_UTF8));
+  return check_bind(db, sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
 // Binds values in order: "$N" and "?N" take the N-th value, a bare "?" the value of its own position.
@@ -214,8 +213,8 @@ Result<std::vector<StatementHandle>*> Connection::prepare(const std::string& sql
   while (tail < end && !only_whitespace_or_comments(tail)) {
     sqlite3_stmt* raw = nullptr;
     const char* next = nullptr;
-    const int code = sqlite3_prepare_v3(db_.get(), tail, static_cast<int>(end - tail), SQLITE_PREPARE_PERSISTENT,
-                                        &raw, &next);
+    const int code =
+        sqlite3_prepare_v3(db_.get(), tail, static_cast<int>(end - tail), SQLITE_PREPARE_PERSISTENT, &raw, &next);
     StatementHandle statement(raw);
     if (code != SQLITE_OK) return database_error(db_.get(), code);
     if (statement) statements.push_back(std::move(statement));

@@ -27,7 +27,8 @@ bool over_limit(Transfer& transfer, std::uint64_t length) {
 
 std::string lower(std::string_view text) {
   std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
@@ -115,13 +116,15 @@ Result<FetchAnswer> https_get(const FetchRequest& request, const PieceHandler& o
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-  if (request.timeout_ms && *request.timeout_ms > 0) curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(*request.timeout_ms));
+  if (request.timeout_ms && *request.timeout_ms > 0)
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(*request.timeout_ms));
   if (request.proxy) curl_easy_setopt(handle, CURLOPT_PROXY, request.proxy->c_str());
   if (!request.ca_file.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, request.ca_file.c_str());
 
   const CURLcode code = curl_easy_perform(handle);
   if (transfer.too_large) return make_error(request.limit->refusal);
-  if (code != CURLE_OK) return make_error(std::string("error sending request for url (") + request.url + "): " + curl_easy_strerror(code));
+  if (code != CURLE_OK)
+    return make_error(std::string("error sending request for url (") + request.url + "): " + curl_easy_strerror(code));
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &transfer.answer.status);
   return std::move(transfer.answer);
 }

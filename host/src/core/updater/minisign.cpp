@@ -85,7 +85,8 @@ Result<void> verify_minisign(std::span<const unsigned char> data, std::string_vi
   }
   // Only the pre-hashed form ("ED") is accepted: it is what minisign writes, and one form keeps the check simple.
   if ((*raw)[0] != 'E' || (*raw)[1] != 'D') {
-    return make_error("The update signature uses an unsupported minisign algorithm; only pre-hashed signatures are accepted.");
+    return make_error(
+        "The update signature uses an unsupported minisign algorithm; only pre-hashed signatures are accepted.");
   }
   if (!std::equal(key->key_id.begin(), key->key_id.end(), raw->begin() + 2)) {
     return make_error("The update was signed with a different key than the one this program trusts.");
@@ -101,7 +102,8 @@ Result<void> verify_minisign(std::span<const unsigned char> data, std::string_vi
   // The global signature covers the file signature and the trusted comment, so neither can be swapped.
   const std::string_view comment = lines[2].substr(kTrustedPrefix.size());
   auto global = decode_base64(lines[3]);
-  if (!global || global->size() != crypto_sign_BYTES) return make_error("The update signature's trusted comment is not signed.");
+  if (!global || global->size() != crypto_sign_BYTES)
+    return make_error("The update signature's trusted comment is not signed.");
   std::vector<unsigned char> signed_part(signature, signature + crypto_sign_BYTES);
   signed_part.insert(signed_part.end(), comment.begin(), comment.end());
   if (crypto_sign_verify_detached(global->data(), signed_part.data(), signed_part.size(), key->key.data()) != 0) {

@@ -14,7 +14,9 @@ std::optional<std::string> optional_text_member(const Json& object, const char* 
   return found->get<std::string>();
 }
 
-bool numeric(const std::string& text) { return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos; }
+bool numeric(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
 
 int order_of(bool less) { return less ? -1 : 1; }
 
@@ -40,7 +42,8 @@ std::optional<int> compare_semver(std::string_view left, std::string_view right)
   const auto a = parse_semver(left);
   const auto b = parse_semver(right);
   if (!a || !b) return std::nullopt;
-  for (const auto& [x, y] : {std::pair{a->major, b->major}, std::pair{a->minor, b->minor}, std::pair{a->patch, b->patch}}) {
+  for (const auto& [x, y] :
+       {std::pair{a->major, b->major}, std::pair{a->minor, b->minor}, std::pair{a->patch, b->patch}}) {
     if (x != y) return order_of(x < y);
   }
   if (a->pre.empty() || b->pre.empty()) return a->pre.empty() == b->pre.empty() ? 0 : order_of(!a->pre.empty());
@@ -77,7 +80,8 @@ Result<UpdateManifest> parse_manifest(const Json& document, const std::vector<st
       manifest.signature = *signature;
       return manifest;
     }
-    return make_error("None of the fallback platforms " + key_list(keys) + " were found in the response `platforms` object");
+    return make_error("None of the fallback platforms " + key_list(keys) +
+                      " were found in the response `platforms` object");
   }
   auto url = optional_text_member(document, "url");
   if (!url) return make_error("the `url` field was not set on the updater response");

@@ -32,14 +32,16 @@ Result<std::shared_ptr<T>> find_handle(Handles& handles, std::map<std::uint32_t,
   std::lock_guard lock(handles.mutex);
   const auto found = rid < 0 ? table.end() : table.find(static_cast<std::uint32_t>(rid));
   auto object = found == table.end() ? nullptr : found->second.lock();
-  if (!object || object->webview != webview) return make_error("The resource id " + std::to_string(rid) + " is invalid.");
+  if (!object || object->webview != webview)
+    return make_error("The resource id " + std::to_string(rid) + " is invalid.");
   return object;
 }
 
 bool is_success(long status) { return status >= 200 && status <= 299; }
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
 }
 
 std::optional<std::string> optional_text_member(const Json& object, const char* key) {
@@ -105,7 +107,8 @@ class UpdaterService {
   Result<Json> check(const CommandCall& call) {
     if (settings_.endpoints.empty()) return make_error("Updater does not have any endpoints set.");
     for (const auto& endpoint : settings_.endpoints) {
-      if (!is_secure_url(endpoint)) return make_error("The configured updater endpoint must use a secure protocol like `https`.");
+      if (!is_secure_url(endpoint))
+        return make_error("The configured updater endpoint must use a secure protocol like `https`.");
     }
     auto headers = header_pairs(call);
     if (!headers) return headers.error();
@@ -118,9 +121,15 @@ class UpdaterService {
     std::optional<Json> document;
     std::optional<UpdateManifest> manifest;
     for (const auto& endpoint : settings_.endpoints) {
-      FetchRequest request{fill_endpoint(endpoint, settings_), {{"Accept", "application/json"}}, *timeout, *proxy, settings_.ca_file,
-                           user_agent(), BodyLimit{settings_.max_manifest_bytes,
-                                                   "The update manifest is larger than " + mebibytes_text(settings_.max_manifest_bytes) + "."}};
+      FetchRequest request{
+          fill_endpoint(endpoint, settings_),
+          {{"Accept", "application/json"}},
+          *timeout,
+          *proxy,
+          settings_.ca_file,
+          user_agent(),
+          BodyLimit{settings_.max_manifest_bytes,
+                    "The update manifest is larger than " + mebibytes_text(settings_.max_manifest_bytes) + "."}};
       request.headers.insert(request.headers.end(), headers->begin(), headers->end());
       auto answer = https_get(request);
       if (!answer) {
@@ -181,11 +190,18 @@ class UpdaterService {
     if (!headers) return headers.error();
     auto timeout = timeout_of(call);
     if (!timeout) return timeout.error();
-    if (!is_secure_url(update.manifest.url)) return make_error("The update download must use a secure protocol like `https`.");
+    if (!is_secure_url(update.manifest.url))
+      return make_error("The update download must use a secure protocol like `https`.");
 
-    FetchRequest request{update.manifest.url, {{"Accept", "application/octet-stream"}}, *timeout, std::nullopt, settings_.ca_file,
-                         user_agent(), BodyLimit{settings_.max_download_bytes,
-                                                 "The update download is larger than " + mebibytes_text(settings_.max_download_bytes) + "."}};
+    FetchRequest request{
+        update.manifest.url,
+        {{"Accept", "application/octet-stream"}},
+        *timeout,
+        std::nullopt,
+        settings_.ca_file,
+        user_agent(),
+        BodyLimit{settings_.max_download_bytes,
+                  "The update download is larger than " + mebibytes_text(settings_.max_download_bytes) + "."}};
     request.headers.insert(request.headers.end(), headers->begin(), headers->end());
     bool started = false;
     auto answer = https_get(request, [&](std::span<const unsigned char> piece, const FetchAnswer& so_far) {
@@ -193,8 +209,9 @@ class UpdaterService {
       if (!is_success(so_far.status)) return;
       if (!started) {
         started = true;
-        (*channel)->send(Json{{"event", "Started"},
-                              {"data", {{"contentLength", so_far.content_length ? Json(*so_far.content_length) : Json(nullptr)}}}});
+        (*channel)->send(
+            Json{{"event", "Started"},
+                 {"data", {{"contentLength", so_far.content_length ? Json(*so_far.content_length) : Json(nullptr)}}}});
       }
       (*channel)->send(Json{{"event", "Progress"}, {"data", {{"chunkLength", piece.size()}}}});
     });
@@ -208,7 +225,8 @@ class UpdaterService {
 
   /// Verifies the bytes and hands the installer over; nothing runs unless the signature matches.
   Result<Json> install(const PendingUpdate& update, const std::vector<unsigned char>& bytes) {
-    if (auto verified = verify_minisign(bytes, settings_.pubkey, update.manifest.signature); !verified) return verified.error();
+    if (auto verified = verify_minisign(bytes, settings_.pubkey, update.manifest.signature); !verified)
+      return verified.error();
     auto installer = hand_off_.unpack(bytes);
     if (!installer) return installer.error();
     if (auto started = hand_off_.launch(*installer, installer_arguments(settings_)); !started) return started.error();
@@ -293,8 +311,11 @@ Result<UpdaterSettings> UpdaterSettings::from_json(const Json& settings) {
 
 std::string fill_endpoint(std::string endpoint, const UpdaterSettings& settings) {
   const std::string bundle = settings.bundle_type.empty() ? "unknown" : settings.bundle_type;
-  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-           {"current_version", settings.current_version}, {"target", settings.target}, {"arch", settings.arch}, {"bundle_type", bundle}}) {
+  for (const auto& [name, value] :
+       std::vector<std::pair<std::string, std::string>>{{"current_version", settings.current_version},
+                                                        {"target", settings.target},
+                                                        {"arch", settings.arch},
+                                                        {"bundle_type", bundle}}) {
     replace_all(endpoint, "{{" + name + "}}", value);
     for (const char* open : {"%7B%7B", "%7b%7b"}) {
       for (const char* close : {"%7D%7D", "%7d%7d"}) replace_all(endpoint, std::string(open) + name + close, value);
@@ -320,7 +341,8 @@ std::shared_ptr<const Service> make_updater_service(UpdaterSettings settings, Re
   auto service = std::make_shared<Service>("updater");
   service->add("check", Execution::worker_task, [state](const CommandCall& call) { return state->check(call); });
   service->add("download", Execution::worker_task, [state](const CommandCall& call) { return state->download(call); });
-  service->add("install", Execution::worker_task, [state](const CommandCall& call) { return state->install_command(call); });
+  service->add("install", Execution::worker_task,
+               [state](const CommandCall& call) { return state->install_command(call); });
   service->add("download_and_install", Execution::worker_task,
                [state](const CommandCall& call) { return state->download_and_install(call); });
   return service;

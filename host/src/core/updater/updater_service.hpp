@@ -50,7 +50,8 @@ struct UpdaterSettings {
 };
 
 /// Starts the verified installer and returns; the service then ends the program.
-using InstallerLauncher = std::function<Result<void>(const std::filesystem::path& program, const std::vector<std::string>& args)>;
+using InstallerLauncher =
+    std::function<Result<void>(const std::filesystem::path& program, const std::vector<std::string>& args)>;
 /// Unpacks a verified archive into a fresh private folder and answers the runnable installer in it.
 using InstallerUnpacker = std::function<Result<std::filesystem::path>(std::span<const unsigned char> archive)>;
 

@@ -8,8 +8,8 @@ namespace leafmark::platform {
 void show_failure_dialog(const std::string& title, const std::string& message, const std::string& details) {
   if (gtk_init_check(nullptr, nullptr) == FALSE) return;
   // NOLINTBEGIN(cppcoreguidelines-pro-type-vararg): GTK's printf-style constructor
-  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s",
-                                             message.c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", message.c_str());
   // NOLINTEND(cppcoreguidelines-pro-type-vararg)
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): as above
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", details.c_str());

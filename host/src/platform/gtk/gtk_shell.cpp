@@ -63,7 +63,8 @@ struct PendingChannelMessage {
 
 /// Adds `key` → `value` to a vardict builder (what "{sv}" would add, without the vararg call).
 void add_entry(GVariantBuilder* builder, const char* key, GVariant* value) {
-  g_variant_builder_add_value(builder, g_variant_new_dict_entry(g_variant_new_string(key), g_variant_new_variant(value)));
+  g_variant_builder_add_value(builder,
+                              g_variant_new_dict_entry(g_variant_new_string(key), g_variant_new_variant(value)));
 }
 
 class GtkShell final : public Shell {
@@ -154,7 +155,8 @@ class GtkShell final : public Shell {
 
   [[nodiscard]] std::string shell_version() const override { return gtk::toolkit_versions(); }
 
-  Result<void> set_window_menu(std::string_view label, const shell::MenuEntry& menu, shell::MenuActivation activated) override {
+  Result<void> set_window_menu(std::string_view label, const shell::MenuEntry& menu,
+                               shell::MenuActivation activated) override {
     if (!is_main(label)) return make_error("window not found");
     if (menu_bar_ != nullptr) gtk_widget_destroy(menu_bar_);
     menu_bar_ = gtk::build_menu_bar(menu, main_view_, activated);
@@ -163,15 +165,21 @@ class GtkShell final : public Shell {
     return {};
   }
 
-  Result<void> popup_menu(std::string_view label, const shell::MenuEntry& menu, std::optional<shell::PhysicalPosition> at,
-                          shell::MenuActivation activated) override {
+  Result<void> popup_menu(std::string_view label, const shell::MenuEntry& menu,
+                          std::optional<shell::PhysicalPosition> at, shell::MenuActivation activated) override {
     if (!is_main(label)) return make_error("window not found");
     GtkWidget* popup = gtk::build_popup_menu(menu, main_view_, activated);
     gtk_menu_attach_to_widget(GTK_MENU(popup), GTK_WIDGET(main_view_), nullptr);
     // The menu goes when it closes.
     g_signal_connect(popup, "deactivate", G_CALLBACK(+[](GtkMenuShell* closed, gpointer) {
-      g_idle_add([](gpointer widget) { gtk_widget_destroy(GTK_WIDGET(widget)); return G_SOURCE_REMOVE; }, closed);
-    }), nullptr);
+                       g_idle_add(
+                           [](gpointer widget) {
+                             gtk_widget_destroy(GTK_WIDGET(widget));
+                             return G_SOURCE_REMOVE;
+                           },
+                           closed);
+                     }),
+                     nullptr);
     GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(main_view_));
     if (at && surface != nullptr) {
       const GdkRectangle point{static_cast<int>(at->x), static_cast<int>(at->y), 1, 1};
@@ -211,8 +219,8 @@ class GtkShell final : public Shell {
     const std::string script = marker_script(settings_.run_secret, kMessageHandler);
     {
       const gtk::UserScriptRef marker(webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list.data(),
-                                                             nullptr));
+                                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                             allow_list.data(), nullptr));
       webkit_user_content_manager_add_script(content.get(), marker.get());
     }
     webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), kMessageHandler, nullptr);
@@ -220,18 +228,19 @@ class GtkShell final : public Shell {
     g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(&GtkShell::on_command_message), this);
 
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): GObject's property constructor
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", content.get(),
-        "is-controlled-by-automation", settings_.automation ? TRUE : FALSE, nullptr));
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
+                                              content.get(), "is-controlled-by-automation",
+                                              settings_.automation ? TRUE : FALSE, nullptr));
     configure_settings(webkit_web_view_get_settings(view), config);
     g_signal_connect(view, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
     g_signal_connect(view, "permission-request", G_CALLBACK(&GtkShell::on_permission_request), this);
     gtk::watch_renderer(view);
     // window.close() or a driver closing the window: the web view asks, the window goes.
     g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView* closing, gpointer) {
-      GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(closing));
-      if (GTK_IS_WINDOW(top)) gtk_widget_destroy(top);
-    }), nullptr);
+                       GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(closing));
+                       if (GTK_IS_WINDOW(top)) gtk_widget_destroy(top);
+                     }),
+                     nullptr);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
@@ -284,9 +293,9 @@ class GtkShell final : public Shell {
   void set_window_icon(GtkWindow* window) const {
     const RgbaImage& icon = settings_.context->default_window_icon;
     if (icon.width == 0 || icon.rgba.size() < static_cast<std::size_t>(icon.width) * icon.height * 4) return;
-    const gtk::GObjectRef<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                                                     static_cast<int>(icon.width), static_cast<int>(icon.height),
-                                                                     static_cast<int>(icon.width * 4), nullptr, nullptr));
+    const gtk::GObjectRef<GdkPixbuf> pixbuf(
+        gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                 static_cast<int>(icon.height), static_cast<int>(icon.width * 4), nullptr, nullptr));
     gtk_window_set_icon(window, pixbuf.get());
   }
 
@@ -317,9 +326,10 @@ class GtkShell final : public Shell {
     }
     // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): freed with the bytes
     auto* body = new std::vector<std::uint8_t>(std::move(served->body));
-    const gtk::GBytesRef bytes(g_bytes_new_with_free_func(body->data(), body->size(),
-                                                          // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
-                                                          [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body));
+    const gtk::GBytesRef bytes(g_bytes_new_with_free_func(
+        body->data(), body->size(),
+        // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
+        [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body));
     const gtk::GObjectRef<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
     const gtk::GObjectRef<WebKitURISchemeResponse> response(
         webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
@@ -367,11 +377,13 @@ class GtkShell final : public Shell {
     g_object_ref(js);
     self->core_->bridge().invoke(std::move(request), [reply, js, large_message](Result<Json> result) {
       // The answer becomes text here, off the main loop, and its tree is freed before the text travels on.
-      Result<std::string> text = result ? Result<std::string>(to_json_text(result.value())) : Result<std::string>(result.error());
+      Result<std::string> text =
+          result ? Result<std::string>(to_json_text(result.value())) : Result<std::string>(result.error());
       result = make_error("");
       const bool large = large_message || (text && text->size() >= kLargeMessageBytes);
       // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): handed to the main loop
-      auto* pending = new PendingReply{gtk::ScriptReplyRef(reply), gtk::GObjectRef<JSCContext>(js), std::move(text), large};
+      auto* pending =
+          new PendingReply{gtk::ScriptReplyRef(reply), gtk::GObjectRef<JSCContext>(js), std::move(text), large};
       g_main_context_invoke(nullptr, &GtkShell::on_reply_ready, pending);
     });
     return TRUE;
@@ -403,9 +415,11 @@ class GtkShell final : public Shell {
     add_entry(&arguments, "secret", g_variant_new_string(self->settings_.run_secret.c_str()));
     add_entry(&arguments, "id", g_variant_new_int32(static_cast<gint32>(pending->id)));
     add_entry(&arguments, "message", g_variant_new_string(pending->payload.c_str()));
-    const std::string body = std::string("return window.") + std::string(kChannelDeliveryFunction) + "(secret, id, message);";
-    webkit_web_view_call_async_javascript_function(self->main_view_, body.c_str(), -1, g_variant_builder_end(&arguments),
-                                                   nullptr, nullptr, nullptr, nullptr, nullptr);
+    const std::string body =
+        std::string("return window.") + std::string(kChannelDeliveryFunction) + "(secret, id, message);";
+    webkit_web_view_call_async_javascript_function(self->main_view_, body.c_str(), -1,
+                                                   g_variant_builder_end(&arguments), nullptr, nullptr, nullptr,
+                                                   nullptr, nullptr);
     return G_SOURCE_REMOVE;
   }
 
@@ -414,7 +428,8 @@ class GtkShell final : public Shell {
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self_pointer) {
     auto* self = static_cast<GtkShell*>(self_pointer);
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       return FALSE;
     }
     WebKitNavigationAction* action =
@@ -428,7 +443,8 @@ class GtkShell final : public Shell {
       return TRUE;
     }
     // Everything else stays out of the web view; a link the reader follows to the web opens in the browser.
-    if ((uri.starts_with("https://") || uri.starts_with("http://")) && webkit_navigation_action_is_user_gesture(action) != FALSE) {
+    if ((uri.starts_with("https://") || uri.starts_with("http://")) &&
+        webkit_navigation_action_is_user_gesture(action) != FALSE) {
       GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
       gtk_show_uri_on_window(GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, uri.c_str(), GDK_CURRENT_TIME, nullptr);
     }
@@ -452,9 +468,9 @@ class GtkShell final : public Shell {
 
   static gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer self_pointer) {
     auto* self = static_cast<GtkShell*>(self_pointer);
-    const gtk::GObjectRef<GtkFileChooserNative> chooser(gtk_file_chooser_native_new(
-        "Save", self->main_window_ != nullptr ? GTK_WINDOW(self->main_window_) : nullptr, GTK_FILE_CHOOSER_ACTION_SAVE,
-        "_Save", "_Cancel"));
+    const gtk::GObjectRef<GtkFileChooserNative> chooser(
+        gtk_file_chooser_native_new("Save", self->main_window_ != nullptr ? GTK_WINDOW(self->main_window_) : nullptr,
+                                    GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel"));
     GtkFileChooser* files = GTK_FILE_CHOOSER(chooser.get());
     gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
     const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
@@ -472,7 +488,8 @@ class GtkShell final : public Shell {
 
   // --- automation (tests only) -------------------------------------------------------------------------
 
-  static void on_automation_started(WebKitWebContext* /*context*/, WebKitAutomationSession* session, gpointer self_pointer) {
+  static void on_automation_started(WebKitWebContext* /*context*/, WebKitAutomationSession* session,
+                                    gpointer self_pointer) {
     const gtk::ApplicationInfoRef info(webkit_application_info_new());
     webkit_application_info_set_name(info.get(), "Leafmark");
     const auto* self = static_cast<GtkShell*>(self_pointer);

@@ -89,10 +89,10 @@ void fill(GtkMenuShell* shell, const std::vector<shell::MenuEntry>& entries, Web
       // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): freed with the signal
       auto* action = new ItemAction{entry.kind == Kind::predefined ? entry.text : entry.id,
                                     entry.kind == Kind::predefined, view, activated};
-      g_signal_connect_data(item, "activate", G_CALLBACK(&on_activate), action,
-                            // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
-                            [](gpointer data, GClosure*) { delete static_cast<ItemAction*>(data); },
-                            static_cast<GConnectFlags>(0));
+      g_signal_connect_data(
+          item, "activate", G_CALLBACK(&on_activate), action,
+          // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
+          [](gpointer data, GClosure*) { delete static_cast<ItemAction*>(data); }, static_cast<GConnectFlags>(0));
     }
     gtk_menu_shell_append(shell, item);
   }

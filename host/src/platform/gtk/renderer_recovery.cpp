@@ -27,8 +27,9 @@ void show_message(WebKitWebView* view, Watch& watch) {
   if (watch.dialog != nullptr) return;
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
   // NOLINTBEGIN(cppcoreguidelines-pro-type-vararg): GTK's dialog constructor
-  GtkWidget* dialog = gtk_message_dialog_new(GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, GTK_DIALOG_DESTROY_WITH_PARENT,
-                                             GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "The library page stopped working again");
+  GtkWidget* dialog =
+      gtk_message_dialog_new(GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, GTK_DIALOG_DESTROY_WITH_PARENT,
+                             GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "The library page stopped working again");
   // NOLINTEND(cppcoreguidelines-pro-type-vararg)
   gtk_message_dialog_format_secondary_text(  // NOLINT(cppcoreguidelines-pro-type-vararg): GTK's text setter
       GTK_MESSAGE_DIALOG(dialog),

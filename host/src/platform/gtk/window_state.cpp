@@ -122,25 +122,40 @@ std::optional<std::filesystem::path> known_folder(shell::KnownFolder folder) {
   using shell::KnownFolder;
   const std::filesystem::path home = g_get_home_dir();
   switch (folder) {
-    case KnownFolder::home: return home;
-    case KnownFolder::audio: return special(G_USER_DIRECTORY_MUSIC);
-    case KnownFolder::cache: return std::filesystem::path(g_get_user_cache_dir());
-    case KnownFolder::config: return std::filesystem::path(g_get_user_config_dir());
-    case KnownFolder::data: case KnownFolder::local_data: return std::filesystem::path(g_get_user_data_dir());
-    case KnownFolder::desktop: return special(G_USER_DIRECTORY_DESKTOP);
-    case KnownFolder::document: return special(G_USER_DIRECTORY_DOCUMENTS);
-    case KnownFolder::download: return special(G_USER_DIRECTORY_DOWNLOAD);
-    case KnownFolder::font: return std::filesystem::path(g_get_user_data_dir()) / "fonts";
-    case KnownFolder::picture: return special(G_USER_DIRECTORY_PICTURES);
-    case KnownFolder::public_share: return special(G_USER_DIRECTORY_PUBLIC_SHARE);
+    case KnownFolder::home:
+      return home;
+    case KnownFolder::audio:
+      return special(G_USER_DIRECTORY_MUSIC);
+    case KnownFolder::cache:
+      return std::filesystem::path(g_get_user_cache_dir());
+    case KnownFolder::config:
+      return std::filesystem::path(g_get_user_config_dir());
+    case KnownFolder::data:
+    case KnownFolder::local_data:
+      return std::filesystem::path(g_get_user_data_dir());
+    case KnownFolder::desktop:
+      return special(G_USER_DIRECTORY_DESKTOP);
+    case KnownFolder::document:
+      return special(G_USER_DIRECTORY_DOCUMENTS);
+    case KnownFolder::download:
+      return special(G_USER_DIRECTORY_DOWNLOAD);
+    case KnownFolder::font:
+      return std::filesystem::path(g_get_user_data_dir()) / "fonts";
+    case KnownFolder::picture:
+      return special(G_USER_DIRECTORY_PICTURES);
+    case KnownFolder::public_share:
+      return special(G_USER_DIRECTORY_PUBLIC_SHARE);
     case KnownFolder::runtime: {
       const char* runtime = std::getenv("XDG_RUNTIME_DIR");  // the environment is not written while the program runs
       if (runtime == nullptr || *runtime != '/') return std::nullopt;
       return std::filesystem::path(runtime);
     }
-    case KnownFolder::temp: return std::filesystem::path(g_get_tmp_dir());
-    case KnownFolder::templates: return special(G_USER_DIRECTORY_TEMPLATES);
-    case KnownFolder::video: return special(G_USER_DIRECTORY_VIDEOS);
+    case KnownFolder::temp:
+      return std::filesystem::path(g_get_tmp_dir());
+    case KnownFolder::templates:
+      return special(G_USER_DIRECTORY_TEMPLATES);
+    case KnownFolder::video:
+      return special(G_USER_DIRECTORY_VIDEOS);
     case KnownFolder::executable: {
       const char* bin = std::getenv("XDG_BIN_HOME");  // as above
       if (bin != nullptr && *bin == '/') return std::filesystem::path(bin);

@@ -19,7 +19,8 @@ Result<void> spawn_installer(const std::filesystem::path& program, const std::ve
   pid_t child = 0;
   // posix_spawn (not posix_spawnp): the exact verified file runs, never one found on the search path.
   const int failed = posix_spawn(&child, path.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (failed != 0) return make_error("The update installer could not be started: " + std::string(std::strerror(failed)));
+  if (failed != 0)
+    return make_error("The update installer could not be started: " + std::string(std::strerror(failed)));
   return {};
 }
 

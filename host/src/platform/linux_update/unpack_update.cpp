@@ -73,7 +73,8 @@ bool declares_more_than(zip_t* archive, zip_int64_t count, std::uint64_t limit) 
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) continue;
+    if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0)
+      continue;
     if (stat.size > limit - total) return true;
     total += stat.size;
   }
@@ -99,7 +100,8 @@ Result<void> write_entry(zip_t* archive, zip_uint64_t index, const fs::path& tar
 }  // namespace
 
 Result<fs::path> unpack_update(std::span<const unsigned char> archive_bytes, std::uint64_t max_unpacked_bytes) {
-  if (archive_bytes.size() < 2 || archive_bytes[0] != 'P' || archive_bytes[1] != 'K') return make_error("invalid updater binary format");
+  if (archive_bytes.size() < 2 || archive_bytes[0] != 'P' || archive_bytes[1] != 'K')
+    return make_error("invalid updater binary format");
   zip_error_t error;
   zip_error_init(&error);
   Source source(zip_source_buffer_create(archive_bytes.data(), archive_bytes.size(), 0, &error));
@@ -130,7 +132,8 @@ Result<fs::path> unpack_update(std::span<const unsigned char> archive_bytes, std
       continue;
     }
     fs::create_directories(target.parent_path(), failed);
-    if (auto written = write_entry(archive.get(), index, target, left, max_unpacked_bytes); !written) return written.error();
+    if (auto written = write_entry(archive.get(), index, target, left, max_unpacked_bytes); !written)
+      return written.error();
     if (!installer && has_extension(name, ".run")) installer = target;
   }
   if (!installer) return make_error("binary for the current target not found in the archive");

@@ -6,7 +6,8 @@
 namespace leafmark::platform {
 namespace {
 
-Result<std::filesystem::path> xdg_dir(const char* variable, const char* fallback_under_home, std::string_view identifier) {
+Result<std::filesystem::path> xdg_dir(const char* variable, const char* fallback_under_home,
+                                      std::string_view identifier) {
   const char* xdg = std::getenv(variable);  // read at start-up, before any thread writes the environment
   if (xdg != nullptr && *xdg == '/') return std::filesystem::path(xdg) / identifier;
   const char* home = std::getenv("HOME");  // as above
