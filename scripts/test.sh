@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test layer: host (clang-tidy, ctest, libFuzzer), page (vitest,
+# Installs what is missing, builds everything and runs every test layer: host (clang-tidy, clang-format, ctest, libFuzzer), page (vitest,
 # under four time zones for the date-dependent test files), browser end to end (chromium) and desktop end to end (the host under Xvfb).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,6 +11,9 @@ echo "== host lint (clang-tidy)"
 # The tests under host/tests stay out: gtest's macros expand to code the checks flag by the dozen.
 run-clang-tidy -p build/host -quiet -j "$(nproc)" "host/(src|tools|fuzz)/.*"
 
+echo "== host format (clang-format)"
+find host bench \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
+
 echo "== host tests (ctest)"
 ctest --test-dir build/host --output-on-failure --parallel "$(nproc)" --timeout 300
 
@@ -18,7 +21,7 @@ echo "== fuzzing (libFuzzer, a minute per parser)"
 bash tests/fuzz/run.sh
 
 echo "== page tests (vitest)"
-(cd web && npx tsc --noEmit -p . && npm run --silent lint)
+(cd web && npx tsc --noEmit -p . && npm run --silent lint && npm run --silent format:check)
 echo "-- TZ=UTC"
 (cd web && TZ=UTC npx vitest run)
 # The other zones run the test files that reach a module reading the local time or hold dates themselves
