@@ -12,6 +12,7 @@ import type { LibraryRepository, StorageKind } from "../data/store/libraryReposi
 import type { Book, Goal, Shelf } from "../data/records/records";
 import { nowIso } from "../data/records/clock";
 import { syncCursorKey } from "../data/server/syncPass";
+import { ShelfMerges } from "../data/server/shelfMerges";
 import type { UserAccount } from "../data/server/apiEndpoints";
 import { harnessAvailable, HARNESS_PATH, startHarness, type RunningHarness } from "./hostHarness";
 import { signInVerified, useStandInServer } from "./standInServer.vitest";
@@ -101,6 +102,9 @@ async function runScenario(seed: number, makeStores: StoreMakers, clock: ReturnT
     history.add("shelves", id, { time, deleted: false, title: name, shelfIds: [], kind: shelf.kind });
     return shelf;
   };
+  /** The shelves that this device's reader sees as `shelfId` since they met it under one name. */
+  const seenAsOne = async (device: SimulatedDevice, shelfId: string, time: string) =>
+    (await ShelfMerges.load(device.repository)).coveringDeletions([{ id: shelfId, deletedAt: time }]).map((covered) => covered.id);
   const reshelve = async (device: SimulatedDevice, book: Book, shelfIds: string[], verb: string) => {
     serial += 1;
     await device.library.putBook({ ...book, title: `${verb} ${serial}`, shelfIds, updatedAt: nowIso(clock) });
@@ -168,7 +172,8 @@ async function runScenario(seed: number, makeStores: StoreMakers, clock: ReturnT
       const time = nowIso(clock);
       const name = await freshName(device);
       await device.library.putShelf({ ...shelf, name, updatedAt: time });
-      history.add("shelves", shelf.id, { time, deleted: false, title: name, shelfIds: [], kind: shelf.kind });
+      for (const id of [shelf.id, ...(await seenAsOne(device, shelf.id, time))])
+        history.add("shelves", id, { time, deleted: false, title: name, shelfIds: [], kind: shelf.kind });
       log.push(`${device.name} renames ${shelf.id} to "${name}"`);
     },
     async deleteShelf(device: SimulatedDevice) {
@@ -178,7 +183,8 @@ async function runScenario(seed: number, makeStores: StoreMakers, clock: ReturnT
       await device.library.deleteShelf(shelf.id);
       for (const book of holders) await recordBook(device, book.id);
       const tombstone = (await device.repository.listShelfTombstones()).find((entry) => entry.id === shelf.id)!;
-      history.add("shelves", shelf.id, { time: tombstone.deletedAt, deleted: true });
+      for (const id of [shelf.id, ...(await seenAsOne(device, shelf.id, tombstone.deletedAt))])
+        history.add("shelves", id, { time: tombstone.deletedAt, deleted: true });
       log.push(`${device.name} deletes ${shelf.id}, restamping [${holders.map((book) => book.id)}]`);
       return { shelf, holders: holders.map((book) => book.id) };
     },

@@ -3,18 +3,11 @@
 // up move to the kept one, and later pulls of books that still name it follow), and otherwise the
 // smart shelf, or the later made of two smart ones, takes a counted name. What the pass changes here
 // is stamped just after the record's own stamp, so it reaches the other devices but loses against
-// any edit a reader made after that stamp.
+// any edit a reader made after that stamp. A kept shelf deleted by a device that had not yet seen
+// the merge gives the books it took back to the shelf they came from.
 import type { LibraryRepository } from "../store/libraryRepository";
 import { isSmartShelf, type Book, type Shelf } from "../records/records";
-
-/** Which shelf ids this device gave up for a same-name shelf, and the shelf each went into. */
-export const mergedShelvesKey = "mergedShelves:v1";
-
-/** A stamp `steps` milliseconds after the given one; an unreadable stamp stays as it is. */
-export function justAfter(stamp: string, steps = 1): string {
-  const time = Date.parse(stamp);
-  return Number.isFinite(time) ? new Date(time + steps).toISOString() : stamp;
-}
+import { justAfter, type ShelfMerges } from "./shelfMerges";
 
 const madeTime = (shelf: Shelf) => {
   const time = Date.parse(shelf.createdAt);
@@ -43,48 +36,6 @@ export function countedShelfName(name: string): string {
   return counted ? `${counted[1]} (${Number(counted[2]) + 1})` : `${name} (2)`;
 }
 
-/** The merges this device made, kept across passes so books pulled later that name a given-up shelf follow it. */
-export class ShelfMerges {
-  private constructor(private readonly into: Map<string, string>) {}
-
-  static async load(repository: LibraryRepository): Promise<ShelfMerges> {
-    const into = new Map<string, string>();
-    try {
-      const stored: unknown = JSON.parse((await repository.getMeta(mergedShelvesKey)) ?? "{}");
-      if (stored && typeof stored === "object") {
-        for (const [from, to] of Object.entries(stored)) if (typeof to === "string") into.set(from, to);
-      }
-    } catch {
-      // An unreadable list starts again empty; only later pulls of old books miss it.
-    }
-    return new ShelfMerges(into);
-  }
-
-  async record(repository: LibraryRepository, given: string, kept: string): Promise<void> {
-    this.into.set(given, kept);
-    await repository.setMeta(mergedShelvesKey, JSON.stringify(Object.fromEntries(this.into)));
-  }
-
-  /**
-   * The pulled book with every given-up shelf id that is not a local shelf again replaced by the shelf
-   * it went into, stamped one millisecond after its own stamp per step; the same book when none applies.
-   */
-  async follow(repository: LibraryRepository, book: Book): Promise<Book> {
-    if (!book.shelfIds.some((id) => this.into.has(id))) return book;
-    const present = new Set((await repository.listShelves()).map((shelf) => shelf.id));
-    let steps = 0;
-    const shelfIds = book.shelfIds.map((id) => {
-      let current = id;
-      for (let step = 0; !present.has(current) && this.into.has(current) && step <= this.into.size; step += 1) {
-        current = this.into.get(current)!;
-        steps = Math.max(steps, step + 1);
-      }
-      return current;
-    });
-    return steps === 0 ? book : { ...book, shelfIds: [...new Set(shelfIds)], updatedAt: justAfter(book.updatedAt, steps) };
-  }
-}
-
 /**
  * Two devices made a manual shelf of the same name under different ids: the books of the one given up
  * move to the kept one and the given-up one is deleted with a tombstone, so the move and the deletion
@@ -101,10 +52,42 @@ async function mergeSameNameShelves(repository: LibraryRepository, pulled: Shelf
       updatedAt: justAfter(book.updatedAt),
     }));
   if (moved.length > 0) await repository.bulkPutBooks(moved);
-  await merges.record(repository, given.id, kept.id);
+  const entry = { into: kept.id, shelf: given, moved: Object.fromEntries(moved.map((book) => [book.id, book.updatedAt])) };
+  await merges.record(repository, given.id, entry);
   // No book lists the given-up shelf any more, so this deletion stamps nothing else.
   await repository.deleteShelf(given.id, true);
+  const tombstone = (await repository.listShelfTombstones()).find((stone) => stone.id === given.id);
+  if (tombstone) await merges.record(repository, given.id, { ...entry, at: tombstone.deletedAt });
   if (kept === pulled) await repository.putShelf(pulled);
+}
+
+/**
+ * After an answer that deleted shelves (each by id with the deletion's stamp): a shelf this device gave
+ * up into one of them comes back unless the answer deleted it too, which the deleting device does when
+ * it had merged them itself; without that the reader who deleted never saw it. It comes back with the
+ * books it held that nobody has changed since the merge moved them, and with the books written here
+ * that name it, stamped after its tombstone and the deletion so it wins over both everywhere.
+ */
+export async function restoreGivenUpShelves(repository: LibraryRepository, merges: ShelfMerges, deleted: ReadonlyMap<string, string>): Promise<void> {
+  for (const [id, entry] of merges.givenUpInto(new Set(deleted.keys()))) {
+    const shelves = await repository.listShelves();
+    const { shelf } = entry;
+    // The deleted shelf given up here too, or a manual shelf of the name here: the name lives on.
+    const livesOn = merges.hasGivenUp(entry.into) || shelves.some((other) => other.name === shelf?.name && !isSmartShelf(other));
+    if (deleted.has(id) || !shelf || livesOn || shelves.some((other) => other.id === entry.into || other.id === id)) continue;
+    const returned = (await repository.listBooks()).flatMap((book): Book[] => {
+      const shelfIds = Array.isArray(book.shelfIds) ? book.shelfIds : [];
+      const untouched = entry.moved[book.id] === book.updatedAt && shelfIds.includes(entry.into);
+      if (!untouched && !shelfIds.includes(id)) return [];
+      const restored = [...new Set(shelfIds.map((shelfId) => (shelfId === entry.into && untouched ? id : shelfId)))];
+      return [{ ...book, shelfIds: restored, updatedAt: justAfter(book.updatedAt) }];
+    });
+    await merges.forget(repository, id);
+    if (returned.length > 0) await repository.bulkPutBooks(returned);
+    const times = [shelf.updatedAt, entry.at, deleted.get(entry.into)].map((stamp) => Date.parse(stamp ?? "")).filter(Number.isFinite);
+    const updatedAt = times.length > 0 ? new Date(Math.max(...times) + 1).toISOString() : shelf.updatedAt;
+    await storePulledShelf(repository, { ...shelf, updatedAt }, merges, () => false);
+  }
 }
 
 /**
@@ -124,6 +107,7 @@ export async function storePulledShelf(
     return;
   }
   if (deletesLater(local.id)) {
+    await merges.record(repository, local.id, { into: pulled.id, shelf: local, moved: {}, merged: false });
     await repository.deleteShelf(local.id, false);
     await repository.putShelf(pulled);
     return;

@@ -225,6 +225,39 @@ describe.each(["indexeddb", "sqlite"] as StorageKind[])("on the %s store", (kind
     }
   });
 
+  test("a kept shelf deleted by a device that had not seen the merge gives the given-up shelf back with its books", async () => {
+    const [a, b] = await devices(2);
+    await a.library.putShelf(makeShelf({ id: "shelf-a", name: "Later", createdAt: stamp(), updatedAt: stamp() }));
+    await a.library.putBook(makeBook({ id: "book-x", title: "On A's shelf", shelfIds: ["shelf-a"], updatedAt: stamp() }));
+    // B's shelf is made later, so it is the one kept; B sends it before it hears of A's.
+    await b.library.putShelf(makeShelf({ id: "shelf-b", name: "Later", createdAt: stamp(), updatedAt: stamp() }));
+    await b.pass();
+    await a.pass();
+    await b.library.deleteShelf("shelf-b");
+    await passAll([b, a], 3);
+
+    for (const device of [a, b]) {
+      const { books, shelves } = await contentsOf(device);
+      expect(shelves.map((shelf) => [shelf.id, shelf.name])).toEqual([["shelf-a", "Later"]]);
+      expect(books.map((book) => [book.id, book.shelfIds])).toEqual([["book-x", ["shelf-a"]]]);
+    }
+  });
+
+  test("a kept shelf deleted by a device that had merged it too takes the given-up shelf with it on every device", async () => {
+    const [a, b] = await devices(2);
+    await a.library.putShelf(makeShelf({ id: "shelf-a", name: "Later", createdAt: stamp(), updatedAt: stamp() }));
+    await a.pass();
+    await b.library.putShelf(makeShelf({ id: "shelf-b", name: "Later", createdAt: stamp(), updatedAt: stamp() }));
+    // Both devices merge "Later" into B's shelf, A after B, so A's tombstone of its shelf is the newer.
+    await b.pass();
+    await a.pass();
+    await passAll([a, b], 1);
+    await b.library.deleteShelf("shelf-b");
+    await passAll([b, a], 3);
+
+    for (const device of [a, b]) expect((await contentsOf(device)).shelves).toEqual([]);
+  });
+
   test("a smart shelf meeting a manual shelf of its name takes a counted name on both devices", async () => {
     const [a, b] = await devices(2);
     await a.library.putShelf(makeShelf({ id: "shelf-m", name: "Favourites", kind: "manual", createdAt: stamp(), updatedAt: stamp() }));

@@ -15,7 +15,7 @@ import {
   syncLibrary,
   type SyncSummary,
 } from "./syncPass";
-import { justAfter } from "./shelfClashes";
+import { justAfter } from "./shelfMerges";
 import { makeBook, makeGoal, makeShelf } from "../../test/fixtures";
 import { signInVerified, useStandInServer } from "../../test/standInServer.vitest";
 

@@ -6,7 +6,8 @@ import type { Book, Goal, Shelf, Tombstone } from "../records/records";
 import { withoutCoverCache } from "../records/withoutCoverCache";
 import { checkPulledBook, checkPulledGoal, checkPulledShelf, readPulledChange, type Checked, type PulledChange } from "./syncRecords";
 import { syncCursorKey, SyncStoppedError } from "./syncMarks";
-import { ShelfMerges, storePulledShelf } from "./shelfClashes";
+import { restoreGivenUpShelves, storePulledShelf } from "./shelfClashes";
+import { ShelfMerges } from "./shelfMerges";
 
 export { lastSyncKey, syncCursorKey, SyncStoppedError } from "./syncMarks";
 
@@ -182,7 +183,8 @@ export async function syncLibrary(repository: LibraryRepository, lists: SyncList
     if (options.stillCurrent && !options.stillCurrent()) throw new SyncStoppedError();
   };
   const [book, shelf, goal] = await Promise.all([repository.listTombstones(), repository.listShelfTombstones(), repository.listGoalTombstones()]);
-  const changes = buildPushChanges(lists, { book, shelf, goal });
+  const merges = await ShelfMerges.load(repository);
+  const changes = buildPushChanges(lists, { book, shelf: [...shelf, ...merges.coveringDeletions(shelf)], goal });
   const cursor = await repository.getMeta(syncCursorKey(accountId));
   // A stopped pass still waits for its request, so the server has taken the push before whatever the
   // stopping flow sends next (deleting the cloud copy must not be followed by this push).
@@ -190,13 +192,16 @@ export async function syncLibrary(repository: LibraryRepository, lists: SyncList
   if (!Array.isArray(answer.changes)) throw new Error(incompleteAnswerMessage);
 
   const shelfDeletions = new Map<string, number>();
+  const shelfDeletionStamps = new Map<string, string>();
   answer.changes.forEach((value: unknown, index: number) => {
     const change = readPulledChange(value);
-    if (change?.entityType === "shelf" && change.deleted) shelfDeletions.set(change.id, index);
+    if (change?.entityType !== "shelf" || !change.deleted) return;
+    shelfDeletions.set(change.id, index);
+    shelfDeletionStamps.set(change.id, change.clientUpdatedAt ?? "");
   });
   const pull: PullContext = {
     deletions: new Map((await repository.listTombstones()).map((tombstone) => [tombstone.id, tombstone.deletedAt])),
-    merges: await ShelfMerges.load(repository),
+    merges,
     deletesShelf: () => false,
   };
   const warnings: string[] = [];
@@ -206,6 +211,8 @@ export async function syncLibrary(repository: LibraryRepository, lists: SyncList
     const warning = await applyPulledChange(repository, pulled, pull);
     if (warning) warnings.push(warning);
   }
+  ensureCurrent();
+  if (shelfDeletionStamps.size > 0) await restoreGivenUpShelves(repository, pull.merges, shelfDeletionStamps);
   if (warnings.length > 0) console.warn("Leafmark sync skipped changes it could not store.", warnings);
 
   const ids = (tombstones: Tombstone[]) => tombstones.map((tombstone) => tombstone.id);
