@@ -104,7 +104,10 @@ async function runScenario(seed: number, makeStores: StoreMakers, clock: ReturnT
   };
   /** The shelves that this device's reader sees as `shelfId` since they met it under one name. */
   const seenAsOne = async (device: SimulatedDevice, shelfId: string, time: string) =>
-    (await ShelfMerges.load(device.repository)).coveringDeletions([{ id: shelfId, deletedAt: time }]).map((covered) => covered.id);
+    (await ShelfMerges.load(device.repository))
+      .withCoveringDeletions([{ id: shelfId, deletedAt: time }], [])
+      .map((covered) => covered.id)
+      .filter((id) => id !== shelfId);
   const reshelve = async (device: SimulatedDevice, book: Book, shelfIds: string[], verb: string) => {
     serial += 1;
     await device.library.putBook({ ...book, title: `${verb} ${serial}`, shelfIds, updatedAt: nowIso(clock) });
@@ -172,8 +175,12 @@ async function runScenario(seed: number, makeStores: StoreMakers, clock: ReturnT
       const time = nowIso(clock);
       const name = await freshName(device);
       await device.library.putShelf({ ...shelf, name, updatedAt: time });
-      for (const id of [shelf.id, ...(await seenAsOne(device, shelf.id, time))])
-        history.add("shelves", id, { time, deleted: false, title: name, shelfIds: [], kind: shelf.kind });
+      history.add("shelves", shelf.id, { time, deleted: false, title: name, shelfIds: [], kind: shelf.kind });
+      // A shelf a reader deleted stays deleted, whatever it was seen as elsewhere.
+      for (const id of await seenAsOne(device, shelf.id, time)) {
+        const writes = history.shelves.get(id);
+        if (writes && !History.newest(writes).deleted) history.add("shelves", id, { time, deleted: false, title: name, shelfIds: [], kind: shelf.kind });
+      }
       log.push(`${device.name} renames ${shelf.id} to "${name}"`);
     },
     async deleteShelf(device: SimulatedDevice) {

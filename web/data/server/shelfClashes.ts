@@ -7,7 +7,7 @@
 // the merge gives the books it took back to the shelf they came from.
 import type { LibraryRepository } from "../store/libraryRepository";
 import { isSmartShelf, type Book, type Shelf } from "../records/records";
-import { justAfter, type ShelfMerges } from "./shelfMerges";
+import { justAfter, ShelfMerges } from "./shelfMerges";
 
 const madeTime = (shelf: Shelf) => {
   const time = Date.parse(shelf.createdAt);
@@ -61,20 +61,40 @@ async function mergeSameNameShelves(repository: LibraryRepository, pulled: Shelf
   if (kept === pulled) await repository.putShelf(pulled);
 }
 
+/** What an answer changed of the shelves: the deletions by id with their stamps, and the shelves it carried. */
+export interface AnsweredShelves {
+  deleted: ReadonlyMap<string, string>;
+  pulled: ReadonlyMap<string, Shelf>;
+}
+
+const latestStamp = (stamps: (string | undefined)[]) => Math.max(...stamps.map((stamp) => Date.parse(stamp ?? "")).filter(Number.isFinite));
+
 /**
- * After an answer that deleted shelves (each by id with the deletion's stamp): a shelf this device gave
- * up into one of them comes back unless the answer deleted it too, which the deleting device does when
- * it had merged them itself; without that the reader who deleted never saw it. It comes back with the
- * books it held that nobody has changed since the merge moved them, and with the books written here
- * that name it, stamped after its tombstone and the deletion so it wins over both everywhere.
+ * After an answer that deleted or renamed a shelf that this device kept for a given-up one: the given-up
+ * shelf comes back unless the answer deleted it too at that change or later, which the changing device
+ * does when it had merged them itself; without that, the reader who changed the kept shelf never saw
+ * the given-up one in it. It comes back with the books it held that nobody has changed since the merge
+ * moved them and with the books written here that name it, stamped after its tombstone and the change
+ * so it wins over both everywhere, and meets a shelf of its name as a pulled shelf would.
  */
-export async function restoreGivenUpShelves(repository: LibraryRepository, merges: ShelfMerges, deleted: ReadonlyMap<string, string>): Promise<void> {
-  for (const [id, entry] of merges.givenUpInto(new Set(deleted.keys()))) {
+export async function restoreGivenUpShelves(repository: LibraryRepository, merges: ShelfMerges, answered: AnsweredShelves): Promise<void> {
+  const touched = new Set([...answered.deleted.keys(), ...answered.pulled.keys()]);
+  for (const [id, entry] of merges.givenUpInto(touched)) {
     const shelves = await repository.listShelves();
+    const kept = shelves.find((shelf) => shelf.id === entry.into);
+    const pulledKept = answered.pulled.get(entry.into);
+    const renamed = kept && pulledKept?.name === kept.name && kept.name !== ShelfMerges.agreedName(entry) ? kept : undefined;
+    const deletedAt = answered.deleted.get(entry.into);
+    const deleted = !kept && deletedAt !== undefined;
+    if (!renamed && !deleted) continue;
+    const covering = answered.deleted.get(id);
+    if (covering !== undefined && (deleted || latestStamp([covering]) >= latestStamp([renamed?.updatedAt]))) {
+      if (renamed) await merges.agree(repository, [renamed]);
+      continue;
+    }
     const { shelf } = entry;
-    // The deleted shelf given up here too, or a manual shelf of the name here: the name lives on.
-    const livesOn = merges.hasGivenUp(entry.into) || shelves.some((other) => other.name === shelf?.name && !isSmartShelf(other));
-    if (deleted.has(id) || !shelf || livesOn || shelves.some((other) => other.id === entry.into || other.id === id)) continue;
+    // The kept shelf given up here too lives on in the one it went into.
+    if (!shelf || merges.hasGivenUp(entry.into) || shelves.some((other) => other.id === id)) continue;
     const returned = (await repository.listBooks()).flatMap((book): Book[] => {
       const shelfIds = Array.isArray(book.shelfIds) ? book.shelfIds : [];
       const untouched = entry.moved[book.id] === book.updatedAt && shelfIds.includes(entry.into);
@@ -84,8 +104,8 @@ export async function restoreGivenUpShelves(repository: LibraryRepository, merge
     });
     await merges.forget(repository, id);
     if (returned.length > 0) await repository.bulkPutBooks(returned);
-    const times = [shelf.updatedAt, entry.at, deleted.get(entry.into)].map((stamp) => Date.parse(stamp ?? "")).filter(Number.isFinite);
-    const updatedAt = times.length > 0 ? new Date(Math.max(...times) + 1).toISOString() : shelf.updatedAt;
+    const latest = latestStamp([shelf.updatedAt, entry.at, deletedAt, renamed?.updatedAt]);
+    const updatedAt = Number.isFinite(latest) ? new Date(latest + 1).toISOString() : shelf.updatedAt;
     await storePulledShelf(repository, { ...shelf, updatedAt }, merges, () => false);
   }
 }
@@ -107,7 +127,7 @@ export async function storePulledShelf(
     return;
   }
   if (deletesLater(local.id)) {
-    await merges.record(repository, local.id, { into: pulled.id, shelf: local, moved: {}, merged: false });
+    if (!isSmartShelf(pulled) && !isSmartShelf(local)) await merges.record(repository, local.id, { into: pulled.id, shelf: local, moved: {}, merged: false });
     await repository.deleteShelf(local.id, false);
     await repository.putShelf(pulled);
     return;

@@ -30,6 +30,8 @@ export interface GivenUpShelf {
    * reader here saw the two as one, so a deletion sent from here covers it, but nothing follows it.
    */
   merged?: boolean;
+  /** The kept shelf's name as this device last sent or took it; another name here is a rename made here. */
+  keptName?: string;
 }
 
 const isText = (value: unknown): value is string => typeof value === "string";
@@ -37,7 +39,7 @@ const isText = (value: unknown): value is string => typeof value === "string";
 function readGivenUp(value: unknown): GivenUpShelf | undefined {
   if (isText(value)) return { into: value, moved: {} };
   if (!value || typeof value !== "object") return undefined;
-  const { into, shelf, moved, at, merged } = value as Partial<GivenUpShelf>;
+  const { into, shelf, moved, at, merged, keptName } = value as Partial<GivenUpShelf>;
   if (!isText(into)) return undefined;
   const readableShelf = !!shelf && typeof shelf === "object" && isText(shelf.id) && isText(shelf.name);
   const readableMoved = !!moved && typeof moved === "object" ? Object.entries(moved).filter(([, stamp]) => isText(stamp)) : [];
@@ -47,6 +49,7 @@ function readGivenUp(value: unknown): GivenUpShelf | undefined {
     moved: Object.fromEntries(readableMoved),
     at: isText(at) ? at : undefined,
     merged: merged !== false,
+    keptName: isText(keptName) ? keptName : undefined,
   };
 }
 
@@ -82,8 +85,27 @@ export class ShelfMerges {
     if (this.given.delete(id)) await this.save(repository);
   }
 
+  /** Whether this device gave up that shelf, merged or vanished. */
   hasGivenUp(id: string): boolean {
-    return this.merged(id) !== undefined;
+    return this.given.has(id);
+  }
+
+  /** The name the given-up shelf's kept shelf had when this device last sent or took it. */
+  static agreedName(entry: GivenUpShelf): string | undefined {
+    return entry.keptName ?? entry.shelf?.name;
+  }
+
+  /** Takes `shelves` (sent or pulled in this pass) as the agreed names of the shelves they were given up into. */
+  async agree(repository: LibraryRepository, shelves: Iterable<Shelf>): Promise<void> {
+    let changed = false;
+    for (const shelf of shelves) {
+      for (const entry of this.given.values()) {
+        if (entry.into !== shelf.id || ShelfMerges.agreedName(entry) === shelf.name) continue;
+        entry.keptName = shelf.name;
+        changed = true;
+      }
+    }
+    if (changed) await this.save(repository);
   }
 
   private merged(id: string): GivenUpShelf | undefined {
@@ -97,25 +119,30 @@ export class ShelfMerges {
   }
 
   /**
-   * A deletion for every shelf given up into a deleted one (through any chain of merges), stamped as
-   * that deletion: the reader here deleted them together, so a device that merged them too must not
-   * take the deletion for one made without seeing the merge.
+   * The shelf deletions to send: the tombstones, and a deletion for every shelf given up into one deleted
+   * or renamed here (through any chain of merges) stamped as that deletion or rename, one per shelf at
+   * its latest stamp. The reader here changed them together, so a device that merged them too must not
+   * take the change for one made without seeing the merge.
    */
-  coveringDeletions(tombstones: readonly Tombstone[]): Tombstone[] {
-    const covering: Tombstone[] = [];
-    const pending = [...tombstones];
-    const seen = new Set(tombstones.map((tombstone) => tombstone.id));
+  withCoveringDeletions(tombstones: readonly Tombstone[], shelves: readonly Shelf[]): Tombstone[] {
+    const renamed = shelves.flatMap((shelf) =>
+      [...this.given.values()].some((entry) => entry.into === shelf.id && ShelfMerges.agreedName(entry) !== shelf.name)
+        ? [{ id: shelf.id, deletedAt: shelf.updatedAt }]
+        : [],
+    );
+    const deletions = new Map(tombstones.map((tombstone) => [tombstone.id, tombstone]));
+    const pending = [...tombstones, ...renamed];
     for (let next = pending.pop(); next; next = pending.pop()) {
       const into = next.id;
       for (const [id] of [...this.given].filter(([, entry]) => entry.into === into)) {
-        if (seen.has(id)) continue;
-        seen.add(id);
-        const tombstone = { id, deletedAt: next.deletedAt };
-        covering.push(tombstone);
-        pending.push(tombstone);
+        const earlier = deletions.get(id);
+        if (earlier && !(Date.parse(next.deletedAt) > Date.parse(earlier.deletedAt))) continue;
+        const covering = { id, deletedAt: next.deletedAt };
+        deletions.set(id, covering);
+        pending.push(covering);
       }
     }
-    return covering;
+    return [...deletions.values()];
   }
 
   /**

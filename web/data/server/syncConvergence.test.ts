@@ -258,6 +258,39 @@ describe.each(["indexeddb", "sqlite"] as StorageKind[])("on the %s store", (kind
     for (const device of [a, b]) expect((await contentsOf(device)).shelves).toEqual([]);
   });
 
+  test.each([
+    {
+      bSawTheMerge: false,
+      expected: [
+        ["shelf-a", "Later", ["book-x"]],
+        ["shelf-b", "Soon", []],
+      ],
+    },
+    { bSawTheMerge: true, expected: [["shelf-b", "Soon", ["book-x"]]] },
+  ])(
+    "a kept shelf renamed by a device that had seen the merge ($bSawTheMerge) takes the given-up shelf's books along, else they keep its name",
+    async ({ bSawTheMerge, expected }) => {
+      const [a, b] = await devices(2);
+      await a.library.putShelf(makeShelf({ id: "shelf-a", name: "Later", createdAt: stamp(), updatedAt: stamp() }));
+      await a.library.putBook(makeBook({ id: "book-x", shelfIds: ["shelf-a"], updatedAt: stamp() }));
+      if (bSawTheMerge) await a.pass();
+      // B's shelf is made later, so it is the one kept; when B has heard of A's, both devices merge them.
+      await b.library.putShelf(makeShelf({ id: "shelf-b", name: "Later", createdAt: stamp(), updatedAt: stamp() }));
+      await b.pass();
+      await a.pass();
+      const kept = b.library.getSnapshot().shelves.find((shelf) => shelf.id === "shelf-b")!;
+      await b.library.putShelf({ ...kept, name: "Soon", updatedAt: stamp() });
+      await passAll([b, a], 3);
+
+      for (const device of [a, b]) {
+        const { books, shelves } = await contentsOf(device);
+        expect(shelves.map((shelf) => [shelf.id, shelf.name, books.filter((book) => book.shelfIds.includes(shelf.id)).map((book) => book.id)])).toEqual(
+          expected,
+        );
+      }
+    },
+  );
+
   test("a smart shelf meeting a manual shelf of its name takes a counted name on both devices", async () => {
     const [a, b] = await devices(2);
     await a.library.putShelf(makeShelf({ id: "shelf-m", name: "Favourites", kind: "manual", createdAt: stamp(), updatedAt: stamp() }));

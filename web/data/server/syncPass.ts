@@ -184,7 +184,7 @@ export async function syncLibrary(repository: LibraryRepository, lists: SyncList
   };
   const [book, shelf, goal] = await Promise.all([repository.listTombstones(), repository.listShelfTombstones(), repository.listGoalTombstones()]);
   const merges = await ShelfMerges.load(repository);
-  const changes = buildPushChanges(lists, { book, shelf: [...shelf, ...merges.coveringDeletions(shelf)], goal });
+  const changes = buildPushChanges(lists, { book, shelf: merges.withCoveringDeletions(shelf, lists.shelves), goal });
   const cursor = await repository.getMeta(syncCursorKey(accountId));
   // A stopped pass still waits for its request, so the server has taken the push before whatever the
   // stopping flow sends next (deleting the cloud copy must not be followed by this push).
@@ -192,12 +192,18 @@ export async function syncLibrary(repository: LibraryRepository, lists: SyncList
   if (!Array.isArray(answer.changes)) throw new Error(incompleteAnswerMessage);
 
   const shelfDeletions = new Map<string, number>();
-  const shelfDeletionStamps = new Map<string, string>();
+  const answered = { deleted: new Map<string, string>(), pulled: new Map<string, Shelf>() };
   answer.changes.forEach((value: unknown, index: number) => {
     const change = readPulledChange(value);
-    if (change?.entityType !== "shelf" || !change.deleted) return;
-    shelfDeletions.set(change.id, index);
-    shelfDeletionStamps.set(change.id, change.clientUpdatedAt ?? "");
+    if (change?.entityType !== "shelf") return;
+    if (change.deleted) {
+      shelfDeletions.set(change.id, index);
+      answered.deleted.set(change.id, change.clientUpdatedAt ?? "");
+      answered.pulled.delete(change.id);
+      return;
+    }
+    const checked = change.record ? checkPulledShelf(change) : undefined;
+    if (checked && "record" in checked) answered.pulled.set(change.id, checked.record);
   });
   const pull: PullContext = {
     deletions: new Map((await repository.listTombstones()).map((tombstone) => [tombstone.id, tombstone.deletedAt])),
@@ -212,7 +218,9 @@ export async function syncLibrary(repository: LibraryRepository, lists: SyncList
     if (warning) warnings.push(warning);
   }
   ensureCurrent();
-  if (shelfDeletionStamps.size > 0) await restoreGivenUpShelves(repository, pull.merges, shelfDeletionStamps);
+  await restoreGivenUpShelves(repository, merges, answered);
+  // What this pass sent or took is what the other devices now hold of the kept shelves.
+  await merges.agree(repository, [...lists.shelves.filter((sent) => !answered.pulled.has(sent.id)), ...answered.pulled.values()]);
   if (warnings.length > 0) console.warn("Leafmark sync skipped changes it could not store.", warnings);
 
   const ids = (tombstones: Tombstone[]) => tombstones.map((tombstone) => tombstone.id);
