@@ -71,9 +71,8 @@ const latestStamp = (stamps: (string | undefined)[]) => Math.max(...stamps.map((
 
 /**
  * After an answer that deleted or renamed a shelf that this device kept for a given-up one: the given-up
- * shelf comes back unless the answer deleted it too at that change or later, which the changing device
- * does when it had merged them itself; without that, the reader who changed the kept shelf never saw
- * the given-up one in it. It comes back with the books it held that nobody has changed since the merge
+ * shelf comes back unless the answer deleted it too, which the changing device does when it had merged
+ * them itself; without that, the reader who changed the kept shelf never saw the given-up one in it. It comes back with the books it held that nobody has changed since the merge
  * moved them and with the books written here that name it, stamped after its tombstone and the change
  * so it wins over both everywhere, and meets a shelf of its name as a pulled shelf would.
  */
@@ -87,8 +86,8 @@ export async function restoreGivenUpShelves(repository: LibraryRepository, merge
     const deletedAt = answered.deleted.get(entry.into);
     const deleted = !kept && deletedAt !== undefined;
     if (!renamed && !deleted) continue;
-    const covering = answered.deleted.get(id);
-    if (covering !== undefined && (deleted || latestStamp([covering]) >= latestStamp([renamed?.updatedAt]))) {
+    // Any deletion of it (sent with the change, or a reader's own) keeps it gone.
+    if (answered.deleted.has(id)) {
       if (renamed) await merges.agree(repository, [renamed]);
       continue;
     }

@@ -131,12 +131,14 @@ export class ShelfMerges {
         : [],
     );
     const deletions = new Map(tombstones.map((tombstone) => [tombstone.id, tombstone]));
+    // A given-up shelf that is held here again (it came back from elsewhere) is not covered.
+    const held = new Set(shelves.map((shelf) => shelf.id));
     const pending = [...tombstones, ...renamed];
     for (let next = pending.pop(); next; next = pending.pop()) {
       const into = next.id;
       for (const [id] of [...this.given].filter(([, entry]) => entry.into === into)) {
         const earlier = deletions.get(id);
-        if (earlier && !(Date.parse(next.deletedAt) > Date.parse(earlier.deletedAt))) continue;
+        if (held.has(id) || (earlier && !(Date.parse(next.deletedAt) > Date.parse(earlier.deletedAt)))) continue;
         const covering = { id, deletedAt: next.deletedAt };
         deletions.set(id, covering);
         pending.push(covering);
