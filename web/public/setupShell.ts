@@ -8,16 +8,27 @@ export function isStandalone(): boolean {
   return standaloneQuery || (window.navigator as Navigator & { standalone?: boolean }).standalone === true;
 }
 
-export function setupShell(): void {
+/** How long after the window's load the worker waits at most for the first screen (a library that never loads). */
+export const workerRegistrationLatestMs = 10_000;
+
+/**
+ * Marks an installed window, then registers the worker once the window has loaded and `firstScreenShown`
+ * has settled: installing it fetches and stores every file of the build, which held up reading and
+ * drawing the first books when it ran beside them.
+ */
+export function setupShell(firstScreenShown: Promise<unknown> = Promise.resolve()): void {
   if (typeof window === "undefined") return;
   document.documentElement.classList.toggle("standalone-webapp", isStandalone());
   if (!("serviceWorker" in navigator) || isDesktopShell()) return;
   window.addEventListener(
     "load",
     () => {
-      navigator.serviceWorker.register("/sw.js", { scope: "/" }).catch((error) => {
-        console.warn("Leafmark service worker registration failed", error);
-      });
+      const latest = new Promise((resolve) => setTimeout(resolve, workerRegistrationLatestMs));
+      void Promise.race([firstScreenShown.catch(() => undefined), latest]).then(() =>
+        navigator.serviceWorker.register("/sw.js", { scope: "/" }).catch((error) => {
+          console.warn("Leafmark service worker registration failed", error);
+        }),
+      );
     },
     { once: true },
   );

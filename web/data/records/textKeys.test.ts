@@ -1,5 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { collapseWhitespace, identityKeyText, matchKey, normalizeMatchText, sharedCollator } from "./textKeys";
+import { seeded } from "../../test/seeded";
 
 describe("normalizeMatchText", () => {
   test.each([
@@ -32,6 +33,55 @@ describe("matchKey", () => {
 test("identityKeyText keeps accents and other scripts", () => {
   expect(identityKeyText("  Café,  Ωmega! ")).toBe("café ωmega");
   expect(collapseWhitespace(" a \n\t b ")).toBe("a b");
+});
+
+// Keys are worked out in one pass for plain ASCII text; over random texts of every script, blank runs
+// and punctuation at either end, the key must equal the plain rule's.
+const plainIdentityKeyText = (text: string) =>
+  collapseWhitespace(text)
+    .toLocaleLowerCase()
+    .replace(/[^\p{L}\p{N}\p{M}]+/gu, " ")
+    .trim();
+const keyPieces = [
+  "a",
+  "Z",
+  "q",
+  "I",
+  "7",
+  "0",
+  " ",
+  "  ",
+  "\t",
+  "\n",
+  "\r",
+  "\u000b",
+  "\u0000",
+  "-",
+  ",",
+  ".",
+  "'",
+  "_",
+  "~",
+  "\u007f",
+  "é",
+  "E\u0301",
+  "Ω",
+  "ж",
+  "村",
+  "\u00a0",
+  "\u2028",
+  "ﬁ",
+  "İ",
+  "🙂",
+];
+test.each(Array.from({ length: 20 }, (_, seed) => seed + 1))("identityKeyText equals the plain rule over random texts (seed %i)", (seed) => {
+  const random = seeded(seed);
+  for (let n = 0; n < 300; n += 1) {
+    const asciiOnly = random.chance(0.7);
+    const pieces = asciiOnly ? keyPieces.filter((piece) => [...piece].every((character) => character.charCodeAt(0) <= 0x7f)) : keyPieces;
+    const text = Array.from({ length: random.below(12) }, () => random.pick(pieces) ?? "").join("");
+    expect(identityKeyText(text), JSON.stringify(text)).toBe(plainIdentityKeyText(text));
+  }
 });
 
 test("sharedCollator returns one collator per option set", () => {

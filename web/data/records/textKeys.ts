@@ -42,10 +42,49 @@ export function normalizeMatchText(text: unknown): string {
 
 /** A key that keeps letters and digits of every script, accents included. */
 export function identityKeyText(text: unknown): string {
-  return collapseWhitespace(text)
-    .toLocaleLowerCase()
-    .replace(/[^\p{L}\p{N}\p{M}]+/gu, " ")
-    .trim();
+  if (typeof text !== "string") return "";
+  return (
+    asciiKeyText(text) ??
+    collapseWhitespace(text)
+      .toLocaleLowerCase()
+      .replace(/[^\p{L}\p{N}\p{M}]+/gu, " ")
+      .trim()
+  );
+}
+
+// Lower-casing Latin letters follows the locale (Turkish dots its capital I), so the plain loop below
+// is taken only where the locale lower-cases A–Z as a–z.
+let asciiLowersPlainly: boolean | undefined;
+const isKeyCharacter = (code: number) => (code >= 0x61 && code <= 0x7a) || (code >= 0x30 && code <= 0x39);
+
+/**
+ * `identityKeyText` of a text that is all ASCII, worked out in one pass (imports and plans key thousands
+ * of titles and authors); nothing for any other text. In ASCII the letters and digits are A–Z, a–z and
+ * 0–9, and every run of anything else is one blank.
+ */
+function asciiKeyText(text: string): string | undefined {
+  asciiLowersPlainly ??= "ABCDEFGHIJKLMNOPQRSTUVWXYZ".toLocaleLowerCase() === "abcdefghijklmnopqrstuvwxyz";
+  if (!asciiLowersPlainly) return undefined;
+  const lower = text.toLowerCase();
+  let clean = true;
+  let pendingBlank = false;
+  let kept = 0;
+  for (let i = 0; i < lower.length; i += 1) {
+    const code = lower.charCodeAt(i);
+    if (code > 0x7f) return undefined;
+    if (isKeyCharacter(code)) {
+      if (pendingBlank) {
+        // A single plain blank between two kept runs is already what the key holds there.
+        if (lower.charCodeAt(i - 1) !== 0x20 || !isKeyCharacter(lower.charCodeAt(i - 2))) clean = false;
+        pendingBlank = false;
+      }
+      kept += 1;
+    } else if (kept > 0) pendingBlank = true;
+    else clean = false;
+  }
+  if (pendingBlank) clean = false;
+  if (clean) return lower;
+  return (lower.match(/[a-z0-9]+/g) ?? []).join(" ");
 }
 
 const SCRIPT_KEY_MARK = "\u0001script:";

@@ -93,22 +93,44 @@ export function tokenizeCsv(text: string): CsvRows {
   return quoted ? { rows, unclosedQuoteLine: quoteLine } : { rows };
 }
 
-/**
- * The header (first row, a leading byte-order mark and blanks removed) and one record per data row;
- * a row shorter than the header reads empty cells, a longer one loses its extras, and of two equal
- * header names the later column wins.
- */
-export function csvTable({ rows, unclosedQuoteLine }: CsvRows): CsvTable {
-  const table: CsvTable = { header: [], records: [] };
+/** The header and the data rows as cell lists, each header name with its column. */
+export interface CsvColumns {
+  header: string[];
+  /** Each header name's column; of two equal names, the later. */
+  columnOf: ReadonlyMap<string, number>;
+  /** The data rows that hold any text. */
+  rows: string[][];
+  unclosedQuoteLine?: number;
+}
+
+/** The header (first row, a leading byte-order mark and blanks removed) and the data rows that hold any text. */
+export function csvColumns({ rows, unclosedQuoteLine }: CsvRows): CsvColumns {
+  const header = rows.length === 0 ? [] : rows[0].map((name) => name.replace(/^\uFEFF/, "").trim());
+  const columnOf = new Map<string, number>();
+  header.forEach((name, column) => columnOf.set(name, column));
+  const table: CsvColumns = { header, columnOf, rows: rows.slice(1).filter((cells) => !isEmptyRow(cells)) };
   if (unclosedQuoteLine !== undefined) table.unclosedQuoteLine = unclosedQuoteLine;
-  if (rows.length === 0) return table;
-  table.header = rows[0].map((name) => name.replace(/^\uFEFF/, "").trim());
-  for (let r = 1; r < rows.length; r += 1) {
-    const cells = rows[r];
-    if (isEmptyRow(cells)) continue;
+  return table;
+}
+
+/** The cell of a named column: empty where the header lacks the column or the row is shorter than the header. */
+export function cellIn(table: CsvColumns, cells: readonly string[], column: string): string {
+  const at = table.columnOf.get(column);
+  return at === undefined ? "" : (cells[at] ?? "");
+}
+
+/**
+ * The header and one record per data row; a row shorter than the header reads empty cells, a longer one
+ * loses its extras, and of two equal header names the later column wins.
+ */
+export function csvTable(rows: CsvRows): CsvTable {
+  const { header, rows: data, unclosedQuoteLine } = csvColumns(rows);
+  const table: CsvTable = { header, records: [] };
+  if (unclosedQuoteLine !== undefined) table.unclosedQuoteLine = unclosedQuoteLine;
+  for (const cells of data) {
     // No prototype, so a column named like an Object member ("__proto__", "constructor") stays data.
     const record: Record<string, string> = Object.create(null);
-    table.header.forEach((name, column) => {
+    header.forEach((name, column) => {
       record[name] = cells[column] ?? "";
     });
     table.records.push(record);

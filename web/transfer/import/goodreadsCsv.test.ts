@@ -266,6 +266,14 @@ test("a header with a column Goodreads never wrote is read as it stands, without
   expect(batch.warnings).toEqual([]);
 });
 
+test("of two columns with one name the later is read, and a short row reads empty cells", async () => {
+  const batch = await read(`${header},Title,Publisher\n1,Draft,Austen,read,Emma,Murray\n2,Old,Brontë,read,Jane Eyre\n`);
+  expect(batch.items.map(({ book }) => [book.title, book.author, book.publisher])).toEqual([
+    ["Emma", "Austen", "Murray"],
+    ["Jane Eyre", "Brontë", undefined],
+  ]);
+});
+
 test("a review of nothing but HTML line breaks is no review", async () => {
   const batch = await read(`${header},My Review\n1,Emma,Austen,read,<br/><BR />\n`);
   expect(batch.items[0].book).not.toHaveProperty("review");

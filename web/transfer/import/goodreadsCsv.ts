@@ -2,7 +2,7 @@
 import type { Book } from "../../data/records/records";
 import { normalizeIsbn } from "../../data/records/isbn";
 import { nowIso } from "../../data/records/clock";
-import { csvTable, tokenizeCsv, type CsvRecord } from "./csv";
+import { cellIn, csvColumns, tokenizeCsv, type CsvColumns } from "./csv";
 import { readGoodreadsDate, settledDayMonthOrder, unreadDatesWarning, type DayMonthOrder } from "./goodreadsDates";
 import { mendRunInHeader } from "./goodreadsHeader";
 import { resolveSources, type ChosenFile, type ImportBatch, type ImportItem, type ReaderSources, withDefinedFields } from "./importBatch";
@@ -15,21 +15,27 @@ export const notGoodreadsMessage = "This does not look like a Goodreads library 
 
 const requiredColumns = ["Book Id", "Title", "Author", "Exclusive Shelf"] as const;
 
+/** One data row of the export, read by column name. */
+interface Row {
+  table: CsvColumns;
+  cells: readonly string[];
+}
+
 /** A column the header lacks reads as empty cells, in every export layout. */
-const cellOf = (record: CsvRecord, column: string): string => record[column] ?? "";
+const cellOf = (row: Row, column: string): string => cellIn(row.table, row.cells, column);
 
 /** Reviews and notes carry HTML line breaks; the reader sees them as real ones. */
 const withLineBreaks = (text: string) => text.replace(/<br\s*\/?>/gi, "\n");
 
-function isbnOf(record: CsvRecord): string | undefined {
-  const isbn13 = unwrapSpreadsheetText(cellOf(record, "ISBN13"));
-  const isbn = normalizeIsbn(isbn13 !== "" ? isbn13 : unwrapSpreadsheetText(cellOf(record, "ISBN")));
+function isbnOf(row: Row): string | undefined {
+  const isbn13 = unwrapSpreadsheetText(cellOf(row, "ISBN13"));
+  const isbn = normalizeIsbn(isbn13 !== "" ? isbn13 : unwrapSpreadsheetText(cellOf(row, "ISBN")));
   return isbn === "" ? undefined : isbn;
 }
 
-function publicationYearOf(record: CsvRecord): number | undefined {
-  const published = cellOf(record, "Year Published");
-  return positiveNumber(published !== "" ? published : cellOf(record, "Original Publication Year"));
+function publicationYearOf(row: Row): number | undefined {
+  const published = cellOf(row, "Year Published");
+  return positiveNumber(published !== "" ? published : cellOf(row, "Original Publication Year"));
 }
 
 const dateColumns = ["Date Read", "Date Added"] as const;
@@ -53,37 +59,37 @@ class DateReader {
   }
 }
 
-function bookOf(record: CsvRecord, id: string, readingTime: string, dates: DateReader): Book {
-  const { title, series, seriesVolume } = parseGoodreadsTitle(cellOf(record, "Title"));
-  const readDate = dates.read(cellOf(record, "Date Read"));
-  const addedCell = cellOf(record, "Date Added");
+function bookOf(row: Row, id: string, readingTime: string, dates: DateReader): Book {
+  const { title, series, seriesVolume } = parseGoodreadsTitle(cellOf(row, "Title"));
+  const readDate = dates.read(cellOf(row, "Date Read"));
+  const addedCell = cellOf(row, "Date Added");
   const addedDate = dates.read(addedCell);
   // An empty cell takes the reading time; one that cannot be read stays absent rather than becoming now.
   const dateAdded = addedDate !== undefined ? `${addedDate}T00:00:00.000Z` : addedCell.trim() === "" ? readingTime : undefined;
   const optional: Partial<Book> = {
-    isbn: isbnOf(record),
+    isbn: isbnOf(row),
     series,
     seriesVolume,
-    pages: positiveNumber(cellOf(record, "Number of Pages")),
-    publicationYear: publicationYearOf(record),
-    publisher: optionalText(cellOf(record, "Publisher")),
-    format: formatFromBinding(cellOf(record, "Binding")),
-    rating: positiveNumber(cellOf(record, "My Rating")),
-    review: optionalText(withLineBreaks(cellOf(record, "My Review"))),
-    notes: optionalText(withLineBreaks(cellOf(record, "Private Notes"))),
+    pages: positiveNumber(cellOf(row, "Number of Pages")),
+    publicationYear: publicationYearOf(row),
+    publisher: optionalText(cellOf(row, "Publisher")),
+    format: formatFromBinding(cellOf(row, "Binding")),
+    rating: positiveNumber(cellOf(row, "My Rating")),
+    review: optionalText(withLineBreaks(cellOf(row, "My Review"))),
+    notes: optionalText(withLineBreaks(cellOf(row, "Private Notes"))),
     dateAdded,
   };
   const book: Book = {
     id,
     title,
-    author: collapseWhitespace(cellOf(record, "Author")) || "Unknown author",
-    additionalAuthors: splitNameList(cellOf(record, "Additional Authors")),
-    status: goodreadsStatus(cellOf(record, "Exclusive Shelf")),
-    owned: Number(cellOf(record, "Owned Copies")) > 0,
+    author: collapseWhitespace(cellOf(row, "Author")) || "Unknown author",
+    additionalAuthors: splitNameList(cellOf(row, "Additional Authors")),
+    status: goodreadsStatus(cellOf(row, "Exclusive Shelf")),
+    owned: Number(cellOf(row, "Owned Copies")) > 0,
     shelfIds: [],
     tags: [],
     metadataSource: "goodreads",
-    sourceIds: { goodreads: cellOf(record, "Book Id") },
+    sourceIds: { goodreads: cellOf(row, "Book Id") },
     readDates: readDate === undefined ? [] : [readDate],
     createdAt: readingTime,
     updatedAt: readingTime,
@@ -91,8 +97,8 @@ function bookOf(record: CsvRecord, id: string, readingTime: string, dates: DateR
   return withDefinedFields(book, optional);
 }
 
-function shelfNamesOf(record: CsvRecord): string[] {
-  return splitCommaList(cellOf(record, "Bookshelves")).filter((name) => !isGoodreadsStatusShelf(name));
+function shelfNamesOf(row: Row): string[] {
+  return splitCommaList(cellOf(row, "Bookshelves")).filter((name) => !isGoodreadsStatusShelf(name));
 }
 
 /**
@@ -103,24 +109,26 @@ export async function parseGoodreadsCsv(file: ChosenFile, sources: ReaderSources
   const text = await file.text();
   const tokens = tokenizeCsv(text);
   const mended = mendRunInHeader(tokens.rows, requiredColumns);
-  const { header, records, unclosedQuoteLine } = csvTable({ ...tokens, rows: mended.rows });
-  if (records.length === 0) throw new Error(noRowsMessage);
+  const table = csvColumns({ ...tokens, rows: mended.rows });
+  const { header, unclosedQuoteLine } = table;
+  const rows: Row[] = table.rows.map((cells) => ({ table, cells }));
+  if (rows.length === 0) throw new Error(noRowsMessage);
   if (requiredColumns.some((column) => !header.includes(column))) throw new Error(notGoodreadsMessage);
 
   const { clock, newId } = resolveSources(sources);
   const readingTime = nowIso(clock);
-  const order = settledDayMonthOrder(records.flatMap((record) => dateColumns.map((column) => cellOf(record, column))));
+  const order = settledDayMonthOrder(rows.flatMap((row) => dateColumns.map((column) => cellOf(row, column))));
   const dates = new DateReader(order, Number(readingTime.slice(0, 4)));
   const items: ImportItem[] = [];
   let untitled = 0;
   let rereads = 0;
-  for (const record of records) {
-    if (Number(cellOf(record, "Read Count")) > 1) rereads += 1;
-    if (cellOf(record, "Title").trim() === "") {
+  for (const row of rows) {
+    if (Number(cellOf(row, "Read Count")) > 1) rereads += 1;
+    if (cellOf(row, "Title").trim() === "") {
       untitled += 1;
       continue;
     }
-    items.push({ book: bookOf(record, newId(), readingTime, dates), shelfNames: shelfNamesOf(record) });
+    items.push({ book: bookOf(row, newId(), readingTime, dates), shelfNames: shelfNamesOf(row) });
   }
 
   const warnings: string[] = [];

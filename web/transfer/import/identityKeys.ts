@@ -29,7 +29,7 @@ export function identityKeys(book: Book, keyText: KeyText = identityKeyText): st
   return keys;
 }
 
-function sourceAndIsbnKeys(book: Book): string[] {
+function sourceKeys(book: Book): string[] {
   const keys: string[] = [];
   const sourceIds = book.sourceIds;
   if (sourceIds !== null && typeof sourceIds === "object") {
@@ -38,6 +38,11 @@ function sourceAndIsbnKeys(book: Book): string[] {
       if (id !== "") keys.push(`${sourceKeyPrefix}${source}:${id}`);
     }
   }
+  return keys;
+}
+
+function sourceAndIsbnKeys(book: Book): string[] {
+  const keys = sourceKeys(book);
   const isbn = normalizeIsbn(book.isbn);
   if (isbn) keys.push(`${isbnKeyPrefix}${isbn}`);
   return keys;
@@ -75,14 +80,27 @@ export function buildIdentityIndex(books: readonly Book[]): IdentityIndex {
 /**
  * The index of the books restricted to the keys that will be looked up: the same answer for every
  * wanted key as `buildIdentityIndex`, without building an entry for each key of a large library. A
- * book's title key is worked out only when its author's part is wanted.
+ * book's key is built only when the cheap part of it (its ISBN, its author's key) is wanted.
  */
 export function buildWantedIdentityIndex(books: readonly Book[], wanted: ReadonlySet<string>, keyText: KeyText = cachedKeyText()): IdentityIndex {
   const wantedAuthors = new Set<string>();
-  for (const key of wanted) if (key.startsWith(titleKeyPrefix)) wantedAuthors.add(authorOfTitleKey(key));
+  const wantedIsbns = new Set<string>();
+  let wantsSource = false;
+  for (const key of wanted) {
+    if (key.startsWith(titleKeyPrefix)) wantedAuthors.add(authorOfTitleKey(key));
+    else if (key.startsWith(isbnKeyPrefix)) wantedIsbns.add(key.slice(isbnKeyPrefix.length));
+    else wantsSource = true;
+  }
   const index: IdentityIndex = new Map();
   for (const book of books) {
-    for (const key of sourceAndIsbnKeys(book)) if (wanted.has(key)) addToIdentityIndex(index, key, book.id);
+    if (wantsSource) {
+      for (const key of sourceKeys(book)) if (wanted.has(key)) addToIdentityIndex(index, key, book.id);
+    }
+    if (wantedIsbns.size > 0) {
+      const isbn = normalizeIsbn(book.isbn);
+      if (wantedIsbns.has(isbn)) addToIdentityIndex(index, `${isbnKeyPrefix}${isbn}`, book.id);
+    }
+    if (wantedAuthors.size === 0) continue;
     const author = keyText(book.author);
     if (!author || !wantedAuthors.has(author)) continue;
     const title = keyText(book.title);
@@ -90,4 +108,14 @@ export function buildWantedIdentityIndex(books: readonly Book[], wanted: Readonl
     if (key !== undefined && wanted.has(key)) addToIdentityIndex(index, key, book.id);
   }
   return index;
+}
+
+/** The books the index names, by id; of two books with one id, the later counts (as in a map of the whole list). */
+export function indexedBooksById(books: readonly Book[], index: IdentityIndex): Map<string, Book> {
+  const named = new Set<string>();
+  for (const ids of index.values()) for (const id of ids) named.add(id);
+  const byId = new Map<string, Book>();
+  if (named.size === 0) return byId;
+  for (const book of books) if (named.has(book.id)) byId.set(book.id, book);
+  return byId;
 }

@@ -4,7 +4,7 @@ import { isSmartShelf, type Book, type Shelf } from "../../data/records/records"
 import { nowIso, type IdSource } from "../../data/records/clock";
 import { resolveSources, type ImportBatch, type ImportItem, type ReaderSources } from "./importBatch";
 import { mergeImportedBook } from "./importMerge";
-import { addToIdentityIndex, buildWantedIdentityIndex, cachedKeyText, identityKeys } from "./identityKeys";
+import { addToIdentityIndex, buildWantedIdentityIndex, cachedKeyText, identityKeys, indexedBooksById } from "./identityKeys";
 import { findImportMatches } from "./importMatch";
 import type { ImportPlan, ImportPreviewRow, PreviewAction, RecordChange } from "./importHistory";
 
@@ -65,11 +65,12 @@ export const sourceNameOf = (source: ImportBatch["source"]) => (source === "good
 export function buildImportPlan(batch: ImportBatch, libraryBooks: readonly Book[], libraryShelves: readonly Shelf[], sources: ReaderSources = {}): ImportPlan {
   const { clock, newId } = resolveSources(sources);
   const shelfIndex = buildShelfNameIndex(libraryShelves);
-  const bookMap = new Map(libraryBooks.map((book) => [book.id, book]));
-  // The library is indexed once, by the keys the batch's items will look up.
+  // The library is indexed once, by the keys the batch's items will look up; only the books the index
+  // names can be matched, so only they are kept by id.
   const keyText = cachedKeyText();
   const itemKeys = batch.items.map((item) => identityKeys(item.book, keyText));
   const identityIndex = buildWantedIdentityIndex(libraryBooks, new Set(itemKeys.flat()), keyText);
+  const bookMap = indexedBooksById(libraryBooks, identityIndex);
   const time = nowIso(clock);
 
   let created = 0;
@@ -104,7 +105,8 @@ export function buildImportPlan(batch: ImportBatch, libraryBooks: readonly Book[
       preview.push({ title: candidate.title, author: candidate.author, action });
     }
     bookMap.set(result.id, result);
-    for (const key of identityKeys(result, keyText)) addToIdentityIndex(identityIndex, key, result.id);
+    // A created book carries the item's own keys.
+    for (const key of target ? identityKeys(result, keyText) : itemKeys[position]) addToIdentityIndex(identityIndex, key, result.id);
   }
 
   return {

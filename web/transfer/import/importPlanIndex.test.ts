@@ -94,7 +94,8 @@ function generatedBook(random: ReturnType<typeof seeded>, id: string): Book {
 
 test.each(Array.from({ length: 40 }, (_, seed) => seed + 1))("the indexed plan equals the walking plan (seed %i)", (seed) => {
   const random = seeded(seed);
-  const library = Array.from({ length: random.below(60) }, (_, i) => generatedBook(random, `lib-${i}`));
+  // Now and then two library records share an id; the later one is the book a match names.
+  const library = Array.from({ length: random.below(60) }, (_, i) => generatedBook(random, `lib-${random.chance(0.1) ? random.below(i + 1) : i}`));
   const shelves = [makeShelf({ id: "fiction", name: "Fiction", kind: "manual" }), makeShelf({ id: "fav", name: "Favourites", kind: "smart", ruleGroups: [] })];
   const batch: ImportBatch = {
     source: random.chance(0.25) ? "librarything" : "goodreads",

@@ -2,15 +2,16 @@
 // it is the page the whole library shows once it has arrived, so nothing moves under the reader.
 import type { Book } from "../../data/records/records";
 import type { LibraryRepository } from "../../data/store/libraryRepository";
-import { authorSortKey, compareBooksForSort, type ColumnKey, type NamesByBook, type SortDirection } from "./librarySort";
+import { authorSortKey, compareSortValues, type ColumnKey, type NamesByBook, type SortDirection } from "./librarySort";
 import { sortBooks } from "./libraryOrder";
 
 /** The order the library opens in. */
 export const openingSort: { readonly key: ColumnKey; readonly direction: SortDirection } = { key: "author", direction: "asc" };
 
 const noShelfNames: NamesByBook = new Map();
-const byAuthor = (a: string, b: string) =>
-  compareBooksForSort({ id: "", author: a } as Book, { id: "", author: b } as Book, openingSort.key, openingSort.direction, noShelfNames);
+/** An author with the key its books sort by, worked out once rather than at every comparison. */
+type KeyedAuthor = { author: string; key: [string, string] };
+const byAuthor = (a: KeyedAuthor, b: KeyedAuthor) => compareSortValues(a.key, b.key);
 const inOpeningOrder = (books: readonly Book[]) => sortBooks(books, openingSort.key, openingSort.direction, noShelfNames);
 
 /**
@@ -26,11 +27,16 @@ export async function readFirstLibraryPage(
   if (count === 0) return [];
   const counts = await repository.countBooksByAuthor();
   // A blank author sorts last with the books that have none, so only the others can lead.
-  const authors = [...counts.keys()].filter((author) => authorSortKey(author) !== undefined).sort(byAuthor);
+  const authors: KeyedAuthor[] = [];
+  for (const author of counts.keys()) {
+    const key = authorSortKey(author);
+    if (key !== undefined) authors.push({ author, key });
+  }
+  authors.sort(byAuthor);
   let end = 0;
-  for (let books = 0; end < authors.length && books < count; end += 1) books += counts.get(authors[end]) ?? 0;
+  for (let books = 0; end < authors.length && books < count; end += 1) books += counts.get(authors[end].author) ?? 0;
   while (end > 0 && end < authors.length && byAuthor(authors[end], authors[end - 1]) === 0) end += 1;
-  const books = await repository.listBooksByAuthors(authors.slice(0, end));
+  const books = await repository.listBooksByAuthors(authors.slice(0, end).map(({ author }) => author));
   const candidates = books.length >= count ? books : await repository.listBooks();
   return inOpeningOrder(candidates).slice(0, count);
 }

@@ -79,7 +79,8 @@ export function sortValue(book: Book, key: ColumnKey, namesByBook: NamesByBook):
 export const isMissingSortValue = (value: SortValue) =>
   isMissing(value) || (typeof value === "number" && Number.isNaN(value)) || (Array.isArray(value) && value.length === 0);
 
-function compareValues(a: Exclude<SortValue, undefined>, b: Exclude<SortValue, undefined>): number {
+/** Two present sort values in ascending order: numbers and booleans by value, texts and their parts by the sort collator. */
+export function compareSortValues(a: Exclude<SortValue, undefined>, b: Exclude<SortValue, undefined>): number {
   if (typeof a === "number" && typeof b === "number") return a - b;
   if (typeof a === "boolean" && typeof b === "boolean") return Number(a) - Number(b);
   const collator = sortCollator();
@@ -101,7 +102,7 @@ export function compareBooksForSort(a: Book, b: Book, key: ColumnKey, direction:
   const bMissing = isMissingSortValue(bValue);
   if (aMissing && bMissing) return titleOrder(a, b);
   if (aMissing !== bMissing) return aMissing ? 1 : -1;
-  const result = compareValues(aValue as Exclude<SortValue, undefined>, bValue as Exclude<SortValue, undefined>);
+  const result = compareSortValues(aValue as Exclude<SortValue, undefined>, bValue as Exclude<SortValue, undefined>);
   const directed = direction === "desc" ? -result : result;
   return directed !== 0 ? directed : titleOrder(a, b);
 }
