@@ -103,11 +103,7 @@ async function runScenario(seed: number, makeStores: StoreMakers, clock: ReturnT
     return shelf;
   };
   /** The shelves that this device's reader sees as `shelfId` since they met it under one name. */
-  const seenAsOne = async (device: SimulatedDevice, shelfId: string, time: string) =>
-    (await ShelfMerges.load(device.repository))
-      .withCoveringDeletions([{ id: shelfId, deletedAt: time }], [])
-      .map((covered) => covered.id)
-      .filter((id) => id !== shelfId);
+  const seenAsOne = async (device: SimulatedDevice, shelfId: string) => (await ShelfMerges.load(device.repository)).seenAsOne(shelfId);
   const reshelve = async (device: SimulatedDevice, book: Book, shelfIds: string[], verb: string) => {
     serial += 1;
     await device.library.putBook({ ...book, title: `${verb} ${serial}`, shelfIds, updatedAt: nowIso(clock) });
@@ -177,7 +173,7 @@ async function runScenario(seed: number, makeStores: StoreMakers, clock: ReturnT
       await device.library.putShelf({ ...shelf, name, updatedAt: time });
       history.add("shelves", shelf.id, { time, deleted: false, title: name, shelfIds: [], kind: shelf.kind });
       // A shelf a reader deleted stays deleted, whatever it was seen as elsewhere.
-      for (const id of await seenAsOne(device, shelf.id, time)) {
+      for (const id of await seenAsOne(device, shelf.id)) {
         const writes = history.shelves.get(id);
         if (writes && !History.newest(writes).deleted) history.add("shelves", id, { time, deleted: false, title: name, shelfIds: [], kind: shelf.kind });
       }
@@ -190,8 +186,7 @@ async function runScenario(seed: number, makeStores: StoreMakers, clock: ReturnT
       await device.library.deleteShelf(shelf.id);
       for (const book of holders) await recordBook(device, book.id);
       const tombstone = (await device.repository.listShelfTombstones()).find((entry) => entry.id === shelf.id)!;
-      for (const id of [shelf.id, ...(await seenAsOne(device, shelf.id, tombstone.deletedAt))])
-        history.add("shelves", id, { time: tombstone.deletedAt, deleted: true });
+      for (const id of [shelf.id, ...(await seenAsOne(device, shelf.id))]) history.add("shelves", id, { time: tombstone.deletedAt, deleted: true });
       log.push(`${device.name} deletes ${shelf.id}, restamping [${holders.map((book) => book.id)}]`);
       return { shelf, holders: holders.map((book) => book.id) };
     },

@@ -3,11 +3,11 @@
 // up move to the kept one, and later pulls of books that still name it follow), and otherwise the
 // smart shelf, or the later made of two smart ones, takes a counted name. What the pass changes here
 // is stamped just after the record's own stamp, so it reaches the other devices but loses against
-// any edit a reader made after that stamp. A kept shelf deleted by a device that had not yet seen
-// the merge gives the books it took back to the shelf they came from.
+// any edit a reader made after that stamp. A merge whose other side a reader changed without having
+// seen the merge is undone for the books it moved.
 import type { LibraryRepository } from "../store/libraryRepository";
 import { isSmartShelf, type Book, type Shelf } from "../records/records";
-import { justAfter, ShelfMerges } from "./shelfMerges";
+import { justAfter, ShelfMerges, type GivenUpShelf } from "./shelfMerges";
 
 const madeTime = (shelf: Shelf) => {
   const time = Date.parse(shelf.createdAt);
@@ -36,10 +36,11 @@ export function countedShelfName(name: string): string {
   return counted ? `${counted[1]} (${Number(counted[2]) + 1})` : `${name} (2)`;
 }
 
+const latestStamp = (stamps: (string | undefined)[]) => Math.max(...stamps.map((stamp) => Date.parse(stamp ?? "")).filter(Number.isFinite));
+
 /**
  * Two devices made a manual shelf of the same name under different ids: the books of the one given up
- * move to the kept one and the given-up one is deleted with a tombstone, so the move and the deletion
- * reach every device.
+ * move to the kept one and the given-up one is deleted, and both reach every device.
  */
 async function mergeSameNameShelves(repository: LibraryRepository, pulled: Shelf, local: Shelf, merges: ShelfMerges): Promise<void> {
   const kept = keptOfSameNameShelves(pulled, local);
@@ -52,12 +53,13 @@ async function mergeSameNameShelves(repository: LibraryRepository, pulled: Shelf
       updatedAt: justAfter(book.updatedAt),
     }));
   if (moved.length > 0) await repository.bulkPutBooks(moved);
-  const entry = { into: kept.id, shelf: given, moved: Object.fromEntries(moved.map((book) => [book.id, book.updatedAt])) };
-  await merges.record(repository, given.id, entry);
-  // No book lists the given-up shelf any more, so this deletion stamps nothing else.
-  await repository.deleteShelf(given.id, true);
-  const tombstone = (await repository.listShelfTombstones()).find((stone) => stone.id === given.id);
-  if (tombstone) await merges.record(repository, given.id, { ...entry, at: tombstone.deletedAt });
+  // The given-up shelf's deletion is sent from the merge list at every pass, stamped from the two
+  // shelves rather than the time of the merge, so a deletion or rename that a reader makes after
+  // them (and sends along for it) is newer than any device's merge of them.
+  const at = justAfter(new Date(latestStamp([given.updatedAt, kept.updatedAt])).toISOString());
+  await merges.record(repository, given.id, { into: kept.id, shelf: given, moved: Object.fromEntries(moved.map((book) => [book.id, book.updatedAt])), at });
+  // No book lists the given-up shelf any more, so this deletion changes nothing else.
+  await repository.deleteShelf(given.id, false);
   if (kept === pulled) await repository.putShelf(pulled);
 }
 
@@ -67,19 +69,38 @@ export interface AnsweredShelves {
   pulled: ReadonlyMap<string, Shelf>;
 }
 
-const latestStamp = (stamps: (string | undefined)[]) => Math.max(...stamps.map((stamp) => Date.parse(stamp ?? "")).filter(Number.isFinite));
+/** The given-up shelf's books back from the kept shelf: those the merge moved that nobody changed since. */
+async function returnMovedBooks(repository: LibraryRepository, id: string, entry: GivenUpShelf): Promise<void> {
+  const returned = (await repository.listBooks()).flatMap((book): Book[] => {
+    const shelfIds = Array.isArray(book.shelfIds) ? book.shelfIds : [];
+    const untouched = entry.moved[book.id] === book.updatedAt && shelfIds.includes(entry.into);
+    if (!untouched && !shelfIds.includes(id)) return [];
+    const restored = [...new Set(shelfIds.map((shelfId) => (shelfId === entry.into && untouched ? id : shelfId)))];
+    return [{ ...book, shelfIds: restored, updatedAt: justAfter(book.updatedAt) }];
+  });
+  if (returned.length > 0) await repository.bulkPutBooks(returned);
+}
 
 /**
- * After an answer that deleted or renamed a shelf that this device kept for a given-up one: the given-up
- * shelf comes back unless the answer deleted it too, which the changing device does when it had merged
- * them itself; without that, the reader who changed the kept shelf never saw the given-up one in it. It comes back with the books it held that nobody has changed since the merge
- * moved them and with the books written here that name it, stamped after its tombstone and the change
- * so it wins over both everywhere, and meets a shelf of its name as a pulled shelf would.
+ * After an answer, undoes the merges whose other side a reader changed without having seen them:
+ * - the given-up shelf itself arrived again (changed elsewhere after the merge's stamp): it keeps its
+ *   books back;
+ * - the kept shelf was deleted or renamed and the answer did not delete the given-up shelf with it
+ *   (the changing device does when it had merged them itself): the given-up shelf comes back, stamped
+ *   after the change so it wins everywhere, with its books, and meets a shelf of its name as a pulled
+ *   shelf would.
+ * The books that come back are those the merge moved that nobody has changed since, and those written
+ * here that name the given-up shelf.
  */
 export async function restoreGivenUpShelves(repository: LibraryRepository, merges: ShelfMerges, answered: AnsweredShelves): Promise<void> {
-  const touched = new Set([...answered.deleted.keys(), ...answered.pulled.keys()]);
-  for (const [id, entry] of merges.givenUpInto(touched)) {
+  for (const [id, entry] of merges.givenUp()) {
+    if (!answered.pulled.has(id) && !answered.pulled.has(entry.into) && !answered.deleted.has(entry.into)) continue;
     const shelves = await repository.listShelves();
+    if (answered.pulled.has(id) && shelves.some((shelf) => shelf.id === id)) {
+      await merges.forget(repository, id);
+      await returnMovedBooks(repository, id, entry);
+      continue;
+    }
     const kept = shelves.find((shelf) => shelf.id === entry.into);
     const pulledKept = answered.pulled.get(entry.into);
     const renamed = kept && pulledKept?.name === kept.name && kept.name !== ShelfMerges.agreedName(entry) ? kept : undefined;
@@ -94,15 +115,8 @@ export async function restoreGivenUpShelves(repository: LibraryRepository, merge
     const { shelf } = entry;
     // The kept shelf given up here too lives on in the one it went into.
     if (!shelf || merges.hasGivenUp(entry.into) || shelves.some((other) => other.id === id)) continue;
-    const returned = (await repository.listBooks()).flatMap((book): Book[] => {
-      const shelfIds = Array.isArray(book.shelfIds) ? book.shelfIds : [];
-      const untouched = entry.moved[book.id] === book.updatedAt && shelfIds.includes(entry.into);
-      if (!untouched && !shelfIds.includes(id)) return [];
-      const restored = [...new Set(shelfIds.map((shelfId) => (shelfId === entry.into && untouched ? id : shelfId)))];
-      return [{ ...book, shelfIds: restored, updatedAt: justAfter(book.updatedAt) }];
-    });
     await merges.forget(repository, id);
-    if (returned.length > 0) await repository.bulkPutBooks(returned);
+    await returnMovedBooks(repository, id, entry);
     const latest = latestStamp([shelf.updatedAt, entry.at, deletedAt, renamed?.updatedAt]);
     const updatedAt = Number.isFinite(latest) ? new Date(latest + 1).toISOString() : shelf.updatedAt;
     await storePulledShelf(repository, { ...shelf, updatedAt }, merges, () => false);

@@ -23,7 +23,7 @@ export interface GivenUpShelf {
   shelf?: Shelf;
   /** The books the merge moved, each with the stamp the move gave it. */
   moved: Record<string, string>;
-  /** The stamp of its tombstone. */
+  /** The stamp of its deletion, sent at every pass while it is not held here. */
   at?: string;
   /**
    * False when the shelf was not merged but vanished here under its namesake, deleted elsewhere: the
@@ -113,36 +113,47 @@ export class ShelfMerges {
     return entry?.merged !== false ? entry : undefined;
   }
 
-  /** The shelves merged here into one of `ids`, by their own id. */
-  givenUpInto(ids: ReadonlySet<string>): [string, GivenUpShelf][] {
-    return [...this.given].filter(([id, entry]) => ids.has(entry.into) && this.merged(id));
+  /** The shelves merged here, by their own id. */
+  givenUp(): [string, GivenUpShelf][] {
+    return [...this.given].filter(([id]) => this.merged(id));
+  }
+
+  /** The shelves given up here into `id`, through any chain of merges, merged or vanished. */
+  seenAsOne(id: string): string[] {
+    const found: string[] = [];
+    const pending = [id];
+    for (let next = pending.pop(); next !== undefined; next = pending.pop()) {
+      const into = next;
+      for (const [given, entry] of this.given) {
+        if (entry.into !== into || given === id || found.includes(given)) continue;
+        found.push(given);
+        pending.push(given);
+      }
+    }
+    return found;
   }
 
   /**
-   * The shelf deletions to send: the tombstones, and a deletion for every shelf given up into one deleted
-   * or renamed here (through any chain of merges) stamped as that deletion or rename, one per shelf at
-   * its latest stamp. The reader here changed them together, so a device that merged them too must not
-   * take the change for one made without seeing the merge.
+   * The shelf deletions to send: the tombstones; the deletion of every shelf merged here, at its own
+   * stamp; and a deletion of every shelf given up into one deleted or renamed here, stamped as that
+   * deletion or rename, since the reader here changed them together and a device that merged them too
+   * must not take the change for one made without seeing the merge. One per shelf, at its latest
+   * stamp; none for a given-up shelf held here again (it came back from elsewhere).
    */
   withCoveringDeletions(tombstones: readonly Tombstone[], shelves: readonly Shelf[]): Tombstone[] {
-    const renamed = shelves.flatMap((shelf) =>
-      [...this.given.values()].some((entry) => entry.into === shelf.id && ShelfMerges.agreedName(entry) !== shelf.name)
-        ? [{ id: shelf.id, deletedAt: shelf.updatedAt }]
-        : [],
-    );
-    const deletions = new Map(tombstones.map((tombstone) => [tombstone.id, tombstone]));
-    // A given-up shelf that is held here again (it came back from elsewhere) is not covered.
     const held = new Set(shelves.map((shelf) => shelf.id));
-    const pending = [...tombstones, ...renamed];
-    for (let next = pending.pop(); next; next = pending.pop()) {
-      const into = next.id;
-      for (const [id] of [...this.given].filter(([, entry]) => entry.into === into)) {
-        const earlier = deletions.get(id);
-        if (held.has(id) || (earlier && !(Date.parse(next.deletedAt) > Date.parse(earlier.deletedAt)))) continue;
-        const covering = { id, deletedAt: next.deletedAt };
-        deletions.set(id, covering);
-        pending.push(covering);
-      }
+    const deletions = new Map(tombstones.map((tombstone) => [tombstone.id, tombstone]));
+    const send = (id: string, deletedAt: string | undefined) => {
+      const earlier = deletions.get(id);
+      if (deletedAt === undefined || held.has(id) || (earlier && !(Date.parse(deletedAt) > Date.parse(earlier.deletedAt)))) return;
+      deletions.set(id, { id, deletedAt });
+    };
+    for (const [id, entry] of this.givenUp()) send(id, entry.at);
+    const renamed = shelves.filter((shelf) =>
+      [...this.given.values()].some((entry) => entry.into === shelf.id && ShelfMerges.agreedName(entry) !== shelf.name),
+    );
+    for (const change of [...tombstones, ...renamed.map((shelf) => ({ id: shelf.id, deletedAt: shelf.updatedAt }))]) {
+      for (const id of this.seenAsOne(change.id)) send(id, change.deletedAt);
     }
     return [...deletions.values()];
   }

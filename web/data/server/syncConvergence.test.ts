@@ -243,20 +243,26 @@ describe.each(["indexeddb", "sqlite"] as StorageKind[])("on the %s store", (kind
     }
   });
 
-  test("a kept shelf deleted by a device that had merged it too takes the given-up shelf with it on every device", async () => {
-    const [a, b] = await devices(2);
-    await a.library.putShelf(makeShelf({ id: "shelf-a", name: "Later", createdAt: stamp(), updatedAt: stamp() }));
-    await a.pass();
-    await b.library.putShelf(makeShelf({ id: "shelf-b", name: "Later", createdAt: stamp(), updatedAt: stamp() }));
-    // Both devices merge "Later" into B's shelf, A after B, so A's tombstone of its shelf is the newer.
-    await b.pass();
-    await a.pass();
-    await passAll([a, b], 1);
-    await b.library.deleteShelf("shelf-b");
-    await passAll([b, a], 3);
+  test.each([{ deletedBeforeAMerges: false }, { deletedBeforeAMerges: true }])(
+    "a kept shelf deleted by a device that had merged it too takes the given-up shelf with it on every device (%o)",
+    async ({ deletedBeforeAMerges }) => {
+      const [a, b] = await devices(2);
+      await a.library.putShelf(makeShelf({ id: "shelf-a", name: "Later", createdAt: stamp(), updatedAt: stamp() }));
+      await a.pass();
+      await b.library.putShelf(makeShelf({ id: "shelf-b", name: "Later", createdAt: stamp(), updatedAt: stamp() }));
+      // Both devices merge "Later" into B's shelf, A after B: after B's reader deleted it, or before.
+      await b.pass();
+      if (deletedBeforeAMerges) await b.library.deleteShelf("shelf-b");
+      await a.pass();
+      if (!deletedBeforeAMerges) {
+        await passAll([a, b], 1);
+        await b.library.deleteShelf("shelf-b");
+      }
+      await passAll([b, a], 3);
 
-    for (const device of [a, b]) expect((await contentsOf(device)).shelves).toEqual([]);
-  });
+      for (const device of [a, b]) expect((await contentsOf(device)).shelves).toEqual([]);
+    },
+  );
 
   test.each([
     {
