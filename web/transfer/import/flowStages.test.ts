@@ -6,7 +6,7 @@ import { newRepository } from "../../test/libraryExportFixtures";
 import { currentFlowStage, flowStageText, reportFlowStage, subscribeFlowStage } from "../../data/store/flowProgress";
 import { handleUndoImport } from "./importUndo";
 import { applyImportPlan, type ImportFlowServices } from "./importApply";
-import type { ImportPlan } from "./importHistory";
+import { listImportHistory, type ImportPlan } from "./importHistory";
 import { handleRestoreBackup, type BackupFlowDependencies } from "../backup/recoveryBackupFlows";
 import type { RecoveryBackup } from "../backup/recoveryBackup";
 
@@ -41,7 +41,8 @@ test("an undo of 1,200 imported books says how many records are written of the t
     preview: [],
     total: 1200,
   } as ImportPlan;
-  const entry = await applyImportPlan(repository, plan, { clock: () => new Date(importTime), newId: () => "entry" });
+  await applyImportPlan(repository, plan, { clock: () => new Date(importTime), newId: () => "entry" });
+  const [entry] = await listImportHistory(repository);
   const { seen, stop } = watchStages();
   const alerts: string[] = [];
   const services: ImportFlowServices & { confirm(): boolean } = {

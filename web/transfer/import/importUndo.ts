@@ -3,7 +3,16 @@
 import type { LibraryRepository, LibraryWrite } from "../../data/store/libraryRepository";
 import type { Book, Goal, Shelf } from "../../data/records/records";
 import { nowIso, systemClock, type Clock } from "../../data/records/clock";
-import { removeImportHistoryEntry, type ImportHistoryEntry, type RecordChange, type UndoCounts, type UndoResult } from "./importHistory";
+import {
+  readImportHistoryEntry,
+  removeImportHistoryEntry,
+  type ImportHistoryEntry,
+  type ImportHistorySummary,
+  type RecordChange,
+  type UndoCounts,
+  type UndoResult,
+} from "./importHistory";
+import { failureText } from "../../data/records/failureText";
 import { countList } from "../../data/records/countText";
 import { reloadAfterChange, runGuardedChange, type ImportFlowServices } from "./importApply";
 import { applyWritesInBatches, type WriteProgress } from "../../data/store/batchedWrites";
@@ -98,7 +107,7 @@ export async function undoImport(
 
 export const undoFailedMessage = "Could not undo this import.";
 
-export function undoConfirmMessage(entry: ImportHistoryEntry): string {
+export function undoConfirmMessage(entry: Pick<ImportHistoryEntry, "sourceName" | "createdAt">): string {
   const time = new Date(entry.createdAt).toLocaleString();
   return `Undo the ${entry.sourceName} import from ${time}? Records you edited after the import will be skipped.`;
 }
@@ -126,15 +135,23 @@ export function undoSummary(result: UndoResult): string {
 /**
  * The Tools view's "Undo import": asks, takes the before-import-undo safety backup, undoes, reloads and
  * starts a sync pass, then sums up. A failure is alerted; reverted records stay reverted and the entry
- * stays in the history.
+ * stays in the history. The entry's changes are read once the reader has said yes, before anything
+ * is written: an entry that can no longer be read changes nothing.
  */
 export async function handleUndoImport(
-  entry: ImportHistoryEntry,
+  listed: ImportHistorySummary,
   services: ImportFlowServices & { confirm(message: string): boolean },
 ): Promise<UndoResult | undefined> {
   const { repository } = services;
   if (!repository) return undefined;
-  if (!services.confirm(undoConfirmMessage(entry))) return undefined;
+  if (!services.confirm(undoConfirmMessage(listed))) return undefined;
+  let entry: ImportHistoryEntry;
+  try {
+    entry = await readImportHistoryEntry(repository, listed);
+  } catch (failure) {
+    services.alert(failureText(failure, undoFailedMessage));
+    return undefined;
+  }
   const result = await runGuardedChange("import-undo", "before-import-undo", undoFailedMessage, services, (onProgress) =>
     undoImport(repository, entry, services.clock, onProgress),
   );
