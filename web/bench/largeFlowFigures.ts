@@ -1,0 +1,102 @@
+// The flows that write a whole large library, timed as the root view runs them on a store filled with a
+// generated library and four backups: a Goodreads file of as many rows as the library applied and then
+// undone, a tag added to every book, every book deleted, and the backup taken before that deletion
+// restored. Each flow runs its safety backup, its writes, its history and the reload of the library
+// state (the page's own LibraryStore) and of the Tools lists. Used by the desktop window's benchmark.
+import type { LibraryRepository } from "../data/store/libraryRepository";
+import { LibraryStore } from "../data/store/libraryState";
+import * as backups from "../transfer/backup/recoveryBackup";
+import * as backupFlows from "../transfer/backup/recoveryBackupFlows";
+import { parseGoodreadsCsv } from "../transfer/import/goodreadsCsv";
+import { buildImportPlan } from "../transfer/import/importPlan";
+import { confirmImport, type ImportFlowServices } from "../transfer/import/importApply";
+import { handleUndoImport } from "../transfer/import/importUndo";
+import { listImportHistory, type ImportHistorySummary } from "../transfer/import/importHistory";
+import { applyBulkEdit, initialBulkEditChoice } from "../views/library/bulkEdit";
+import { handleBulkDelete, handleBulkSave } from "../views/library/bulkEditFlows";
+import { goodreadsExportOf } from "./goodreadsExport";
+import { fillWithBackups, timed } from "./flowFigures";
+
+const preferences = { layout: "grid" as const, visibleColumns: ["title", "author"] };
+
+export interface LargeFlowTimes {
+  import: number;
+  undo: number;
+  tagAll: number;
+  deleteAll: number;
+  restore: number;
+  /** Books written by each flow, so the floor can be sized to match. */
+  written: Record<"import" | "undo" | "tagAll" | "deleteAll" | "restore", number>;
+}
+
+/** Fills the empty store with `size` generated books and four backups, then times each flow once, in turn. */
+export async function timeLargeFlows(repository: LibraryRepository, size: number): Promise<LargeFlowTimes> {
+  const library = await fillWithBackups(repository, size);
+
+  const state = new LibraryStore(() => Promise.resolve(repository));
+  await state.refresh();
+  const failures: string[] = [];
+  const alert = (message: string) => {
+    if (!message.startsWith("Import undo finished.")) failures.push(message);
+  };
+  const backupDependencies: backupFlows.BackupFlowDependencies<ImportHistorySummary> = {
+    repository,
+    preferences: { current: () => preferences, setLayout: () => {}, setVisibleColumns: () => {} },
+    refreshLibrary: (held) => state.refresh(held),
+    listImportHistory,
+    setBackupLists: () => {},
+    confirm: () => true,
+    alert,
+    appVersion: "1.0.3",
+  };
+  const services: ImportFlowServices & { clearPendingPlan(): void; confirm(): boolean } = {
+    repository,
+    refresh: () => state.refresh(),
+    reloadBackupLists: () => backupFlows.reloadBackupLists(backupDependencies),
+    takeSafetyBackup: async (reason) => void (await backupFlows.takeSafetyBackup(reason, backupDependencies)),
+    alert,
+    clearPendingPlan: () => {},
+    confirm: () => true,
+  };
+  const checked = async (run: () => Promise<unknown>) => {
+    const time = await timed(run);
+    if (failures.length > 0) throw new Error(failures.join("; "));
+    return time;
+  };
+
+  const { books, shelves } = state.getSnapshot();
+  const plan = buildImportPlan(await parseGoodreadsCsv(new Blob([goodreadsExportOf(library, size)])), books, shelves);
+  const importTime = await checked(() => confirmImport(plan, services));
+  const [entry] = await listImportHistory(repository);
+  const undo = await checked(() => handleUndoImport(entry, services));
+
+  const tagged = applyBulkEdit(
+    state.getSnapshot().books,
+    { ...initialBulkEditChoice, action: "add_tags", tagsText: "large library" },
+    new Date().toISOString(),
+  );
+  const tagAll = await checked(() => handleBulkSave(tagged, { bulkPutBooks: state.bulkPutBooks, refresh: () => state.refresh(), setSelectedIds: () => {} }));
+
+  const everyBook = state.getSnapshot().books;
+  const deleteAll = await checked(() =>
+    handleBulkDelete(everyBook, {
+      repository,
+      takeSafetyBackup: (reason) => backupFlows.takeSafetyBackup(reason, backupDependencies),
+      refresh: () => state.refresh(),
+      endSelection: () => {},
+    }),
+  );
+
+  const [newest] = await backups.listRecoveryBackups(repository);
+  const restore = await checked(() => backupFlows.handleRestoreStoredBackup(newest, backupDependencies));
+  if (state.getSnapshot().books.length !== everyBook.length)
+    throw new Error(`the restore left ${state.getSnapshot().books.length} books, not ${everyBook.length}`);
+  return {
+    import: importTime,
+    undo,
+    tagAll,
+    deleteAll,
+    restore,
+    written: { import: plan.bookChanges.length, undo: plan.bookChanges.length, tagAll: tagged.length, deleteAll: everyBook.length, restore: newest.bookCount },
+  };
+}
