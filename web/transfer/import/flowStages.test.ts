@@ -7,7 +7,8 @@ import { currentFlowStage, flowStageText, reportFlowStage, subscribeFlowStage } 
 import { handleUndoImport } from "./importUndo";
 import { applyImportPlan, type ImportFlowServices } from "./importApply";
 import { listImportHistory, type ImportPlan } from "./importHistory";
-import { handleRestoreBackup, type BackupFlowDependencies } from "../backup/recoveryBackupFlows";
+import { handleRestoreBackup } from "../backup/recoveryBackupFlows";
+import { quietBackupFlow } from "../../test/backupFlowStub";
 import type { RecoveryBackup } from "../backup/recoveryBackup";
 
 afterEach(() => reportFlowStage(undefined));
@@ -73,15 +74,7 @@ test("a restore ends with a word of its own, and a failed one with its alert and
   const repository = newRepository();
   await repository.putBook(makeBook({ id: "a" }));
   const alerts: string[] = [];
-  const dependencies: BackupFlowDependencies = {
-    repository,
-    preferences: { current: () => ({ layout: "grid", visibleColumns: ["title"] }), setLayout: () => {}, setVisibleColumns: () => {} },
-    refreshLibrary: async () => {},
-    listImportHistory: async () => [],
-    setBackupLists: () => {},
-    confirm: () => true,
-    alert: (message) => void alerts.push(message),
-  };
+  const dependencies = quietBackupFlow(repository, { alert: (message) => void alerts.push(message) });
   const backup: RecoveryBackup = {
     format: "leafmark-backup",
     backupVersion: 1,

@@ -14,7 +14,7 @@ import {
 } from "./importHistory";
 import { failureText } from "../../data/records/failureText";
 import { countList } from "../../data/records/countText";
-import { reloadAfterChange, runGuardedChange, type ImportFlowServices } from "./importApply";
+import { reloadAfterChange, runGuardedChange, type ImportFlowServices, type SafetyBackupLists } from "./importApply";
 import { applyWritesInBatches, type WriteProgress } from "../../data/store/batchedWrites";
 import { reportFlowStage } from "../../data/store/flowProgress";
 
@@ -25,7 +25,7 @@ interface Stamped {
 
 interface RecordKind<T extends Stamped> {
   changes: unknown;
-  current: T[];
+  current: readonly Stamped[];
   put(record: T): LibraryWrite;
   remove(id: string): LibraryWrite;
 }
@@ -43,7 +43,7 @@ function revertKind<T extends Stamped>(kind: RecordKind<T>, now: string): { coun
   const result: UndoCounts = { restored: 0, removed: 0, skipped: 0 };
   const writes: LibraryWrite[] = [];
   const changes = (Array.isArray(kind.changes) ? kind.changes : []).filter(isChange<T>);
-  const current = new Map(kind.current.map((record) => [record.id, record]));
+  const current = new Map<string, Stamped>(kind.current.map((record) => [record.id, record]));
   const restored: T[] = [];
   for (const change of [...changes].reverse()) {
     const record = current.get(change.id);
@@ -65,14 +65,20 @@ function revertKind<T extends Stamped>(kind: RecordKind<T>, now: string): { coun
   return { counts: result, writes: [...writes, ...restored.map(kind.put)] };
 }
 
-/** Reverts the entry's books, then its shelves, then its goals, and removes it from the history. */
+/**
+ * Reverts the entry's books, then its shelves, then its goals, and removes it from the history.
+ * `current` is the library as just read (by the safety backup taken before), so it is not read a second time.
+ */
 export async function undoImport(
   repository: LibraryRepository,
   entry: ImportHistoryEntry,
   clock: Clock = systemClock,
   onProgress?: WriteProgress,
+  current?: SafetyBackupLists,
 ): Promise<UndoResult> {
-  const [bookList, shelfList, goalList] = await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()]);
+  const [bookList, shelfList, goalList] = current
+    ? [current.books as readonly Book[], current.shelves, current.goals]
+    : await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()]);
   const now = nowIso(clock);
   const books = revertKind<Book>(
     { changes: entry.bookChanges, current: bookList, put: (book) => ({ op: "putBook", book }), remove: (id) => ({ op: "deleteBook", id, tombstone: true }) },
@@ -152,8 +158,8 @@ export async function handleUndoImport(
     services.alert(failureText(failure, undoFailedMessage));
     return undefined;
   }
-  const result = await runGuardedChange("import-undo", "before-import-undo", undoFailedMessage, services, (onProgress) =>
-    undoImport(repository, entry, services.clock, onProgress),
+  const result = await runGuardedChange("import-undo", "before-import-undo", undoFailedMessage, services, (onProgress, safety) =>
+    undoImport(repository, entry, services.clock, onProgress, safety),
   );
   if (!result) return undefined;
   await reloadAfterChange("import-undo", services);

@@ -76,7 +76,7 @@ export function useLibraryFlows(inputs: LibraryFlowInputs) {
     const safetyBackup = async (reason: BackupReason | string) => {
       const inputs = latest.current;
       const code = await loadSteps();
-      await code.takeSafetyBackup(reason as BackupReason, backupDependencies(code, inputs));
+      return code.takeSafetyBackup(reason as BackupReason, backupDependencies(code, inputs));
     };
 
     const reloadBackupLists = () => {
