@@ -25,13 +25,39 @@ export interface LargeFlowTimes {
   tagAll: number;
   deleteAll: number;
   restore: number;
+  /** Per flow, the milliseconds spent inside each store call it made (calls run side by side both count). */
+  inside: Record<string, Record<string, number>>;
   /** Books written by each flow, so the floor can be sized to match. */
   written: Record<"import" | "undo" | "tagAll" | "deleteAll" | "restore", number>;
+}
+
+const storeCalls = ["listBooks", "listShelves", "listGoals", "getMeta", "setMeta", "applyWrites", "deleteShelves"] as const;
+
+/** Wraps the repository's main calls to add up the time spent inside each. */
+function timeStoreCalls(repository: LibraryRepository) {
+  let spent: Record<string, number> = {};
+  const store = repository as unknown as Record<string, (...args: unknown[]) => Promise<unknown>>;
+  for (const name of storeCalls) {
+    const call = store[name].bind(repository);
+    store[name] = async (...args) => {
+      const start = performance.now();
+      try {
+        return await call(...args);
+      } finally {
+        spent[name] = Math.round((spent[name] ?? 0) + performance.now() - start);
+      }
+    };
+  }
+  return {
+    reset: () => void (spent = {}),
+    taken: () => spent,
+  };
 }
 
 /** Fills the empty store with `size` generated books and four backups, then times each flow once, in turn. */
 export async function timeLargeFlows(repository: LibraryRepository, size: number): Promise<LargeFlowTimes> {
   const library = await fillWithBackups(repository, size);
+  const inside = timeStoreCalls(repository);
 
   const state = new LibraryStore(() => Promise.resolve(repository));
   await state.refresh();
@@ -59,6 +85,7 @@ export async function timeLargeFlows(repository: LibraryRepository, size: number
     confirm: () => true,
   };
   const checked = async (run: () => Promise<unknown>) => {
+    inside.reset();
     const time = await timed(run);
     if (failures.length > 0) throw new Error(failures.join("; "));
     return time;
@@ -67,8 +94,10 @@ export async function timeLargeFlows(repository: LibraryRepository, size: number
   const { books, shelves } = state.getSnapshot();
   const plan = buildImportPlan(await parseGoodreadsCsv(new Blob([goodreadsExportOf(library, size)])), books, shelves);
   const importTime = await checked(() => confirmImport(plan, services));
+  const calls: Record<string, Record<string, number>> = { import: inside.taken() };
   const [entry] = await listImportHistory(repository);
   const undo = await checked(() => handleUndoImport(entry, services));
+  calls.undo = inside.taken();
 
   const tagged = applyBulkEdit(
     state.getSnapshot().books,
@@ -86,9 +115,11 @@ export async function timeLargeFlows(repository: LibraryRepository, size: number
       endSelection: () => {},
     }),
   );
+  calls.deleteAll = inside.taken();
 
   const [newest] = await backups.listRecoveryBackups(repository);
   const restore = await checked(() => backupFlows.handleRestoreStoredBackup(newest, backupDependencies));
+  calls.restore = inside.taken();
   if (state.getSnapshot().books.length !== everyBook.length)
     throw new Error(`the restore left ${state.getSnapshot().books.length} books, not ${everyBook.length}`);
   return {
@@ -97,6 +128,7 @@ export async function timeLargeFlows(repository: LibraryRepository, size: number
     tagAll,
     deleteAll,
     restore,
+    inside: calls,
     written: { import: plan.bookChanges.length, undo: plan.bookChanges.length, tagAll: tagged.length, deleteAll: everyBook.length, restore: newest.bookCount },
   };
 }
