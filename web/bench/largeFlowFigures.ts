@@ -105,6 +105,7 @@ export async function timeLargeFlows(repository: LibraryRepository, size: number
     new Date().toISOString(),
   );
   const tagAll = await checked(() => handleBulkSave(tagged, { bulkPutBooks: state.bulkPutBooks, refresh: () => state.refresh(), setSelectedIds: () => {} }));
+  calls.tagAll = inside.taken();
 
   const everyBook = state.getSnapshot().books;
   const deleteAll = await checked(() =>
