@@ -466,8 +466,10 @@ def main():
                                ("deleteAll", "delete every book"), ("restore", "restore the backup taken before")):
                 written = runs[0]["written"][key]
                 ratio_line(f"  {label} ({written:,} books written)", [run[key] for run in runs], floor, " ms", 3)
-                inside = runs[0]["inside"][key]
-                print("    (first run, ms inside the store's calls: " + ", ".join(f"{name} {ms:,}" for name, ms in sorted(inside.items(), key=lambda item: -item[1])) + ")")
+                inside = runs[0].get("inside", {}).get(key)
+                if inside is not None:
+                    print("    (first run, ms inside the store's calls: "
+                          + ", ".join(f"{name} {ms:,}" for name, ms in sorted(inside.items(), key=lambda item: -item[1])) + ")")
         if not only or "large" in only:
             took, host, web = bench.large_argument(50)
             print(f"one 50 MB argument ({took:.0f} ms): host PSS {host[0]:.0f} -> {host[1]:.0f} MiB, "
