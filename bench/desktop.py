@@ -8,6 +8,8 @@ against its floor measured in the same run. Prints medians with their spread; ne
   bulkPutBooks of 10,000 books through the window                  vs the same statements, SQLite autocommit
   memory of the host and web process after one 50 MB argument      vs the same processes before it
   the many-record flows, 10,000 books with 4 backups stored          vs JSON.stringify of the library
+  the flows over a whole library of 50,000 books (import, undo, tag all, delete all, restore)
+                                                                    vs 50,000 puts, SQLite autocommit
 """
 
 import json
@@ -33,6 +35,8 @@ INTERACTIONS_BUNDLE = os.environ["LEAFMARK_BENCH_INTERACTIONS"]
 LIBRARY_WRITER = os.environ["LEAFMARK_BENCH_LIBRARY"]
 MEMORY_BOOKS = [int(n) for n in os.environ.get("BENCH_MEMORY_BOOKS", "10000,50000,100000").split(",")]
 RUNS = int(os.environ.get("BENCH_RUNS", "5"))
+LARGE_FLOW_RUNS = int(os.environ.get("BENCH_LARGE_FLOW_RUNS", "3"))
+LARGE_FLOW_BOOKS = int(os.environ.get("BENCH_LARGE_FLOW_BOOKS", "50000"))
 # A start-up pair takes about a second, and one pair moves on a shared machine by a fifth: more of them.
 STARTUP_RUNS = int(os.environ.get("BENCH_STARTUP_RUNS", str(max(RUNS, 11))))
 SETTLE_SECONDS = 12
@@ -244,11 +248,11 @@ class Bench:
                     return int(line.split()[1]) / 1024
         return 0
 
-    def call_page(self, name, *args):
+    def call_page(self, name, *args, seconds=900):
         # A flow at 10,000 books outlasts the session's default 30 s for an asynchronous script.
-        self.driver.s("POST", "/timeouts", {"script": 900_000})
+        self.driver.s("POST", "/timeouts", {"script": seconds * 1000})
         self.driver.s("POST", "/execute/sync", {"script": self.page_bundle, "args": []})
-        answer = self.driver.s("POST", "/execute/async", {"script": CALL_BENCH, "args": [name, list(args)]}, timeout=900)
+        answer = self.driver.s("POST", "/execute/async", {"script": CALL_BENCH, "args": [name, list(args)]}, timeout=seconds)
         if isinstance(answer, str):
             raise RuntimeError(answer)
         return answer
@@ -380,6 +384,23 @@ class Bench:
             self.close()
         return runs
 
+    def large_flows(self, count):
+        """Each whole-library flow's milliseconds per run, and per run the floor: the books the window
+        holds at the end put again through the C API in autocommit, as bulk_put's floor."""
+        runs, floor = [], []
+        data_dir = os.path.dirname(self.db_path)
+        for run in range(LARGE_FLOW_RUNS):
+            fill_library(self.db_path, 0)
+            self.start(LEAFMARK, "arguments[0](!!document.querySelector('.page-header'))")
+            name = f"bench-large-flows-{run}-{random.randrange(1 << 30)}.db"
+            runs.append(self.call_page("largeFlows", f"sqlite:{name}", count, seconds=7200))
+            self.close()
+            elapsed, rows = replay_with_c_api(os.path.join(data_dir, name), os.path.join(self.work, f"large-floor-{run}.db"))
+            if rows != count:
+                raise RuntimeError(f"the window holds {rows} books after the restore, not {count}")
+            floor.append(elapsed)
+        return runs, floor
+
     def end(self):
         self.driver_process.terminate()
         self.driver_process.wait(timeout=10)
@@ -438,6 +459,17 @@ def main():
                                      ("apply", "apply a 1,500-row Goodreads import", "3 s"), ("undo", "undo that import", "-"),
                                      ("restore", "restore the newest backup", "3 s")):
                 ratio_line(f"  {label}", [run[key] for run in runs], floor, " ms", goal)
+        if not only or "largeflows" in only:
+            runs, floor = bench.large_flows(LARGE_FLOW_BOOKS)
+            print(f"the flows over a whole library of {LARGE_FLOW_BOOKS:,} books with 4 backups stored, floor: as many puts through the C API, autocommit:")
+            for key, label in (("import", "apply a Goodreads import of as many rows"), ("undo", "undo that import"), ("tagAll", "add a tag to every book"),
+                               ("deleteAll", "delete every book"), ("restore", "restore the backup taken before")):
+                written = runs[0]["written"][key]
+                ratio_line(f"  {label} ({written:,} books written)", [run[key] for run in runs], floor, " ms", 3)
+                inside = runs[0].get("inside", {}).get(key)
+                if inside is not None:
+                    print("    (first run, ms inside the store's calls: "
+                          + ", ".join(f"{name} {ms:,}" for name, ms in sorted(inside.items(), key=lambda item: -item[1])) + ")")
         if not only or "large" in only:
             took, host, web = bench.large_argument(50)
             print(f"one 50 MB argument ({took:.0f} ms): host PSS {host[0]:.0f} -> {host[1]:.0f} MiB, "

@@ -5,6 +5,7 @@ import { SqliteRepository, TABLE_STATEMENTS } from "../web/data/store/sqliteRepo
 import { executeInOrder } from "../web/data/store/statementPipeline";
 import { generatedBooks } from "../web/bench/generatedLibrary";
 import { timeFlows } from "../web/bench/flowFigures";
+import { timeLargeFlows } from "../web/bench/largeFlowFigures";
 
 async function openStore(db: string): Promise<SqliteRepository> {
   const sql = await load(db);
@@ -28,6 +29,10 @@ async function openStore(db: string): Promise<SqliteRepository> {
   async flows(db: string, count: number): Promise<Record<string, number>> {
     const { imported, restored, ...times } = await timeFlows(await openStore(db), count);
     return { ...times, importedBooks: imported.length, restoredBooks: restored.length };
+  },
+  /** Milliseconds of each flow over a whole library of `count` generated books on a new database `db`. */
+  async largeFlows(db: string, count: number): Promise<Record<string, unknown>> {
+    return { ...(await timeLargeFlows(await openStore(db), count)) };
   },
   /** One execute whose value is a text of `bytes` bytes; answers its milliseconds. */
   async largeArgument(db: string, bytes: number): Promise<number> {

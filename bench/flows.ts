@@ -11,8 +11,8 @@ import { load } from "../web/data/desktop/sql";
 import { SqliteRepository, TABLE_STATEMENTS } from "../web/data/store/sqliteRepository";
 import { IndexedDbRepository } from "../web/data/store/indexedDbRepository";
 import type { LibraryRepository } from "../web/data/store/libraryRepository";
-import type { Book } from "../web/data/records/records";
-import { timed, timeFlows, type FlowTimes } from "../web/bench/flowFigures";
+import { timeFlows, type FlowTimes } from "../web/bench/flowFigures";
+import { plainIndexedDbWrites } from "../web/bench/plainIndexedDbWrites";
 import { figures, type Timing } from "./timing";
 
 const size = Number(process.env.BENCH_BOOKS ?? 10_000);
@@ -22,29 +22,6 @@ const stores = (process.env.BENCH_STORES ?? "sqlite,indexeddb").split(",");
 function summary(times: number[]): Timing {
   const sorted = [...times].sort((a, b) => a - b);
   return { median: sorted[Math.floor(sorted.length / 2)], min: sorted[0], max: sorted[sorted.length - 1] };
-}
-
-/** Plain IndexedDB: the records put in one transaction of a fresh database. */
-async function plainIndexedDbWrites(records: readonly Book[]): Promise<number> {
-  const factory = new IDBFactory();
-  const db = await new Promise<IDBDatabase>((resolve, reject) => {
-    const request = factory.open("floor", 1);
-    request.onupgradeneeded = () => request.result.createObjectStore("books", { keyPath: "id" });
-    request.onsuccess = () => resolve(request.result);
-    request.onerror = () => reject(request.error);
-  });
-  const time = await timed(
-    () =>
-      new Promise<void>((resolve, reject) => {
-        const transaction = db.transaction("books", "readwrite");
-        const store = transaction.objectStore("books");
-        for (const record of records) store.put(record);
-        transaction.oncomplete = () => resolve();
-        transaction.onerror = () => reject(transaction.error);
-      }),
-  );
-  db.close();
-  return time;
 }
 
 let databases = 0;
@@ -77,8 +54,8 @@ try {
       const repository = await openStore(kind);
       const times = await timeFlows(repository, size);
       all.push(times);
-      applyFloor.push(await plainIndexedDbWrites(times.imported));
-      restoreFloor.push(await plainIndexedDbWrites(times.restored));
+      applyFloor.push(await plainIndexedDbWrites(new IDBFactory(), "floor", times.imported));
+      restoreFloor.push(await plainIndexedDbWrites(new IDBFactory(), "floor", times.restored));
       if (repository instanceof IndexedDbRepository) repository.close();
     }
     const of = (key: keyof Omit<FlowTimes, "imported" | "restored">) => all.map((times) => times[key]);

@@ -13,13 +13,14 @@ bash bench/desktop.sh
 
 # Search and statistics over generated libraries against one plain pass over the same fields, the web
 # app's start in chromium against a blank page, the Goodreads parse and plan against tokenising the file,
-# and the many-record flows on both stores: the page's benchmark commands, one per line.
+# the many-record flows on both stores and in chromium: the page's benchmark commands, one per line.
 page_figures=(
   "bash bench/page.sh search"
   "bash bench/page.sh stats"
   "bash bench/webapp.sh"
   "bash bench/page.sh importPlan"
   "bash bench/flows.sh"
+  "bash bench/browserFlows.sh"
 )
 for command in "${page_figures[@]}"; do
   echo "== $command"

@@ -22,3 +22,12 @@ export function timeRuns(runs: number, run: () => unknown): Timing {
 }
 
 export const figures = ({ median, min, max }: Timing) => `${median.toFixed(1)} ms [${min.toFixed(1)}–${max.toFixed(1)}]`;
+
+export const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+/** "median ms [min–max]" of a list of milliseconds. */
+export const spread = (values: number[]) => `${median(values).toFixed(0)} ms [${Math.min(...values).toFixed(0)}–${Math.max(...values).toFixed(0)}]`;
+/** The median of the pairwise ratios, with their range. */
+export const ratio = (ours: number[], floor: number[]) => {
+  const ratios = ours.map((value, i) => value / floor[i]);
+  return `${median(ratios).toFixed(2)}× [${Math.min(...ratios).toFixed(2)}–${Math.max(...ratios).toFixed(2)}]`;
+};

@@ -7,6 +7,7 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { gzipSync } from "node:zlib";
 import type { Browser, BrowserContext, Page } from "playwright-core";
+import { ratio, spread } from "./timing";
 
 const distDir = path.resolve("web/dist");
 const runs = Number(process.env.BENCH_RUNS ?? 7);
@@ -98,12 +99,6 @@ async function appStart(browser: Browser, baseUrl: string): Promise<{ first: Sta
   }
 }
 
-const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const spread = (values: number[]) => `${median(values).toFixed(0)} ms [${Math.min(...values).toFixed(0)}–${Math.max(...values).toFixed(0)}]`;
-const ratio = (ours: number[], floor: number[]) => {
-  const ratios = ours.map((value, i) => value / floor[i]);
-  return `${median(ratios).toFixed(2)}× [${Math.min(...ratios).toFixed(2)}–${Math.max(...ratios).toFixed(2)}]`;
-};
 const kib = (bytes: number) => `${(bytes / 1024).toFixed(1)} KiB`;
 
 function entryChunk(): { file: string; raw: number; gzip: number } {

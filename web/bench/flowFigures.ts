@@ -58,13 +58,19 @@ function flowServices(repository: LibraryRepository): ImportFlowServices & { cle
   };
 }
 
-/** Fills the empty store with `size` generated books and four backups, then times each flow once. */
-export async function timeFlows(repository: LibraryRepository, size: number): Promise<FlowTimes> {
+/** Fills the empty store with `size` generated books, their shelves and goals, and four backups; answers the books. */
+export async function fillWithBackups(repository: LibraryRepository, size: number): Promise<Book[]> {
   const library = realisticBooks(size);
   await repository.bulkPutShelves(realisticShelves());
   await repository.bulkPutGoals(realisticGoals());
   await repository.bulkPutBooks(library);
   for (let i = 0; i < 4; i += 1) await backups.createRecoveryBackup(repository, "1.0.3", "automatic", preferences);
+  return library;
+}
+
+/** Fills the empty store with `size` generated books and four backups, then times each flow once. */
+export async function timeFlows(repository: LibraryRepository, size: number): Promise<FlowTimes> {
+  const library = await fillWithBackups(repository, size);
 
   const [books, shelves, goals] = await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()]);
   const stringify = await timed(async () => JSON.stringify({ books, shelves, goals }));

@@ -242,14 +242,24 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
       if (op === "putBook") await this.bulkPutBooks(run.flatMap((write) => (write.op === "putBook" ? [write.book] : [])));
       else if (op === "putShelf") await this.bulkPutShelves(run.flatMap((write) => (write.op === "putShelf" ? [write.shelf] : [])));
       else if (op === "putGoal") await this.bulkPutGoals(run.flatMap((write) => (write.op === "putGoal" ? [write.goal] : [])));
-      else for (const write of run) await this.applyDeletion(write);
+      else if (op === "deleteBook") await this.deleteRun(this.db.books, this.db.tombstones, run);
+      else if (op === "deleteGoal") await this.deleteRun(this.db.goals, this.db.goalTombstones, run);
+      else for (const write of run) if (write.op === "deleteShelf") await this.deleteShelf(write.id, write.tombstone);
     }
   }
 
-  private async applyDeletion(write: LibraryWrite): Promise<void> {
-    if (write.op === "deleteBook") await this.deleteBook(write.id, write.tombstone);
-    else if (write.op === "deleteShelf") await this.deleteShelf(write.id, write.tombstone);
-    else if (write.op === "deleteGoal") await this.deleteGoal(write.id, write.tombstone);
+  /** A run of book or goal deletions as one bulk delete and one bulk put of their tombstones, each stamped as its own deletion would be. */
+  private async deleteRun(
+    records: Table<Book, string> | Table<Goal, string>,
+    tombstones: Table<Tombstone, string>,
+    run: readonly LibraryWrite[],
+  ): Promise<void> {
+    const deletions = run.flatMap((write) => (write.op === "deleteBook" || write.op === "deleteGoal" ? [write] : []));
+    const stamped = deletions.flatMap((write) => (write.tombstone ? [{ id: write.id, deletedAt: nowIso(this.clock) }] : []));
+    await this.db.transaction("rw", records, tombstones, async () => {
+      await records.bulkDelete(deletions.map((write) => write.id));
+      if (stamped.length > 0) await tombstones.bulkPut(stamped);
+    });
   }
 
   async clearLibraryData(): Promise<void> {

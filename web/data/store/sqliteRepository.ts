@@ -37,6 +37,11 @@ const COUNT_BOOKS_BY_AUTHOR =
 const LIST_BOOKS_BY_AUTHORS =
   "SELECT data FROM books WHERE json_type(data, '$.author') = 'text' AND json_extract(data, '$.author') IN (SELECT value FROM json_each($1)) ORDER BY updated_at DESC";
 
+// Only the books that may list one of the shelves ($1, a JSON list of ids) come back to be changed: the
+// test is on the stored values, and the page still decides each book by its own rule.
+const BOOKS_LISTING_SHELVES =
+  "SELECT id, data FROM books WHERE EXISTS (SELECT 1 FROM json_each(books.data, '$.shelfIds') AS listed WHERE listed.value IN (SELECT value FROM json_each($1)))";
+
 type DataRow = { data: string };
 type TombstoneRow = { id: string; deleted_at: string };
 
@@ -138,7 +143,7 @@ export class SqliteRepository implements LibraryRepository {
     if (ids.length === 0) return;
     const now = nowIso(this.clock);
     const gone = new Set(ids);
-    const rows = await this.db.select<{ id: string; data: string }>("SELECT id, data FROM books");
+    const rows = await this.db.select<{ id: string; data: string }>(BOOKS_LISTING_SHELVES, [JSON.stringify(ids)]);
     const pipeline = new StatementPipeline(this.db);
     for (const row of rows) {
       const changed = withoutShelves(normalizeBook(JSON.parse(row.data)), gone, now);
@@ -252,7 +257,7 @@ export class SqliteRepository implements LibraryRepository {
     const now = nowIso(this.clock);
     // The books are read after every earlier write has landed, and must be back before they are changed.
     await pipeline.settle();
-    const rows = await this.db.select<{ id: string; data: string }>("SELECT id, data FROM books");
+    const rows = await this.db.select<{ id: string; data: string }>(BOOKS_LISTING_SHELVES, [JSON.stringify([id])]);
     for (const row of rows) {
       const changed = withoutShelf(normalizeBook(JSON.parse(row.data)), id, now);
       if (changed) await pipeline.send(PUT_BOOK, [changed.id, JSON.stringify(changed), changed.updatedAt]);

@@ -4,23 +4,15 @@ import { makeBook, makeGoal, makeShelf } from "../../test/fixtures";
 import { bothStores } from "../../test/bothStores";
 import type { LibraryRepository } from "../../data/store/libraryRepository";
 import { editableRuleGroups } from "../../data/shelves/shelfRules";
-import { handleRestoreBackupFile, type BackupFlowDependencies } from "./recoveryBackupFlows";
+import { handleRestoreBackupFile } from "./recoveryBackupFlows";
+import { quietBackupFlow } from "../../test/backupFlowStub";
 import { textFile } from "../../test/libraryExportFixtures";
 
 const restoredAt = "2024-05-01T12:00:00.000Z";
 
 function dependencies(repository: LibraryRepository) {
   const alerts: string[] = [];
-  const flow: BackupFlowDependencies = {
-    repository,
-    preferences: { current: () => ({ layout: "grid", visibleColumns: ["title"] }), setLayout: () => {}, setVisibleColumns: () => {} },
-    refreshLibrary: async () => {},
-    listImportHistory: async () => [],
-    setBackupLists: () => {},
-    confirm: () => true,
-    alert: (message) => void alerts.push(message),
-    clock: () => new Date(restoredAt),
-  };
+  const flow = quietBackupFlow(repository, { alert: (message) => void alerts.push(message), clock: () => new Date(restoredAt) });
   return { alerts, flow };
 }
 

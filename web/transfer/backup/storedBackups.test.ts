@@ -1,7 +1,7 @@
 import { describe, expect, test } from "vitest";
 import { bothStores } from "../../test/bothStores";
+import { countingReads } from "../../test/countingReads";
 import { makeBook, makeGoal, makeShelf } from "../../test/fixtures";
-import type { LibraryRepository } from "../../data/store/libraryRepository";
 import { createRecoveryBackup, deleteRecoveryBackup, listRecoveryBackups, localBackupsKey, readRecoveryBackup, type RecoveryBackup } from "./recoveryBackup";
 import { handleRestoreStoredBackup, type BackupFlowDependencies } from "./recoveryBackupFlows";
 import { backupNoLongerStoredMessage } from "./storedBackups";
@@ -20,14 +20,6 @@ const oldFormBackup = (i: number): RecoveryBackup => ({
   goals: i % 2 === 0 ? [makeGoal({ id: `g${i}` })] : [],
   preferences: { layout: "table", visibleColumns: ["title", "author"] },
 });
-
-/** Counts the keys read, so a test can tell whether listing touched any backup's content. */
-function countingReads(repository: LibraryRepository) {
-  const reads: string[] = [];
-  const getMeta = repository.getMeta.bind(repository);
-  repository.getMeta = (key) => (reads.push(key), getMeta(key));
-  return reads;
-}
 
 describe.each(bothStores())("stored backups ($name store)", (store) => {
   test("a list of the earlier form, five backups in one value, becomes five stored backups with the same content, names and order", async () => {

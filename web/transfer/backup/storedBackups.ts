@@ -2,16 +2,13 @@
 // their names, dates and counts, so that listing them (at every start) never reads a whole library.
 // A list kept in the earlier form, all backups in one value, is moved over once.
 import type { LibraryRepository } from "../../data/store/libraryRepository";
-import { parseBookkeepingList, queueBookkeeping, readBookkeepingList } from "../../data/store/bookkeepingQueue";
+import { slottedList } from "../../data/store/slottedList";
 import { randomId, type IdSource } from "../../data/records/clock";
-import { isRawRecord } from "../../data/records/outsideRecords";
 
 /** The earlier form: every backup, whole, in one JSON list. Emptied once its backups are moved. */
 export const localBackupsKey = "localBackups:v1";
 export const backupIndexKey = "localBackupIndex:v1";
 export const maxRecoveryBackups = 5;
-/** One more slot than backups kept: a new backup is stored before the oldest one is let go. */
-const slotCount = maxRecoveryBackups + 1;
 
 export const backupSlotKey = (slot: number) => `localBackup:v1:${slot}`;
 
@@ -56,56 +53,6 @@ export function summaryOf(backup: BackupLike, slot: number, id: string): StoredB
 
 const isCount = (value: unknown) => typeof value === "number" && Number.isInteger(value) && value >= 0;
 
-function isStoredBackup(value: unknown): value is StoredBackup {
-  return (
-    isRawRecord(value) &&
-    typeof value.id === "string" &&
-    typeof value.slot === "number" &&
-    Number.isInteger(value.slot) &&
-    value.slot >= 0 &&
-    value.slot < slotCount &&
-    isCount(value.bookCount) &&
-    isCount(value.shelfCount) &&
-    isCount(value.goalCount)
-  );
-}
-
-/** The index as stored: valid entries, one per slot, at most five; an unreadable index is empty. */
-async function readIndex(repository: LibraryRepository): Promise<StoredBackup[] | undefined> {
-  const text = await repository.getMeta(backupIndexKey);
-  if (text === undefined) return undefined;
-  const slots = new Set<number>();
-  return parseBookkeepingList<unknown>(text)
-    .filter(isStoredBackup)
-    .filter((entry) => !slots.has(entry.slot) && slots.add(entry.slot))
-    .slice(0, maxRecoveryBackups);
-}
-
-const writeIndex = (repository: LibraryRepository, index: readonly StoredBackup[]) => repository.setMeta(backupIndexKey, JSON.stringify(index));
-
-/**
- * The index, moving a list of the earlier form first when there is no index yet: each valid backup
- * goes to a slot of its own, in the list's order, before the index names them and the old list is emptied.
- */
-async function currentIndex(repository: LibraryRepository, isBackup: (value: unknown) => value is BackupLike, newId: IdSource): Promise<StoredBackup[]> {
-  const index = await readIndex(repository);
-  if (index) return index;
-  const earlier = (await readBookkeepingList<unknown>(repository, localBackupsKey)).filter(isBackup).slice(0, maxRecoveryBackups);
-  const moved: StoredBackup[] = [];
-  for (const [slot, backup] of earlier.entries()) {
-    await repository.setMeta(backupSlotKey(slot), JSON.stringify(backup));
-    moved.push(summaryOf(backup, slot, newId()));
-  }
-  await writeIndex(repository, moved);
-  if (earlier.length > 0 || (await repository.getMeta(localBackupsKey)) !== undefined) await repository.setMeta(localBackupsKey, "[]");
-  return moved;
-}
-
-/** Empties the slots no longer named, so a dropped backup holds no room. */
-async function releaseSlots(repository: LibraryRepository, dropped: readonly StoredBackup[]): Promise<void> {
-  for (const entry of dropped) await repository.setMeta(backupSlotKey(entry.slot), "");
-}
-
 export interface BackupStoreOptions<B extends BackupLike> {
   isBackup: (value: unknown) => value is B;
   newId?: IdSource;
@@ -114,52 +61,23 @@ export interface BackupStoreOptions<B extends BackupLike> {
 /** The stored backups of one repository, all changes through its bookkeeping queue. */
 export function backupStore<B extends BackupLike>(repository: LibraryRepository, options: BackupStoreOptions<B>) {
   const newId = options.newId ?? randomId;
-  const { isBackup } = options;
+  const list = slottedList<B, StoredBackup>(repository, {
+    earlierKey: localBackupsKey,
+    indexKey: backupIndexKey,
+    slotKey: backupSlotKey,
+    limit: maxRecoveryBackups,
+    isEntry: options.isBackup,
+    hasSummaryFields: (value) => isCount(value.bookCount) && isCount(value.shelfCount) && isCount(value.goalCount),
+    summaryOf: (backup, slot) => summaryOf(backup, slot, newId()),
+    goneMessage: backupNoLongerStoredMessage,
+  });
   return {
-    list: (): Promise<StoredBackup[]> => queueBookkeeping(repository, () => currentIndex(repository, isBackup, newId)),
-
+    list: list.list,
     /** Stores the backup in front of the list, keeping the five newest. */
-    add: (backup: B): Promise<StoredBackup> =>
-      queueBookkeeping(repository, async () => {
-        const index = await currentIndex(repository, isBackup, newId);
-        const used = new Set(index.map((entry) => entry.slot));
-        const slot = [...Array(slotCount).keys()].find((candidate) => !used.has(candidate)) ?? 0;
-        await repository.setMeta(backupSlotKey(slot), JSON.stringify(backup));
-        const entry = summaryOf(backup, slot, newId());
-        const kept = [entry, ...index];
-        await writeIndex(repository, kept.slice(0, maxRecoveryBackups));
-        await releaseSlots(repository, kept.slice(maxRecoveryBackups));
-        return entry;
-      }),
-
+    add: (backup: B): Promise<StoredBackup> => list.add(backup),
     /** Removes every stored backup taken at that moment. */
-    removeTakenAt: (createdAt: string | undefined): Promise<void> =>
-      queueBookkeeping(repository, async () => {
-        const index = await currentIndex(repository, isBackup, newId);
-        await writeIndex(
-          repository,
-          index.filter((entry) => entry.createdAt !== createdAt),
-        );
-        await releaseSlots(
-          repository,
-          index.filter((entry) => entry.createdAt === createdAt),
-        );
-      }),
-
+    removeTakenAt: (createdAt: string | undefined): Promise<void> => list.remove((entry) => entry.createdAt === createdAt),
     /** The content of a listed backup; one since let go, or whose content cannot be read, fails in words. */
-    read: (stored: StoredBackup): Promise<B> =>
-      queueBookkeeping(repository, async () => {
-        const index = await currentIndex(repository, isBackup, newId);
-        if (!index.some((entry) => entry.id === stored.id && entry.slot === stored.slot)) throw new Error(backupNoLongerStoredMessage);
-        const text = await repository.getMeta(backupSlotKey(stored.slot));
-        let value: unknown;
-        try {
-          value = text ? JSON.parse(text) : undefined;
-        } catch {
-          value = undefined;
-        }
-        if (!isBackup(value)) throw new Error(backupNoLongerStoredMessage);
-        return value;
-      }),
+    read: (stored: StoredBackup): Promise<B> => list.read(stored),
   };
 }

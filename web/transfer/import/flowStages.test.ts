@@ -6,8 +6,9 @@ import { newRepository } from "../../test/libraryExportFixtures";
 import { currentFlowStage, flowStageText, reportFlowStage, subscribeFlowStage } from "../../data/store/flowProgress";
 import { handleUndoImport } from "./importUndo";
 import { applyImportPlan, type ImportFlowServices } from "./importApply";
-import type { ImportPlan } from "./importHistory";
-import { handleRestoreBackup, type BackupFlowDependencies } from "../backup/recoveryBackupFlows";
+import { listImportHistory, type ImportPlan } from "./importHistory";
+import { handleRestoreBackup } from "../backup/recoveryBackupFlows";
+import { quietBackupFlow } from "../../test/backupFlowStub";
 import type { RecoveryBackup } from "../backup/recoveryBackup";
 
 afterEach(() => reportFlowStage(undefined));
@@ -41,7 +42,8 @@ test("an undo of 1,200 imported books says how many records are written of the t
     preview: [],
     total: 1200,
   } as ImportPlan;
-  const entry = await applyImportPlan(repository, plan, { clock: () => new Date(importTime), newId: () => "entry" });
+  await applyImportPlan(repository, plan, { clock: () => new Date(importTime), newId: () => "entry" });
+  const [entry] = await listImportHistory(repository);
   const { seen, stop } = watchStages();
   const alerts: string[] = [];
   const services: ImportFlowServices & { confirm(): boolean } = {
@@ -72,15 +74,7 @@ test("a restore ends with a word of its own, and a failed one with its alert and
   const repository = newRepository();
   await repository.putBook(makeBook({ id: "a" }));
   const alerts: string[] = [];
-  const dependencies: BackupFlowDependencies = {
-    repository,
-    preferences: { current: () => ({ layout: "grid", visibleColumns: ["title"] }), setLayout: () => {}, setVisibleColumns: () => {} },
-    refreshLibrary: async () => {},
-    listImportHistory: async () => [],
-    setBackupLists: () => {},
-    confirm: () => true,
-    alert: (message) => void alerts.push(message),
-  };
+  const dependencies = quietBackupFlow(repository, { alert: (message) => void alerts.push(message) });
   const backup: RecoveryBackup = {
     format: "leafmark-backup",
     backupVersion: 1,

@@ -7,7 +7,7 @@ import { isDestructiveFlowRunning } from "../../data/store/destructiveFlow";
 import { normalizeBook, type Book, type Shelf } from "../../data/records/records";
 import { makeBook, makeGoal, makeShelf } from "../../test/fixtures";
 import { confirmImport, type SafetyBackupReason } from "./importApply";
-import { listImportHistory, type ImportPlan } from "./importHistory";
+import { importNoLongerStoredMessage, listImportHistory, readImportHistoryEntry, recordImportHistory, type ImportPlan } from "./importHistory";
 import { prepareImport } from "./importPlanFlow";
 import { handleUndoImport } from "./importUndo";
 import type { ChosenFile } from "./importBatch";
@@ -88,6 +88,7 @@ describe("applying and undoing an import", () => {
     expect(applied.books).toHaveLength(6);
     expect(applied.shelves.map((shelf) => shelf.name)).toEqual(["Sci-Fi", "Favourites", "abandoned", "favourites (Imported)"]);
     expect(applied.history.map((item) => item.id)).toEqual([entry?.id]);
+    expect(await readImportHistoryEntry(repository, applied.history[0])).toEqual(entry);
     expect(entry).toMatchObject({ sourceName: "Goodreads", createdAt: importTime, createdBooks: 2, updatedBooks: 1 });
     expect(Object.keys(entry ?? {})).toEqual([
       "id",
@@ -111,7 +112,7 @@ describe("applying and undoing an import", () => {
 
     setNow(undoTime);
     calls.length = 0;
-    const result = await handleUndoImport(entry!, services);
+    const result = await handleUndoImport(applied.history[0], services);
     await settle();
     expect(confirms).toEqual([`Undo the Goodreads import from ${new Date(importTime).toLocaleString()}? Records you edited after the import will be skipped.`]);
     expect(calls).toEqual(["before-import-undo", "refresh", "reloadBackupLists", "sync"]);
@@ -170,18 +171,32 @@ describe("applying and undoing an import", () => {
     repository.deleteShelves = async () => {
       throw new Error("The store went away.");
     };
-    expect(await handleUndoImport(entry!, services)).toBeUndefined();
+    expect(await handleUndoImport((await listImportHistory(repository))[0], services)).toBeUndefined();
     expect(alerts).toEqual(["The store went away."]);
     expect((await snapshot()).history.map((item) => item.id)).toEqual([entry?.id]);
+  });
+
+  test("an undo of an import no longer stored says so and changes nothing", async () => {
+    const { repository, services, root, calls, alerts, snapshot } = await setUp();
+    await prepareImport(goodreadsFile, "goodreads", services);
+    await confirmImport(root.pending, services);
+    const [listed] = await listImportHistory(repository);
+    for (let i = 0; i < 8; i += 1) await recordImportHistory(repository, { ...(await readImportHistoryEntry(repository, listed)), id: `later-${i}` });
+    const applied = await snapshot();
+    calls.length = 0;
+    expect(await handleUndoImport(listed, services)).toBeUndefined();
+    expect(calls).toEqual([]);
+    expect(alerts).toEqual([importNoLongerStoredMessage]);
+    expect(await snapshot()).toEqual(applied);
   });
 
   test("declining the undo question changes nothing", async () => {
     const { services, root, calls, snapshot } = await setUp({ confirmAnswer: false });
     await prepareImport(goodreadsFile, "goodreads", services);
-    const entry = await confirmImport(root.pending, services);
+    await confirmImport(root.pending, services);
     const applied = await snapshot();
     calls.length = 0;
-    expect(await handleUndoImport(entry!, services)).toBeUndefined();
+    expect(await handleUndoImport(applied.history[0], services)).toBeUndefined();
     expect(calls).toEqual([]);
     expect(await snapshot()).toEqual(applied);
   });

@@ -7,8 +7,16 @@ import { nowIso, randomId, systemClock, type Clock, type IdSource } from "../../
 import { runDestructiveFlow } from "../../data/store/destructiveFlow";
 import { historyEntryOf, recordImportHistory, type ImportHistoryEntry, type ImportPlan } from "./importHistory";
 import { failureText } from "../../data/records/failureText";
+import type { Book, Goal, Shelf } from "../../data/records/records";
 
 export type SafetyBackupReason = "before-import" | "before-import-undo";
+
+/** The library as a safety backup read it (books without their device-only cover copies). */
+export interface SafetyBackupLists {
+  books: readonly Omit<Book, "cachedCoverDataUrl">[];
+  shelves: readonly Shelf[];
+  goals: readonly Goal[];
+}
 
 /** What the import flows need from the root view. */
 export interface ImportFlowServices {
@@ -18,8 +26,11 @@ export interface ImportFlowServices {
   refresh(): Promise<void>;
   /** Refreshes the Tools view's backups and import history. */
   reloadBackupLists(): Promise<void>;
-  /** Backs up a non-empty library; a failure stops the flow before it changes anything. */
-  takeSafetyBackup(reason: SafetyBackupReason): Promise<void>;
+  /**
+   * Backs up a non-empty library; a failure stops the flow before it changes anything. Answers the
+   * library as the backup read it (nothing when the library was empty), so the flow need not read it again.
+   */
+  takeSafetyBackup(reason: SafetyBackupReason): Promise<SafetyBackupLists | void>;
   /** Starts a sync pass without waiting for it (the root's, which starts none without a verified account and keeps its failure from the write). */
   startSync?(): void;
   alert(message: string): void;
@@ -61,16 +72,16 @@ export async function runGuardedChange<T>(
   reason: SafetyBackupReason,
   fallback: string,
   services: ImportFlowServices,
-  change: (onProgress: WriteProgress) => Promise<T>,
+  change: (onProgress: WriteProgress, safety: SafetyBackupLists | undefined) => Promise<T>,
 ): Promise<T | undefined> {
   let started = false;
   try {
     return await runDestructiveFlow(name, async () => {
       started = true;
       reportFlowStage({ flow: name, stage: "backup" });
-      await services.takeSafetyBackup(reason);
+      const safety = (await services.takeSafetyBackup(reason)) ?? undefined;
       try {
-        return await change(writingProgress(name));
+        return await change(writingProgress(name), safety);
       } catch (failure) {
         reportFlowStage({ flow: name, stage: "reloading" });
         await services.refresh().catch(() => undefined);

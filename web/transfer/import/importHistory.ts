@@ -1,8 +1,10 @@
 // The change set an import previews and writes, and the short device-only history of applied imports
-// that the undo works from.
+// that the undo works from. Each entry holds whole copies of every record it changed, so each is
+// stored under a key of its own beside a small index of what the Tools view lists; the history kept in
+// the earlier form, every entry in one value, is moved over once.
 import type { Book, Goal, Shelf } from "../../data/records/records";
 import type { LibraryRepository } from "../../data/store/libraryRepository";
-import { readBookkeepingList, updateBookkeepingList } from "../../data/store/bookkeepingQueue";
+import { slottedList } from "../../data/store/slottedList";
 
 export type PlanSource = "goodreads" | "librarything" | "leafmark";
 
@@ -64,8 +66,26 @@ export interface UndoResult extends UndoCounts {
   byKind: { books: UndoCounts; shelves: UndoCounts; goals: UndoCounts };
 }
 
+/** The earlier form: every entry, whole, in one JSON list. Emptied once its entries are moved. */
 export const importHistoryKey = "importHistory:v1";
+export const importHistoryIndexKey = "importHistoryIndex:v1";
+export const importHistorySlotKey = (slot: number) => `importHistory:v1:${slot}`;
 export const maxImportHistory = 8;
+
+export const importNoLongerStoredMessage = "This import is no longer stored on this device.";
+
+/** What the Tools view lists of an applied import; its changes are read only to undo it. */
+export interface ImportHistorySummary {
+  id: string;
+  slot: number;
+  source: PlanSource;
+  sourceName: string;
+  createdAt: string;
+  createdBooks: number;
+  updatedBooks: number;
+  ambiguousBooks: number;
+  createdShelves: number;
+}
 
 /** The plan as a history entry, members in their stored order; `total` and `preview` are not kept. */
 export function historyEntryOf(plan: ImportPlan, id: string, createdAt: string): ImportHistoryEntry {
@@ -88,22 +108,54 @@ export function historyEntryOf(plan: ImportPlan, id: string, createdAt: string):
 const isEntry = (value: unknown): value is ImportHistoryEntry =>
   value !== null && typeof value === "object" && typeof (value as { id?: unknown }).id === "string";
 
-/** The stored history, newest first; a missing or unreadable text, and entries without an id, read as nothing. */
-export async function listImportHistory(repository: LibraryRepository): Promise<ImportHistoryEntry[]> {
-  return (await readBookkeepingList<unknown>(repository, importHistoryKey)).filter(isEntry);
+const isCount = (value: unknown): value is number => typeof value === "number" && Number.isInteger(value) && value >= 0;
+const countOf = (value: unknown) => (isCount(value) ? value : 0);
+const textOf = (value: unknown) => (typeof value === "string" ? value : "");
+
+function summaryOf(entry: ImportHistoryEntry, slot: number): ImportHistorySummary {
+  return {
+    id: entry.id,
+    slot,
+    source: entry.source,
+    sourceName: textOf(entry.sourceName),
+    createdAt: textOf(entry.createdAt),
+    createdBooks: countOf(entry.createdBooks),
+    updatedBooks: countOf(entry.updatedBooks),
+    ambiguousBooks: countOf(entry.ambiguousBooks),
+    createdShelves: countOf(entry.createdShelves),
+  };
+}
+
+const history = (repository: LibraryRepository) =>
+  slottedList<ImportHistoryEntry, ImportHistorySummary>(repository, {
+    earlierKey: importHistoryKey,
+    indexKey: importHistoryIndexKey,
+    slotKey: importHistorySlotKey,
+    limit: maxImportHistory,
+    isEntry,
+    hasSummaryFields: (value) =>
+      typeof value.sourceName === "string" &&
+      typeof value.createdAt === "string" &&
+      [value.createdBooks, value.updatedBooks, value.ambiguousBooks, value.createdShelves].every(isCount),
+    summaryOf,
+    goneMessage: importNoLongerStoredMessage,
+  });
+
+/** The stored history, newest first, without the entries' changes; a missing or unreadable history reads as nothing. */
+export function listImportHistory(repository: LibraryRepository): Promise<ImportHistorySummary[]> {
+  return history(repository).list();
+}
+
+/** The whole entry of a listed import, for its undo; one since let go fails in words. */
+export function readImportHistoryEntry(repository: LibraryRepository, listed: ImportHistorySummary): Promise<ImportHistoryEntry> {
+  return history(repository).read(listed);
 }
 
 /** Puts the entry first, drops another entry with its id and keeps the newest eight. */
-export function recordImportHistory(repository: LibraryRepository, entry: ImportHistoryEntry): Promise<void> {
-  return updateBookkeepingList<unknown>(repository, importHistoryKey, (list) => ({
-    list: [entry, ...list.filter((other) => isEntry(other) && other.id !== entry.id)].slice(0, maxImportHistory),
-    result: undefined,
-  }));
+export async function recordImportHistory(repository: LibraryRepository, entry: ImportHistoryEntry): Promise<void> {
+  await history(repository).add(entry, (listed) => listed.id === entry.id);
 }
 
 export function removeImportHistoryEntry(repository: LibraryRepository, id: string): Promise<void> {
-  return updateBookkeepingList<unknown>(repository, importHistoryKey, (list) => ({
-    list: list.filter((other) => isEntry(other) && other.id !== id),
-    result: undefined,
-  }));
+  return history(repository).remove((listed) => listed.id === id);
 }

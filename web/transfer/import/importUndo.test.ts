@@ -4,6 +4,10 @@ import { IndexedDbRepository } from "../../data/store/indexedDbRepository";
 import { makeBook, makeGoal, makeShelf } from "../../test/fixtures";
 import { undoImport, undoSummary } from "./importUndo";
 import { historyEntryOf, listImportHistory, recordImportHistory, type ImportHistoryEntry, type ImportPlan } from "./importHistory";
+import { editedBook, generatedLibrary, generatedShelves, generator } from "../../test/randomLibrary";
+import type { LibraryRepository } from "../../data/store/libraryRepository";
+import { takeSafetyBackup } from "../backup/recoveryBackupFlows";
+import { quietBackupFlow } from "../../test/backupFlowStub";
 
 const importTime = "2026-05-02T08:00:00.000Z";
 const undoTime = "2026-05-04T10:00:00.000Z";
@@ -79,4 +83,67 @@ test.each([
   ],
 ])("the undo summary names what it counts", (byKind, summary) => {
   expect(undoSummary({ restored: 0, removed: 0, skipped: 0, byKind })).toBe(summary);
+});
+
+/** A store holding a random library with a random import applied, then random changes since; the same for one seed. */
+async function importedLibrary(seed: number, clock: () => Date) {
+  const g = generator(seed);
+  const repository = new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange, clock });
+  const library = generatedLibrary(g, 25).map((book) => ({ ...book, updatedAt: "2025-01-01T00:00:00.000Z" }));
+  const shelves = generatedShelves(g);
+  await repository.bulkPutShelves(shelves);
+  await repository.bulkPutBooks(library);
+  const updated = library
+    .filter(() => g.random() < 0.4)
+    .map((before) => ({ id: before.id, before, after: { ...editedBook(g, before), updatedAt: importTime } }));
+  const created = generatedLibrary(g, 8).map((book) => ({ id: `imported-${book.id}`, after: { ...book, id: `imported-${book.id}`, updatedAt: importTime } }));
+  const newShelf = makeShelf({ id: "imported-shelf", name: "Imported", updatedAt: importTime });
+  const plan = {
+    source: "goodreads",
+    sourceName: "Goodreads",
+    bookChanges: [...updated, ...created].sort(() => g.random() - 0.5),
+    shelfChanges: [{ id: newShelf.id, after: newShelf }],
+    goalChanges: [{ id: "imported-goal", after: makeGoal({ id: "imported-goal", updatedAt: importTime }) }],
+    createdBooks: created.length,
+    updatedBooks: updated.length,
+    ambiguousBooks: 0,
+    createdShelves: 1,
+    warnings: [],
+  } as unknown as ImportPlan;
+  await repository.bulkPutShelves([newShelf]);
+  await repository.bulkPutGoals(plan.goalChanges.map((change) => change.after));
+  await repository.bulkPutBooks(plan.bookChanges.map((change) => change.after));
+  // Changed since: some imported books edited or deleted, an imported one re-imported with its stamp.
+  for (const change of plan.bookChanges) {
+    const roll = g.random();
+    if (roll < 0.15) await repository.putBook({ ...editedBook(g, change.after), updatedAt: "2026-05-03T00:00:00.000Z" });
+    else if (roll < 0.25) await repository.deleteBook(change.id);
+  }
+  return { repository, entry: historyEntryOf(plan, `entry-${seed}`, importTime) };
+}
+
+test("an undo working from the library its safety backup read ends as one that reads the library itself", async () => {
+  const clock = () => new Date(undoTime);
+  const everything = async (repository: LibraryRepository) => ({
+    books: await repository.listBooks(),
+    shelves: await repository.listShelves(),
+    goals: await repository.listGoals(),
+    tombstones: await repository.listTombstones(),
+    shelfTombstones: await repository.listShelfTombstones(),
+    goalTombstones: await repository.listGoalTombstones(),
+  });
+  for (const seed of [1, 2, 3, 4, 5, 6]) {
+    const plain = await importedLibrary(seed, clock);
+    const plainResult = await undoImport(plain.repository, plain.entry, clock);
+
+    const fast = await importedLibrary(seed, clock);
+    const safety = await takeSafetyBackup("before-import-undo", quietBackupFlow(fast.repository, { clock }));
+    let reads = 0;
+    const listBooks = fast.repository.listBooks.bind(fast.repository);
+    fast.repository.listBooks = () => ((reads += 1), listBooks());
+    const fastResult = await undoImport(fast.repository, fast.entry, clock, undefined, safety);
+    expect(reads).toBe(0);
+    expect(fastResult).toEqual(plainResult);
+    expect(await everything(fast.repository)).toEqual(await everything(plain.repository));
+  }
 });

@@ -3,9 +3,18 @@
 import type { LibraryRepository, LibraryWrite } from "../../data/store/libraryRepository";
 import type { Book, Goal, Shelf } from "../../data/records/records";
 import { nowIso, systemClock, type Clock } from "../../data/records/clock";
-import { removeImportHistoryEntry, type ImportHistoryEntry, type RecordChange, type UndoCounts, type UndoResult } from "./importHistory";
+import {
+  readImportHistoryEntry,
+  removeImportHistoryEntry,
+  type ImportHistoryEntry,
+  type ImportHistorySummary,
+  type RecordChange,
+  type UndoCounts,
+  type UndoResult,
+} from "./importHistory";
+import { failureText } from "../../data/records/failureText";
 import { countList } from "../../data/records/countText";
-import { reloadAfterChange, runGuardedChange, type ImportFlowServices } from "./importApply";
+import { reloadAfterChange, runGuardedChange, type ImportFlowServices, type SafetyBackupLists } from "./importApply";
 import { applyWritesInBatches, type WriteProgress } from "../../data/store/batchedWrites";
 import { reportFlowStage } from "../../data/store/flowProgress";
 
@@ -16,7 +25,7 @@ interface Stamped {
 
 interface RecordKind<T extends Stamped> {
   changes: unknown;
-  current: T[];
+  current: readonly Stamped[];
   put(record: T): LibraryWrite;
   remove(id: string): LibraryWrite;
 }
@@ -34,7 +43,7 @@ function revertKind<T extends Stamped>(kind: RecordKind<T>, now: string): { coun
   const result: UndoCounts = { restored: 0, removed: 0, skipped: 0 };
   const writes: LibraryWrite[] = [];
   const changes = (Array.isArray(kind.changes) ? kind.changes : []).filter(isChange<T>);
-  const current = new Map(kind.current.map((record) => [record.id, record]));
+  const current = new Map<string, Stamped>(kind.current.map((record) => [record.id, record]));
   const restored: T[] = [];
   for (const change of [...changes].reverse()) {
     const record = current.get(change.id);
@@ -56,14 +65,20 @@ function revertKind<T extends Stamped>(kind: RecordKind<T>, now: string): { coun
   return { counts: result, writes: [...writes, ...restored.map(kind.put)] };
 }
 
-/** Reverts the entry's books, then its shelves, then its goals, and removes it from the history. */
+/**
+ * Reverts the entry's books, then its shelves, then its goals, and removes it from the history.
+ * `current` is the library as just read (by the safety backup taken before), so it is not read a second time.
+ */
 export async function undoImport(
   repository: LibraryRepository,
   entry: ImportHistoryEntry,
   clock: Clock = systemClock,
   onProgress?: WriteProgress,
+  current?: SafetyBackupLists,
 ): Promise<UndoResult> {
-  const [bookList, shelfList, goalList] = await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()]);
+  const [bookList, shelfList, goalList] = current
+    ? [current.books as readonly Book[], current.shelves, current.goals]
+    : await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()]);
   const now = nowIso(clock);
   const books = revertKind<Book>(
     { changes: entry.bookChanges, current: bookList, put: (book) => ({ op: "putBook", book }), remove: (id) => ({ op: "deleteBook", id, tombstone: true }) },
@@ -98,7 +113,7 @@ export async function undoImport(
 
 export const undoFailedMessage = "Could not undo this import.";
 
-export function undoConfirmMessage(entry: ImportHistoryEntry): string {
+export function undoConfirmMessage(entry: Pick<ImportHistoryEntry, "sourceName" | "createdAt">): string {
   const time = new Date(entry.createdAt).toLocaleString();
   return `Undo the ${entry.sourceName} import from ${time}? Records you edited after the import will be skipped.`;
 }
@@ -126,17 +141,25 @@ export function undoSummary(result: UndoResult): string {
 /**
  * The Tools view's "Undo import": asks, takes the before-import-undo safety backup, undoes, reloads and
  * starts a sync pass, then sums up. A failure is alerted; reverted records stay reverted and the entry
- * stays in the history.
+ * stays in the history. The entry's changes are read once the reader has said yes, before anything
+ * is written: an entry that can no longer be read changes nothing.
  */
 export async function handleUndoImport(
-  entry: ImportHistoryEntry,
+  listed: ImportHistorySummary,
   services: ImportFlowServices & { confirm(message: string): boolean },
 ): Promise<UndoResult | undefined> {
   const { repository } = services;
   if (!repository) return undefined;
-  if (!services.confirm(undoConfirmMessage(entry))) return undefined;
-  const result = await runGuardedChange("import-undo", "before-import-undo", undoFailedMessage, services, (onProgress) =>
-    undoImport(repository, entry, services.clock, onProgress),
+  if (!services.confirm(undoConfirmMessage(listed))) return undefined;
+  let entry: ImportHistoryEntry;
+  try {
+    entry = await readImportHistoryEntry(repository, listed);
+  } catch (failure) {
+    services.alert(failureText(failure, undoFailedMessage));
+    return undefined;
+  }
+  const result = await runGuardedChange("import-undo", "before-import-undo", undoFailedMessage, services, (onProgress, safety) =>
+    undoImport(repository, entry, services.clock, onProgress, safety),
   );
   if (!result) return undefined;
   await reloadAfterChange("import-undo", services);

@@ -3,7 +3,7 @@
 // The code of the flows that run later (backups, imports, merges, sync) is preloaded with them.
 import { lazy, Suspense, useState, type ComponentType } from "react";
 import type { ToolsViewProps } from "../tools/toolsView";
-import type { ImportHistoryEntry } from "../../transfer/import/importHistory";
+import type { ImportHistorySummary } from "../../transfer/import/importHistory";
 import { loadLibraryFlowSteps } from "../tools/libraryFlows";
 import { loadSyncPass } from "../../data/server/syncController";
 import { FailureBoundary } from "./failureBoundary";
@@ -51,7 +51,7 @@ function lazyView<Props extends object>(load: () => Promise<ComponentType<Props>
 }
 
 export const StatisticsView = lazyView(() => import("../../stats/view/statisticsView").then((module) => module.StatisticsView), "view");
-export const ToolsView = lazyView<ToolsViewProps<ImportHistoryEntry>>(() => import("../tools/toolsView").then((module) => module.ToolsView), "view");
+export const ToolsView = lazyView<ToolsViewProps<ImportHistorySummary>>(() => import("../tools/toolsView").then((module) => module.ToolsView), "view");
 export const ImportPreview = lazyView(() => import("../tools/importPreview").then((module) => module.ImportPreview));
 export const LibraryCleanup = lazyView(() => import("../tools/libraryCleanup").then((module) => module.LibraryCleanup));
 export const LendingView = lazyView(() => import("../lending/lendingView").then((module) => module.LendingView), "view");

@@ -9,7 +9,7 @@ import type { ChosenFile } from "../../transfer/import/importBatch";
 import type { LibraryViewState } from "../library/libraryViewState";
 import type { BackupReason, StoredBackup } from "../../transfer/backup/recoveryBackup";
 import type { BackupFlowDependencies } from "../../transfer/backup/recoveryBackupFlows";
-import type { ImportHistoryEntry, ImportPlan } from "../../transfer/import/importHistory";
+import type { ImportHistorySummary, ImportPlan } from "../../transfer/import/importHistory";
 import type { ImportFlowServices } from "../../transfer/import/importApply";
 import { exportLibrary, exportWholeLibrary } from "../../transfer/backup/libraryExport";
 import { loadOnDemand, partLoadFailureText } from "../frame/onDemand";
@@ -36,7 +36,7 @@ export interface LibraryFlowInputs {
 export function useLibraryFlows(inputs: LibraryFlowInputs) {
   const latest = useLatest(inputs);
   const [backups, setBackups] = useState<StoredBackup[]>([]);
-  const [imports, setImports] = useState<ImportHistoryEntry[]>([]);
+  const [imports, setImports] = useState<ImportHistorySummary[]>([]);
 
   const flows = useMemo(() => {
     const alert = (message: string) => window.alert(message);
@@ -52,7 +52,7 @@ export function useLibraryFlows(inputs: LibraryFlowInputs) {
       });
 
     // The dependencies are those of the moment the flow starts, with the flows' code once it is loaded.
-    const backupDependencies = (code: FlowSteps, inputs: LibraryFlowInputs): BackupFlowDependencies<ImportHistoryEntry> => {
+    const backupDependencies = (code: FlowSteps, inputs: LibraryFlowInputs): BackupFlowDependencies<ImportHistorySummary> => {
       const { library, libraryView, startSync } = inputs;
       return {
         repository: library.repository,
@@ -76,7 +76,7 @@ export function useLibraryFlows(inputs: LibraryFlowInputs) {
     const safetyBackup = async (reason: BackupReason | string) => {
       const inputs = latest.current;
       const code = await loadSteps();
-      await code.takeSafetyBackup(reason as BackupReason, backupDependencies(code, inputs));
+      return code.takeSafetyBackup(reason as BackupReason, backupDependencies(code, inputs));
     };
 
     const reloadBackupLists = () => {
@@ -100,7 +100,7 @@ export function useLibraryFlows(inputs: LibraryFlowInputs) {
     const exportWhenLoaded = (write: (library: WholeLibrary) => void) => latest.current.library.wholeLibrary().then(write);
 
     /** A backup flow that alerts its own failures. */
-    const backupFlow = (run: (code: FlowSteps, dependencies: BackupFlowDependencies<ImportHistoryEntry>) => Promise<void>) => {
+    const backupFlow = (run: (code: FlowSteps, dependencies: BackupFlowDependencies<ImportHistorySummary>) => Promise<void>) => {
       const inputs = latest.current;
       return withSteps((code) => run(code, backupDependencies(code, inputs)));
     };
@@ -138,7 +138,7 @@ export function useLibraryFlows(inputs: LibraryFlowInputs) {
         return loadSteps().then((code) => code.confirmImport(plan, services));
       },
       cancelImport: clearPendingPlan,
-      undoImport: (entry: ImportHistoryEntry) => {
+      undoImport: (entry: ImportHistorySummary) => {
         const services = { ...importServices(), confirm };
         return withSteps((code) => code.handleUndoImport(entry, services));
       },

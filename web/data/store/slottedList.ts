@@ -1,0 +1,119 @@
+// A short bookkeeping list of large entries (stored backups, applied imports) kept one entry under a
+// key of its own plus a small index of what the list shows, so listing never reads an entry's content
+// and a new entry writes only itself and the index. A list kept in the earlier form, every entry
+// whole in one value, is moved over once.
+import type { LibraryRepository } from "./libraryRepository";
+import { parseBookkeepingList, queueBookkeeping, readBookkeepingList } from "./bookkeepingQueue";
+import { isRawRecord } from "../records/outsideRecords";
+
+/** What the index holds of an entry: at least the entry's identity and the slot holding its content. */
+export interface SlotSummary {
+  id: string;
+  slot: number;
+}
+
+export interface SlottedListOptions<E, S extends SlotSummary> {
+  /** The key of the earlier form; emptied once its entries are moved. */
+  earlierKey: string;
+  indexKey: string;
+  slotKey(slot: number): string;
+  limit: number;
+  isEntry(value: unknown): value is E;
+  /** The index's fields beyond id and slot, checked on reading the index. */
+  hasSummaryFields(value: Record<string, unknown>): boolean;
+  summaryOf(entry: E, slot: number): S;
+  /** Why a listed entry cannot be read (let go since, or its content unreadable). */
+  goneMessage: string;
+}
+
+/** The entries of one repository's list, every change through its bookkeeping queue. */
+export function slottedList<E, S extends SlotSummary>(repository: LibraryRepository, options: SlottedListOptions<E, S>) {
+  const { indexKey, limit } = options;
+  // One more slot than entries kept: a new entry is stored before the oldest one is let go.
+  const slotCount = limit + 1;
+
+  const isSummary = (value: unknown): value is S =>
+    isRawRecord(value) &&
+    typeof value.id === "string" &&
+    typeof value.slot === "number" &&
+    Number.isInteger(value.slot) &&
+    value.slot >= 0 &&
+    value.slot < slotCount &&
+    options.hasSummaryFields(value);
+
+  /** The index as stored: valid entries, one per slot, at most `limit`; nothing when there is no index yet. */
+  async function readIndex(): Promise<S[] | undefined> {
+    const text = await repository.getMeta(indexKey);
+    if (text === undefined) return undefined;
+    const slots = new Set<number>();
+    return parseBookkeepingList<unknown>(text)
+      .filter(isSummary)
+      .filter((entry) => !slots.has(entry.slot) && slots.add(entry.slot))
+      .slice(0, limit);
+  }
+
+  const writeIndex = (index: readonly S[]) => repository.setMeta(indexKey, JSON.stringify(index));
+
+  /** The index, moving the earlier form first when there is none: each entry to a slot of its own, in order, then the index, then the old value emptied. */
+  async function currentIndex(): Promise<S[]> {
+    const index = await readIndex();
+    if (index) return index;
+    const earlier = (await readBookkeepingList<unknown>(repository, options.earlierKey)).filter(options.isEntry).slice(0, limit);
+    const moved: S[] = [];
+    for (const [slot, entry] of earlier.entries()) {
+      await repository.setMeta(options.slotKey(slot), JSON.stringify(entry));
+      moved.push(options.summaryOf(entry, slot));
+    }
+    await writeIndex(moved);
+    if (earlier.length > 0 || (await repository.getMeta(options.earlierKey)) !== undefined) await repository.setMeta(options.earlierKey, "[]");
+    return moved;
+  }
+
+  /** Empties the slots no longer named, so a dropped entry holds no room. */
+  async function releaseSlots(dropped: readonly S[]): Promise<void> {
+    for (const entry of dropped) await repository.setMeta(options.slotKey(entry.slot), "");
+  }
+
+  return {
+    list: (): Promise<S[]> => queueBookkeeping(repository, currentIndex),
+
+    /** Stores the entry first, drops the listed ones `replaces` names, and keeps the newest `limit`. */
+    add: (entry: E, replaces: (listed: S) => boolean = () => false): Promise<S> =>
+      queueBookkeeping(repository, async () => {
+        const index = await currentIndex();
+        const used = new Set(index.map((listed) => listed.slot));
+        const slot = [...Array(slotCount).keys()].find((candidate) => !used.has(candidate)) ?? 0;
+        await repository.setMeta(options.slotKey(slot), JSON.stringify(entry));
+        const summary = options.summaryOf(entry, slot);
+        const others = index.filter((listed) => !replaces(listed));
+        const kept = [summary, ...others].slice(0, limit);
+        await writeIndex(kept);
+        await releaseSlots(index.filter((listed) => !kept.includes(listed)));
+        return summary;
+      }),
+
+    /** Removes every listed entry that `which` names. */
+    remove: (which: (listed: S) => boolean): Promise<void> =>
+      queueBookkeeping(repository, async () => {
+        const index = await currentIndex();
+        await writeIndex(index.filter((listed) => !which(listed)));
+        await releaseSlots(index.filter(which));
+      }),
+
+    /** The content of a listed entry; one since let go, or whose content cannot be read, fails in words. */
+    read: (listed: SlotSummary): Promise<E> =>
+      queueBookkeeping(repository, async () => {
+        const index = await currentIndex();
+        if (!index.some((other) => other.id === listed.id && other.slot === listed.slot)) throw new Error(options.goneMessage);
+        const text = await repository.getMeta(options.slotKey(listed.slot));
+        let value: unknown;
+        try {
+          value = text ? JSON.parse(text) : undefined;
+        } catch {
+          value = undefined;
+        }
+        if (!options.isEntry(value)) throw new Error(options.goneMessage);
+        return value;
+      }),
+  };
+}
