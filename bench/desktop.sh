@@ -3,7 +3,8 @@
 # library's first paint with 1,000 and 50,000 books and memory with 10,000, 50,000 and 100,000 against
 # a bare WebKitGTK window drawing as the program does, daily interactions with 10,000 books against one
 # trivial change of the page, bulkPutBooks of 10,000 books through the window against SQLite autocommit,
-# the many-record flows, and the memory after one 50 MB argument. BENCH_ONLY=startup,memory,interactions,bulk,flows,large
+# the many-record flows, the first start of the day with 50,000 books and 4 backups stored (BENCH_FIRSTDAY_BOOKS)
+# against the bare window, and the memory after one 50 MB argument. BENCH_ONLY=startup,memory,interactions,bulk,flows,firstday,large
 # picks some; BENCH_RUNS sets the runs (BENCH_STARTUP_RUNS those of start-up), BENCH_MEMORY_BOOKS the memory
 # sizes, BENCH_FLOW_BOOKS the flows library (10,000).
 set -euo pipefail

@@ -5,6 +5,7 @@ import type { LibraryRepository } from "../../data/store/libraryRepository";
 import { parseBookkeepingList, queueBookkeeping, readBookkeepingList } from "../../data/store/bookkeepingQueue";
 import { randomId, type IdSource } from "../../data/records/clock";
 import { isRawRecord } from "../../data/records/outsideRecords";
+import { jsonTextPieces } from "./backupText";
 
 /** The earlier form: every backup, whole, in one JSON list. Emptied once its backups are moved. */
 export const localBackupsKey = "localBackups:v1";
@@ -14,6 +15,8 @@ export const maxRecoveryBackups = 5;
 const slotCount = maxRecoveryBackups + 1;
 
 export const backupSlotKey = (slot: number) => `localBackup:v1:${slot}`;
+/** A backup's content is its pieces joined: the first under the slot's key, the n-th after it under its own. */
+export const backupPieceKey = (slot: number, piece: number) => (piece === 0 ? backupSlotKey(slot) : `${backupSlotKey(slot)}:${piece}`);
 
 export const backupNoLongerStoredMessage = "This backup is no longer stored on this device.";
 
@@ -28,6 +31,8 @@ export interface StoredBackup {
   bookCount: number;
   shelfCount: number;
   goalCount: number;
+  /** How many pieces its content is stored in; one when not given (as backups stored whole were). */
+  pieces?: number;
 }
 
 interface BackupLike {
@@ -66,7 +71,8 @@ function isStoredBackup(value: unknown): value is StoredBackup {
     value.slot < slotCount &&
     isCount(value.bookCount) &&
     isCount(value.shelfCount) &&
-    isCount(value.goalCount)
+    isCount(value.goalCount) &&
+    (value.pieces === undefined || (isCount(value.pieces) && value.pieces !== 0))
   );
 }
 
@@ -93,17 +99,40 @@ async function currentIndex(repository: LibraryRepository, isBackup: (value: unk
   const earlier = (await readBookkeepingList<unknown>(repository, localBackupsKey)).filter(isBackup).slice(0, maxRecoveryBackups);
   const moved: StoredBackup[] = [];
   for (const [slot, backup] of earlier.entries()) {
-    await repository.setMeta(backupSlotKey(slot), JSON.stringify(backup));
-    moved.push(summaryOf(backup, slot, newId()));
+    moved.push({ ...summaryOf(backup, slot, newId()), pieces: await writePieces(repository, slot, backup) });
   }
   await writeIndex(repository, moved);
   if (earlier.length > 0 || (await repository.getMeta(localBackupsKey)) !== undefined) await repository.setMeta(localBackupsKey, "[]");
   return moved;
 }
 
-/** Empties the slots no longer named, so a dropped backup holds no room. */
+const pieceCount = (entry: StoredBackup) => entry.pieces ?? 1;
+
+/** Empties the slots no longer named, every piece of them, so a dropped backup holds no room. */
 async function releaseSlots(repository: LibraryRepository, dropped: readonly StoredBackup[]): Promise<void> {
-  for (const entry of dropped) await repository.setMeta(backupSlotKey(entry.slot), "");
+  for (const entry of dropped) {
+    for (let piece = 0; piece < pieceCount(entry); piece += 1) await repository.setMeta(backupPieceKey(entry.slot, piece), "");
+  }
+}
+
+/** Writes the backup's text piece by piece into the slot: no one write, and no one text, holds a whole library. */
+async function writePieces(repository: LibraryRepository, slot: number, backup: BackupLike): Promise<number> {
+  let written = 0;
+  for (const piece of jsonTextPieces(backup as unknown as Record<string, unknown>, "books")) {
+    await repository.setMeta(backupPieceKey(slot, written), piece);
+    written += 1;
+  }
+  return written;
+}
+
+async function readPieces(repository: LibraryRepository, entry: StoredBackup): Promise<string | undefined> {
+  const pieces: string[] = [];
+  for (let piece = 0; piece < pieceCount(entry); piece += 1) {
+    const text = await repository.getMeta(backupPieceKey(entry.slot, piece));
+    if (!text) return undefined;
+    pieces.push(text);
+  }
+  return pieces.join("");
 }
 
 export interface BackupStoreOptions<B extends BackupLike> {
@@ -124,8 +153,7 @@ export function backupStore<B extends BackupLike>(repository: LibraryRepository,
         const index = await currentIndex(repository, isBackup, newId);
         const used = new Set(index.map((entry) => entry.slot));
         const slot = [...Array(slotCount).keys()].find((candidate) => !used.has(candidate)) ?? 0;
-        await repository.setMeta(backupSlotKey(slot), JSON.stringify(backup));
-        const entry = summaryOf(backup, slot, newId());
+        const entry: StoredBackup = { ...summaryOf(backup, slot, newId()), pieces: await writePieces(repository, slot, backup) };
         const kept = [entry, ...index];
         await writeIndex(repository, kept.slice(0, maxRecoveryBackups));
         await releaseSlots(repository, kept.slice(maxRecoveryBackups));
@@ -150,8 +178,9 @@ export function backupStore<B extends BackupLike>(repository: LibraryRepository,
     read: (stored: StoredBackup): Promise<B> =>
       queueBookkeeping(repository, async () => {
         const index = await currentIndex(repository, isBackup, newId);
-        if (!index.some((entry) => entry.id === stored.id && entry.slot === stored.slot)) throw new Error(backupNoLongerStoredMessage);
-        const text = await repository.getMeta(backupSlotKey(stored.slot));
+        const entry = index.find((listed) => listed.id === stored.id && listed.slot === stored.slot);
+        if (!entry) throw new Error(backupNoLongerStoredMessage);
+        const text = await readPieces(repository, entry);
         let value: unknown;
         try {
           value = text ? JSON.parse(text) : undefined;
