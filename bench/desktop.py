@@ -444,7 +444,7 @@ class Bench:
             if time.time() > deadline:
                 raise RuntimeError("the window did not get there in time")
             probe = time.perf_counter()
-            self.driver.s("POST", "/execute/sync", {"script": "return 1", "args": []})
+            self.driver.s("POST", "/execute/sync", {"script": "return 1", "args": []}, timeout=600)
             longest_probe = max(longest_probe, (time.perf_counter() - probe) * 1000)
             samples.append(self.pss_now())
             if done_at is None and until():

@@ -4,7 +4,7 @@ import { makeBook, makeGoal, makeShelf } from "../../test/fixtures";
 import type { LibraryRepository } from "../../data/store/libraryRepository";
 import { createRecoveryBackup, deleteRecoveryBackup, listRecoveryBackups, localBackupsKey, readRecoveryBackup, type RecoveryBackup } from "./recoveryBackup";
 import { handleRestoreStoredBackup, type BackupFlowDependencies } from "./recoveryBackupFlows";
-import { backupNoLongerStoredMessage } from "./storedBackups";
+import { backupIndexKey, backupNoLongerStoredMessage, backupSlotKey, summaryOf } from "./storedBackups";
 import { BOOKS_PER_PIECE } from "./backupText";
 
 const preferences = { layout: "grid", visibleColumns: ["title"] };
@@ -94,6 +94,16 @@ describe.each(bothStores())("stored backups ($name store)", (store) => {
     for (let i = 1; i <= 5; i += 1) await createRecoveryBackup(repository, "1.0.3", "manual", preferences, at(`2024-05-01T10:00:0${i}.000Z`));
     expect((await listRecoveryBackups(repository)).map((entry) => entry.slot)).not.toContain(stored.slot);
     expect(await Promise.all(pieceWrites.map(([key]) => repository.getMeta(key)))).toEqual(["", "", ""]);
+  });
+
+  test("a backup stored whole, named in the index without a piece count, reads back whole", async () => {
+    const repository = await store.open();
+    const backup = oldFormBackup(2);
+    await repository.setMeta(backupSlotKey(3), JSON.stringify(backup));
+    await repository.setMeta(backupIndexKey, JSON.stringify([{ ...summaryOf(backup, 3, "whole"), pieces: undefined }]));
+    const [stored] = await listRecoveryBackups(repository);
+    expect(stored.pieces).toBeUndefined();
+    expect(await readRecoveryBackup(repository, stored)).toEqual(backup);
   });
 
   test("restoring the oldest stored backup completes though the before-restore backup pushes it out", async () => {
