@@ -51,17 +51,25 @@ RUN_INTERACTION = """const [name, done] = arguments;
 CALL_BENCH = """const [name, args, done] = arguments;
   window.__leafmarkBench[name](...args).then(done, (e) => done('failed: ' + String(e)));"""
 
-# Started once the first card shows: the longest gap between two frames of the page, and when it ended.
-FRAME_GAPS = """const probe = { longest: 0, endedAt: 0, last: performance.now() };
+# Started once the first card shows: the longest gap between two frames of the page, every gap of over
+# 100 ms as [when it ended, how long], and the page time at which the whole library first showed.
+FRAME_GAPS = """const probe = { gaps: [], longest: 0, last: performance.now(), wholeAt: undefined };
   window.__leafmarkFrameGaps = probe;
   const frame = (now) => {
-    if (now - probe.last > probe.longest) { probe.longest = now - probe.last; probe.endedAt = now; }
+    probe.longest = Math.max(probe.longest, now - probe.last);
+    if (now - probe.last > 100) probe.gaps.push([now, now - probe.last]);
     probe.last = now;
     requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);
   return performance.now();"""
-READ_FRAME_GAPS = "const p = window.__leafmarkFrameGaps; return p ? [p.longest, p.endedAt, performance.now()] : null;"
+NOTE_WHOLE_LIBRARY = """const [count] = arguments; const p = window.__leafmarkFrameGaps;
+  if (p && p.wholeAt === undefined && [String(count), count.toLocaleString('en-US')].some((n) => document.body.innerText.includes(n + ' books in your collection'))) {
+    p.wholeAt = performance.now();
+  }
+  return 1;"""
+READ_FRAME_GAPS = """const p = window.__leafmarkFrameGaps; const longest = (gaps) => Math.max(0, ...gaps.map((gap) => gap[1]));
+  return [p.longest, longest(p.gaps.filter((gap) => p.wholeAt !== undefined && gap[0] > p.wholeAt))];"""
 
 STATUSES = ["read", "want_to_read", "currently_reading", "not_started", "on_hold", "did_not_finish"]
 SURNAMES = ["Le Guin", "Herbert", "Austen", "Tolkien", "Smith", "Brown", "García Márquez", "Okafor", "Tanaka"]
@@ -224,7 +232,8 @@ class Bench:
 
     def wait(self, script, args, timeout=300):
         deadline = time.time() + timeout
-        while not self.driver.s("POST", "/execute/async", {"script": script, "args": list(args)}):
+        # A large library's whole read can keep the window from answering for over a minute on a loaded machine.
+        while not self.driver.s("POST", "/execute/async", {"script": script, "args": list(args)}, timeout=timeout):
             if time.time() > deadline:
                 raise RuntimeError("the library did not finish loading")
             time.sleep(0.02)
@@ -434,7 +443,7 @@ class Bench:
         except sqlite3.Error:
             return None
 
-    def watch_window(self, until, timeout=600):
+    def watch_window(self, until, timeout=600, probe_script="return 1", probe_args=()):
         """Until `until()` holds (and two seconds more): the PSS every quarter second, and the longest
         wait for a trivial script, which the window answers only between its tasks (the program's main
         loop, then the page's)."""
@@ -444,7 +453,7 @@ class Bench:
             if time.time() > deadline:
                 raise RuntimeError("the window did not get there in time")
             probe = time.perf_counter()
-            self.driver.s("POST", "/execute/sync", {"script": "return 1", "args": []}, timeout=600)
+            self.driver.s("POST", "/execute/sync", {"script": probe_script, "args": list(probe_args)}, timeout=600)
             longest_probe = max(longest_probe, (time.perf_counter() - probe) * 1000)
             samples.append(self.pss_now())
             if done_at is None and until():
@@ -463,7 +472,7 @@ class Bench:
             start = time.perf_counter()
             self.start(LEAFMARK, BOOK_PAINTED)
             self.driver.s("POST", "/execute/sync", {"script": FRAME_GAPS, "args": []})
-            samples, probe = self.watch_window(lambda: self.backup_date() == today)
+            samples, probe = self.watch_window(lambda: self.backup_date() == today, probe_script=NOTE_WHOLE_LIBRARY, probe_args=[count])
             written = (time.perf_counter() - start) * 1000
             gap = self.driver.s("POST", "/execute/sync", {"script": READ_FRAME_GAPS, "args": []})
             self.close()
@@ -474,7 +483,7 @@ class Bench:
             bare_samples, bare_probe = self.watch_window(lambda: time.time() - began > watched)
             bare_gap = self.driver.s("POST", "/execute/sync", {"script": READ_FRAME_GAPS, "args": []})
             self.close()
-            runs.append({"written": written, "frame": gap[0], "probe": probe, "peak": max(samples), "settled": samples[-1],
+            runs.append({"written": written, "frame": gap[0], "after_whole": gap[1], "probe": probe, "peak": max(samples), "settled": samples[-1],
                          "bare_frame": bare_gap[0], "bare_probe": bare_probe, "bare_peak": max(bare_samples)})
         return runs
 
@@ -542,7 +551,9 @@ def main():
             column = lambda key: [run[key] for run in runs]
             print(f"the first start of the day, {count:,} books with 4 backups stored "
                   f"(start -> the daily backup written: {spread(column('written'), ' ms')}):")
-            ratio_line("  longest gap between two frames of the page", column("frame"), column("bare_frame"), " ms", "no freeze from backups")
+            ratio_line("  longest gap between two frames of the page, once the whole library shows (the daily backup runs then)",
+                       column("after_whole"), column("bare_frame"), " ms", "no freeze from backups")
+            ratio_line("  longest gap between two frames of the page from the first card on (the whole read included)", column("frame"), column("bare_frame"), " ms", "-")
             ratio_line("  longest wait for a trivial script in the window", column("probe"), column("bare_probe"), " ms", "-")
             ratio_line("  peak PSS of all processes until then", column("peak"), column("bare_peak"), " MiB", "-")
             print(f"  (PSS 2 s after the backup is written: {spread(column('settled'), ' MiB')})", flush=True)
