@@ -10,6 +10,7 @@ against its floor measured in the same run. Prints medians with their spread; ne
   the many-record flows, 10,000 books with 4 backups stored          vs JSON.stringify of the library
   the flows over a whole library of 50,000 books (import, undo, tag all, delete all, restore)
                                                                     vs 50,000 puts, SQLite autocommit
+  the first start of the day, 50,000 books with 4 backups stored    vs the bare window (freeze and peak memory)
 """
 
 import json
@@ -22,6 +23,7 @@ import subprocess
 import sys
 import tempfile
 import time
+from datetime import datetime, timedelta, timezone
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "desktop"))
@@ -52,6 +54,26 @@ RUN_INTERACTION = """const [name, done] = arguments;
   window.__leafmarkInteractions.run(name).then(done, (e) => done('failed: ' + String(e)));"""
 CALL_BENCH = """const [name, args, done] = arguments;
   window.__leafmarkBench[name](...args).then(done, (e) => done('failed: ' + String(e)));"""
+
+# Started once the first card shows: the longest gap between two frames of the page, every gap of over
+# 100 ms as [when it ended, how long], and the page time at which the whole library first showed.
+FRAME_GAPS = """const probe = { gaps: [], longest: 0, last: performance.now(), wholeAt: undefined };
+  window.__leafmarkFrameGaps = probe;
+  const frame = (now) => {
+    probe.longest = Math.max(probe.longest, now - probe.last);
+    if (now - probe.last > 100) probe.gaps.push([now, now - probe.last]);
+    probe.last = now;
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+  return performance.now();"""
+NOTE_WHOLE_LIBRARY = """const [count] = arguments; const p = window.__leafmarkFrameGaps;
+  if (p && p.wholeAt === undefined && [String(count), count.toLocaleString('en-US')].some((n) => document.body.innerText.includes(n + ' books in your collection'))) {
+    p.wholeAt = performance.now();
+  }
+  return 1;"""
+READ_FRAME_GAPS = """const p = window.__leafmarkFrameGaps; const longest = (gaps) => Math.max(0, ...gaps.map((gap) => gap[1]));
+  return [p.longest, longest(p.gaps.filter((gap) => p.wholeAt !== undefined && gap[0] > p.wholeAt))];"""
 
 STATUSES = ["read", "want_to_read", "currently_reading", "not_started", "on_hold", "did_not_finish"]
 SURNAMES = ["Le Guin", "Herbert", "Austen", "Tolkien", "Smith", "Brown", "García Márquez", "Okafor", "Tanaka"]
@@ -214,7 +236,8 @@ class Bench:
 
     def wait(self, script, args, timeout=300):
         deadline = time.time() + timeout
-        while not self.driver.s("POST", "/execute/async", {"script": script, "args": list(args)}):
+        # A large library's whole read can keep the window from answering for over a minute on a loaded machine.
+        while not self.driver.s("POST", "/execute/async", {"script": script, "args": list(args)}, timeout=timeout):
             if time.time() > deadline:
                 raise RuntimeError("the library did not finish loading")
             time.sleep(0.02)
@@ -400,6 +423,89 @@ class Bench:
                 raise RuntimeError(f"the window holds {rows} books after the restore, not {count}")
             floor.append(elapsed)
         return runs, floor
+    def store_backups(self, count, backups):
+        """`backups` stored backups of the library as the page keeps them (each in a slot of its own, and the
+        index), the last automatic one taken yesterday, so the next start is the first of the day."""
+        with open(os.path.join(self.work, f"library-{count}.json"), encoding="utf-8") as f:
+            library = json.load(f)
+        yesterday = datetime.now(timezone.utc) - timedelta(days=1)
+        index = []
+        with sqlite3.connect(self.db_path) as db:
+            db.execute("DELETE FROM metadata WHERE key LIKE 'localBackup%' OR key = 'lastAutomaticBackupDate:v1'")
+            for slot in range(backups):
+                created = (yesterday - timedelta(hours=slot)).isoformat(timespec="milliseconds").replace("+00:00", "Z")
+                backup = {"format": "leafmark-backup", "backupVersion": 1, "appVersion": "1.0.3", "createdAt": created,
+                          "reason": "automatic", "books": [{k: v for k, v in book.items() if k != "cachedCoverDataUrl"} for book in library["books"]],
+                          "shelves": library["shelves"], "goals": library["goals"],
+                          "preferences": {"layout": "grid", "visibleColumns": ["title", "author", "status", "rating"]}}
+                db.execute("INSERT INTO metadata (key, value) VALUES (?, ?)",
+                           (f"localBackup:v1:{slot}", json.dumps(backup, ensure_ascii=False, separators=(",", ":"))))
+                index.append({"id": f"bench-{slot}", "slot": slot, "createdAt": created, "reason": "automatic", "appVersion": "1.0.3",
+                              "bookCount": len(library["books"]), "shelfCount": len(library["shelves"]), "goalCount": len(library["goals"])})
+        self.backup_index = json.dumps(index, separators=(",", ":"))
+        self.backup_count = backups
+        self.yesterday = yesterday.date().isoformat()
+        self.reset_day()
+        os.sync()
+
+    def reset_day(self):
+        """Back to the four backups and yesterday's date: the backup a run took goes again."""
+        with sqlite3.connect(self.db_path) as db:
+            db.execute("DELETE FROM metadata WHERE key LIKE 'localBackup:v1:%' AND CAST(substr(key, 15) AS INTEGER) >= ?", (self.backup_count,))
+            db.execute("INSERT OR REPLACE INTO metadata (key, value) VALUES ('localBackupIndex:v1', ?)", (self.backup_index,))
+            db.execute("INSERT OR REPLACE INTO metadata (key, value) VALUES ('lastAutomaticBackupDate:v1', ?)", (self.yesterday,))
+
+    def backup_date(self):
+        try:
+            with sqlite3.connect(f"file:{self.db_path}?mode=ro", uri=True, timeout=30) as db:
+                row = db.execute("SELECT value FROM metadata WHERE key = 'lastAutomaticBackupDate:v1'").fetchone()
+                return row[0] if row else None
+        except sqlite3.Error:
+            return None
+
+    def watch_window(self, until, timeout=600, probe_script="return 1", probe_args=()):
+        """Until `until()` holds (and two seconds more): the PSS every quarter second, and the longest
+        wait for a trivial script, which the window answers only between its tasks (the program's main
+        loop, then the page's)."""
+        samples, longest_probe = [], 0.0
+        deadline, done_at = time.time() + timeout, None
+        while done_at is None or time.time() < done_at + 2:
+            if time.time() > deadline:
+                raise RuntimeError("the window did not get there in time")
+            probe = time.perf_counter()
+            self.driver.s("POST", "/execute/sync", {"script": probe_script, "args": list(probe_args)}, timeout=600)
+            longest_probe = max(longest_probe, (time.perf_counter() - probe) * 1000)
+            samples.append(self.pss_now())
+            if done_at is None and until():
+                done_at = time.time()
+            time.sleep(0.25)
+        return samples, longest_probe
+
+    def first_start_of_day(self, count, backups):
+        """Start → the daily backup written, with `backups` stored; the bare window watched as long."""
+        fill_realistic_library(self.db_path, count, self.work)
+        self.store_backups(count, backups)
+        today = datetime.now(timezone.utc).date().isoformat()
+        runs = []
+        for _ in range(max(3, RUNS // 2)):
+            self.reset_day()
+            start = time.perf_counter()
+            self.start(LEAFMARK, BOOK_PAINTED)
+            self.driver.s("POST", "/execute/sync", {"script": FRAME_GAPS, "args": []})
+            samples, probe = self.watch_window(lambda: self.backup_date() == today, probe_script=NOTE_WHOLE_LIBRARY, probe_args=[count])
+            written = (time.perf_counter() - start) * 1000
+            gap = self.driver.s("POST", "/execute/sync", {"script": READ_FRAME_GAPS, "args": []})
+            self.close()
+            watched = written / 1000
+            self.start(BARE, BARE_PAINTED)
+            self.driver.s("POST", "/execute/sync", {"script": FRAME_GAPS, "args": []})
+            began = time.time()
+            bare_samples, bare_probe = self.watch_window(lambda: time.time() - began > watched)
+            bare_gap = self.driver.s("POST", "/execute/sync", {"script": READ_FRAME_GAPS, "args": []})
+            self.close()
+            runs.append({"written": written, "frame": gap[0], "after_whole": gap[1], "probe": probe, "peak": max(samples), "settled": samples[-1],
+                         "bare_frame": bare_gap[0], "bare_probe": bare_probe, "bare_peak": max(bare_samples)})
+        return runs
 
     def end(self):
         self.driver_process.terminate()
@@ -470,6 +576,18 @@ def main():
                 if inside is not None:
                     print("    (first run, ms inside the store's calls: "
                           + ", ".join(f"{name} {ms:,}" for name, ms in sorted(inside.items(), key=lambda item: -item[1])) + ")")
+        if not only or "firstday" in only:
+            count = int(os.environ.get("BENCH_FIRSTDAY_BOOKS", "50000"))
+            runs = bench.first_start_of_day(count, 4)
+            column = lambda key: [run[key] for run in runs]
+            print(f"the first start of the day, {count:,} books with 4 backups stored "
+                  f"(start -> the daily backup written: {spread(column('written'), ' ms')}):")
+            ratio_line("  longest gap between two frames of the page, once the whole library shows (the daily backup runs then)",
+                       column("after_whole"), column("bare_frame"), " ms", "no freeze from backups")
+            ratio_line("  longest gap between two frames of the page from the first card on (the whole read included)", column("frame"), column("bare_frame"), " ms", "-")
+            ratio_line("  longest wait for a trivial script in the window", column("probe"), column("bare_probe"), " ms", "-")
+            ratio_line("  peak PSS of all processes until then", column("peak"), column("bare_peak"), " MiB", "-")
+            print(f"  (PSS 2 s after the backup is written: {spread(column('settled'), ' MiB')})", flush=True)
         if not only or "large" in only:
             took, host, web = bench.large_argument(50)
             print(f"one 50 MB argument ({took:.0f} ms): host PSS {host[0]:.0f} -> {host[1]:.0f} MiB, "

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 echo "== one SQL execute through the bridge (host core, no web view) against SQLite's C API"
 bash bench/bridge-dispatch.sh
 
-echo "== the desktop program under Xvfb: start-up, memory, bulkPutBooks, the many-record flows, a 50 MB argument"
+echo "== the desktop program under Xvfb: start-up, memory, bulkPutBooks, the many-record flows, the first start of the day, a 50 MB argument"
 bash bench/desktop.sh
 
 # Search and statistics over generated libraries against one plain pass over the same fields, the web

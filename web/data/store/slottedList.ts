@@ -10,6 +10,8 @@ import { isRawRecord } from "../records/outsideRecords";
 export interface SlotSummary {
   id: string;
   slot: number;
+  /** How many pieces its content is stored in; one when not given (as entries stored whole were). */
+  pieces?: number;
 }
 
 export interface SlottedListOptions<E, S extends SlotSummary> {
@@ -24,7 +26,17 @@ export interface SlottedListOptions<E, S extends SlotSummary> {
   summaryOf(entry: E, slot: number): S;
   /** Why a listed entry cannot be read (let go since, or its content unreadable). */
   goneMessage: string;
+  /**
+   * The entry's JSON text in consecutive pieces, each stored under a key of its own, so no one text or
+   * write holds a large entry whole; one piece, JSON.stringify's text, when not given.
+   */
+  textPieces?(entry: E): Iterable<string>;
 }
+
+/** An entry's content is its pieces joined: the first under the slot's key, the n-th after it under its own. */
+export const pieceKey = (slotKey: string, piece: number) => (piece === 0 ? slotKey : `${slotKey}:${piece}`);
+
+const pieceCount = (summary: SlotSummary) => summary.pieces ?? 1;
 
 /** The entries of one repository's list, every change through its bookkeeping queue. */
 export function slottedList<E, S extends SlotSummary>(repository: LibraryRepository, options: SlottedListOptions<E, S>) {
@@ -39,6 +51,7 @@ export function slottedList<E, S extends SlotSummary>(repository: LibraryReposit
     Number.isInteger(value.slot) &&
     value.slot >= 0 &&
     value.slot < slotCount &&
+    (value.pieces === undefined || (typeof value.pieces === "number" && Number.isInteger(value.pieces) && value.pieces > 0)) &&
     options.hasSummaryFields(value);
 
   /** The index as stored: valid entries, one per slot, at most `limit`; nothing when there is no index yet. */
@@ -54,24 +67,48 @@ export function slottedList<E, S extends SlotSummary>(repository: LibraryReposit
 
   const writeIndex = (index: readonly S[]) => repository.setMeta(indexKey, JSON.stringify(index));
 
+  /** Writes the entry into the slot, piece by piece when it is given in pieces, and gives its summary. */
+  async function writeEntry(slot: number, entry: E): Promise<S> {
+    const summary = options.summaryOf(entry, slot);
+    if (!options.textPieces) {
+      await repository.setMeta(options.slotKey(slot), JSON.stringify(entry));
+      return summary;
+    }
+    let written = 0;
+    for (const piece of options.textPieces(entry)) {
+      await repository.setMeta(pieceKey(options.slotKey(slot), written), piece);
+      written += 1;
+    }
+    return { ...summary, pieces: written };
+  }
+
+  async function readEntryText(summary: SlotSummary): Promise<string | undefined> {
+    const pieces: string[] = [];
+    for (let piece = 0; piece < pieceCount(summary); piece += 1) {
+      const text = await repository.getMeta(pieceKey(options.slotKey(summary.slot), piece));
+      if (!text) return undefined;
+      pieces.push(text);
+    }
+    return pieces.join("");
+  }
+
   /** The index, moving the earlier form first when there is none: each entry to a slot of its own, in order, then the index, then the old value emptied. */
   async function currentIndex(): Promise<S[]> {
     const index = await readIndex();
     if (index) return index;
     const earlier = (await readBookkeepingList<unknown>(repository, options.earlierKey)).filter(options.isEntry).slice(0, limit);
     const moved: S[] = [];
-    for (const [slot, entry] of earlier.entries()) {
-      await repository.setMeta(options.slotKey(slot), JSON.stringify(entry));
-      moved.push(options.summaryOf(entry, slot));
-    }
+    for (const [slot, entry] of earlier.entries()) moved.push(await writeEntry(slot, entry));
     await writeIndex(moved);
     if (earlier.length > 0 || (await repository.getMeta(options.earlierKey)) !== undefined) await repository.setMeta(options.earlierKey, "[]");
     return moved;
   }
 
-  /** Empties the slots no longer named, so a dropped entry holds no room. */
+  /** Empties the slots no longer named, every piece of them, so a dropped entry holds no room. */
   async function releaseSlots(dropped: readonly S[]): Promise<void> {
-    for (const entry of dropped) await repository.setMeta(options.slotKey(entry.slot), "");
+    for (const entry of dropped) {
+      for (let piece = 0; piece < pieceCount(entry); piece += 1) await repository.setMeta(pieceKey(options.slotKey(entry.slot), piece), "");
+    }
   }
 
   return {
@@ -83,8 +120,7 @@ export function slottedList<E, S extends SlotSummary>(repository: LibraryReposit
         const index = await currentIndex();
         const used = new Set(index.map((listed) => listed.slot));
         const slot = [...Array(slotCount).keys()].find((candidate) => !used.has(candidate)) ?? 0;
-        await repository.setMeta(options.slotKey(slot), JSON.stringify(entry));
-        const summary = options.summaryOf(entry, slot);
+        const summary = await writeEntry(slot, entry);
         const others = index.filter((listed) => !replaces(listed));
         const kept = [summary, ...others].slice(0, limit);
         await writeIndex(kept);
@@ -104,8 +140,9 @@ export function slottedList<E, S extends SlotSummary>(repository: LibraryReposit
     read: (listed: SlotSummary): Promise<E> =>
       queueBookkeeping(repository, async () => {
         const index = await currentIndex();
-        if (!index.some((other) => other.id === listed.id && other.slot === listed.slot)) throw new Error(options.goneMessage);
-        const text = await repository.getMeta(options.slotKey(listed.slot));
+        const summary = index.find((other) => other.id === listed.id && other.slot === listed.slot);
+        if (!summary) throw new Error(options.goneMessage);
+        const text = await readEntryText(summary);
         let value: unknown;
         try {
           value = text ? JSON.parse(text) : undefined;

@@ -4,7 +4,8 @@ import { countingReads } from "../../test/countingReads";
 import { makeBook, makeGoal, makeShelf } from "../../test/fixtures";
 import { createRecoveryBackup, deleteRecoveryBackup, listRecoveryBackups, localBackupsKey, readRecoveryBackup, type RecoveryBackup } from "./recoveryBackup";
 import { handleRestoreStoredBackup, type BackupFlowDependencies } from "./recoveryBackupFlows";
-import { backupNoLongerStoredMessage } from "./storedBackups";
+import { backupIndexKey, backupNoLongerStoredMessage, backupSlotKey, summaryOf } from "./storedBackups";
+import { BOOKS_PER_PIECE } from "./backupText";
 
 const preferences = { layout: "grid", visibleColumns: ["title"] };
 const at = (time: string) => () => new Date(time);
@@ -63,6 +64,38 @@ describe.each(bothStores())("stored backups ($name store)", (store) => {
     await deleteRecoveryBackup(repository, listed[0].createdAt);
     const next = await createRecoveryBackup(repository, "1.0.3", "automatic", preferences, at("2024-05-02T00:00:00.000Z"));
     expect(await readRecoveryBackup(repository, (await listRecoveryBackups(repository))[0])).toEqual(next);
+  });
+
+  test("a backup of a large library is written in pieces, none holding the whole, reads back whole and leaves no piece behind when let go", async () => {
+    const repository = await store.open();
+    const books = Array.from({ length: 2 * BOOKS_PER_PIECE + 7 }, (_, i) => makeBook({ id: `b${i}`, title: `Книга ${i}`, review: "😀".repeat(i % 3) }));
+    await repository.bulkPutBooks(books);
+    const writes: [string, number][] = [];
+    const setMeta = repository.setMeta.bind(repository);
+    repository.setMeta = (key, value) => (writes.push([key, value.length]), setMeta(key, value));
+
+    const taken = await createRecoveryBackup(repository, "1.0.3", "manual", preferences, at("2024-05-01T10:00:00.000Z"));
+    const whole = JSON.stringify(taken).length;
+    const pieceWrites = writes.filter(([key]) => key.startsWith("localBackup:v1:"));
+    expect(pieceWrites).toHaveLength(3);
+    expect(Math.max(...pieceWrites.map(([, length]) => length))).toBeLessThan(whole / 2);
+    const [stored] = await listRecoveryBackups(repository);
+    expect(await readRecoveryBackup(repository, stored)).toEqual(taken);
+
+    // Five more push it out; its slot is not taken again meanwhile, so every piece of it is empty.
+    for (let i = 1; i <= 5; i += 1) await createRecoveryBackup(repository, "1.0.3", "manual", preferences, at(`2024-05-01T10:00:0${i}.000Z`));
+    expect((await listRecoveryBackups(repository)).map((entry) => entry.slot)).not.toContain(stored.slot);
+    expect(await Promise.all(pieceWrites.map(([key]) => repository.getMeta(key)))).toEqual(["", "", ""]);
+  });
+
+  test("a backup stored whole, named in the index without a piece count, reads back whole", async () => {
+    const repository = await store.open();
+    const backup = oldFormBackup(2);
+    await repository.setMeta(backupSlotKey(3), JSON.stringify(backup));
+    await repository.setMeta(backupIndexKey, JSON.stringify([{ ...summaryOf(backup, 3, "whole"), pieces: undefined }]));
+    const [stored] = await listRecoveryBackups(repository);
+    expect(stored.pieces).toBeUndefined();
+    expect(await readRecoveryBackup(repository, stored)).toEqual(backup);
   });
 
   test("restoring the oldest stored backup completes though the before-restore backup pushes it out", async () => {

@@ -4,6 +4,7 @@
 import type { LibraryRepository } from "../../data/store/libraryRepository";
 import { slottedList } from "../../data/store/slottedList";
 import { randomId, type IdSource } from "../../data/records/clock";
+import { jsonTextPieces } from "./backupText";
 
 /** The earlier form: every backup, whole, in one JSON list. Emptied once its backups are moved. */
 export const localBackupsKey = "localBackups:v1";
@@ -25,6 +26,8 @@ export interface StoredBackup {
   bookCount: number;
   shelfCount: number;
   goalCount: number;
+  /** How many pieces its content is stored in; one when not given (as backups stored whole were). */
+  pieces?: number;
 }
 
 interface BackupLike {
@@ -70,6 +73,8 @@ export function backupStore<B extends BackupLike>(repository: LibraryRepository,
     hasSummaryFields: (value) => isCount(value.bookCount) && isCount(value.shelfCount) && isCount(value.goalCount),
     summaryOf: (backup, slot) => summaryOf(backup, slot, newId()),
     goneMessage: backupNoLongerStoredMessage,
+    // No one text or write holds a whole library.
+    textPieces: (backup) => jsonTextPieces(backup as unknown as Record<string, unknown>, "books"),
   });
   return {
     list: list.list,
