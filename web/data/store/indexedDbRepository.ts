@@ -86,13 +86,19 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
     const books: Book[] = [];
     let page = await this.db.books.orderBy(":id").limit(limit).toArray();
     for (;;) {
+      // The next page is asked for before this one is taken in.
+      const next =
+        page.length < limit
+          ? undefined
+          : this.db.books
+              .where(":id")
+              .above(page[page.length - 1].id)
+              .limit(limit)
+              .toArray();
+      next?.catch(() => undefined);
       for (const book of page) books.push(normalizeOwnedBook(book));
-      if (page.length < limit) return books;
-      page = await this.db.books
-        .where(":id")
-        .above(page[page.length - 1].id)
-        .limit(limit)
-        .toArray();
+      if (!next) return books;
+      page = await next;
     }
   }
 

@@ -65,17 +65,21 @@ export class SqliteRepository implements LibraryRepository {
     const read = new Map<string, { updatedAt: string; book: Book }>();
     let rows = await this.db.select<PagedRow>(FIRST_BOOK_PAGE, [limit]);
     for (;;) {
+      const last = rows.length === limit ? rows[rows.length - 1].position : undefined;
+      // A rowid past what a number holds exactly cannot be paged from: read whole instead.
+      if (last !== undefined && !Number.isSafeInteger(last)) return this.listBooks();
+      // The next page is asked for before this one is taken in, so the host works on it meanwhile.
+      const next = last === undefined ? undefined : this.db.select<PagedRow>(NEXT_BOOK_PAGE, [last, limit]);
+      // A row that cannot be read ends the read with its own error; the page asked for is then no one's.
+      next?.catch(() => undefined);
       for (const row of rows) {
         const book = normalizeOwnedBook(JSON.parse(row.data));
         // A book rewritten during the read moved to a later rowid: its later copy is the newer one.
         read.delete(book.id);
         read.set(book.id, { updatedAt: row.updated_at, book });
       }
-      if (rows.length < limit) break;
-      const last = rows[rows.length - 1].position;
-      // A rowid past what a number holds exactly cannot be paged from: read whole instead.
-      if (!Number.isSafeInteger(last)) return this.listBooks();
-      rows = await this.db.select<PagedRow>(NEXT_BOOK_PAGE, [last, limit]);
+      if (!next) break;
+      rows = await next;
     }
     // `listBooks`' order: SQLite's sort keeps equal stamps in rowid order, as this stable sort does.
     const entries = [...read.values()];
