@@ -11,7 +11,7 @@ namespace {
 
 using leafmark::Json;
 
-std::string library_dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string library_dump(const Json& value) { return value.dump(-1, ' ', true, Json::error_handler_t::replace); }
 
 // Texts of every kind the writer treats apart: plain runs, quotes, backslashes, control bytes, DEL, UTF-8 of
 // every length at the edges of what is well-formed, and bytes that are no UTF-8 at all.
@@ -74,7 +74,7 @@ Json random_value(std::mt19937& random, int depth) {
   }
 }
 
-TEST(JsonText, IsTheLibrarysOwnDumpOfAnyValueWithTextsNotUtf8ReplacedAlike) {
+TEST(JsonText, IsTheLibrarysOwnAsciiDumpOfAnyValueWithTextsNotUtf8ReplacedAlike) {
   for (unsigned seed = 1; seed <= 3000; ++seed) {
     std::mt19937 random(seed);
     const Json value = random_value(random, 0);
@@ -87,6 +87,7 @@ TEST(JsonText, WritesRowsOfStoredRecordsAsTheLibraryWould) {
   rows.push_back({{"data", "{\"id\":\"b1\",\"title\":\"Дюна \\\"1\\\"\",\"tags\":[]}"}, {"updated_at", "2024-01-01"}});
   rows.push_back({{"data", std::string("line\nbreak\x01\xff")}, {"n", 3}});
   EXPECT_EQ(leafmark::to_json_text(rows), library_dump(rows));
+  EXPECT_EQ(leafmark::to_json_text(Json("é村😀")), "\"\\u00e9\\u6751\\ud83d\\ude00\"");
   EXPECT_EQ(leafmark::to_json_text(Json::array()), "[]");
   EXPECT_EQ(leafmark::to_json_text(Json::object()), "{}");
 }

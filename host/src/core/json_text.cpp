@@ -1,15 +1,40 @@
-// Writes the host's JSON values as text: the same text as the library's own compact dump (UTF-8 kept,
-// bytes that are not UTF-8 replaced by U+FFFD), with each text copied a run of plain bytes at a time
-// instead of byte by byte. A large answer (the library's rows) took longer to write out than to read.
+// Writes the host's JSON values as text: the same text as the JSON library's compact dump in ASCII (every
+// other character as a \u escape, bytes that are not UTF-8 replaced by U+FFFD), with each text copied a
+// run of plain bytes at a time instead of byte by byte: a large answer (the library's rows) took longer
+// to write out than to read. ASCII keeps the web view's copies of an answer at one byte a character.
 #include "core/json.hpp"
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace leafmark {
 namespace {
 
-Json::string_t library_dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+Json::string_t library_dump(const Json& value) { return value.dump(-1, ' ', true, Json::error_handler_t::replace); }
+
+constexpr std::array<char, 16> kHex = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
+
+void append_unit(std::string& out, std::uint32_t unit) {
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHex.at((unit >> static_cast<unsigned>(shift)) & 0x0FU);
+}
+
+// The code point of a well-formed sequence as \u escapes: a surrogate pair past U+FFFF.
+void append_code_point(std::string& out, std::string_view sequence) {
+  const auto byte = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(sequence[at]));
+  };
+  std::uint32_t code = byte(0) & (sequence.size() == 2 ? 0x1FU : sequence.size() == 3 ? 0x0FU : 0x07U);
+  for (std::size_t at = 1; at < sequence.size(); ++at) code = (code << 6U) | (byte(at) & 0x3FU);
+  if (code <= 0xFFFF) {
+    append_unit(out, code);
+    return;
+  }
+  code -= 0x10000;
+  append_unit(out, 0xD800 + (code >> 10U));
+  append_unit(out, 0xDC00 + (code & 0x3FFU));
+}
 
 // The length of the well-formed UTF-8 sequence whose lead byte (0x80 or above) is text[at], or 0 when the
 // bytes there are not one (an overlong form, a surrogate, past U+10FFFF, cut short).
@@ -63,13 +88,8 @@ void append_escape(std::string& out, unsigned char c) {
     case '\t':
       out += "\\t";
       return;
-    default: {
-      static constexpr std::array<char, 16> kHex = {'0', '1', '2', '3', '4', '5', '6', '7',
-                                                    '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
-      out += "\\u00";
-      out += kHex.at(c >> 4U);
-      out += kHex.at(c & 0x0FU);
-    }
+    default:
+      append_unit(out, c);
   }
 }
 
@@ -83,10 +103,12 @@ bool append_text(std::string& out, std::string_view text) {
     if (c >= 0x80) {
       const std::size_t length = utf8_sequence_length(text, at);
       if (length == 0) return false;
-      at += length;
+      out.append(text.substr(copied, at - copied));
+      append_code_point(out, text.substr(at, length));
+      copied = at += length;
       continue;
     }
-    if (c >= 0x20 && c != '"' && c != '\\') {
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
       ++at;
       continue;
     }
