@@ -3,6 +3,7 @@
 against its floor measured in the same run. Prints medians with their spread; never passes or fails.
 
   start-up to the library's first paint, 1,000 and 50,000 books    vs a bare WebKitGTK window
+  start-up to the whole library listed, 10,000 to 100,000 books    vs the same bare window
   memory (PSS of all processes, settled), 10,000 to 100,000 books  vs the bare window, drawing without the GPU as the program does
   interactions with 10,000 books (save, shelf, table, statistics)  vs one trivial change of the page
   bulkPutBooks of 10,000 books through the window                  vs the same statements, SQLite autocommit
@@ -36,6 +37,7 @@ PAGE_BUNDLE = os.environ["LEAFMARK_BENCH_PAGE"]
 INTERACTIONS_BUNDLE = os.environ["LEAFMARK_BENCH_INTERACTIONS"]
 LIBRARY_WRITER = os.environ["LEAFMARK_BENCH_LIBRARY"]
 MEMORY_BOOKS = [int(n) for n in os.environ.get("BENCH_MEMORY_BOOKS", "10000,50000,100000").split(",")]
+WHOLE_BOOKS = [int(n) for n in os.environ.get("BENCH_WHOLE_BOOKS", "10000,50000,100000").split(",")]
 RUNS = int(os.environ.get("BENCH_RUNS", "5"))
 LARGE_FLOW_RUNS = int(os.environ.get("BENCH_LARGE_FLOW_RUNS", "3"))
 LARGE_FLOW_BOOKS = int(os.environ.get("BENCH_LARGE_FLOW_BOOKS", "50000"))
@@ -296,15 +298,20 @@ class Bench:
             self.close()
         return ours, bare
 
-    def whole_library_time(self, count):
-        times = []
-        for _ in range(max(1, RUNS // 2)):
+    def whole_library(self, count):
+        """Start until every book of the generated library is in the list and its count shows, paired
+        with a bare window's start to its first paint."""
+        fill_realistic_library(self.db_path, count, self.work)
+        ours, bare = [], []
+        for _ in range(max(3, RUNS)):
             start = time.perf_counter()
             self.start(LEAFMARK, BOOK_PAINTED)
             self.wait(WHOLE_LIBRARY, [count])
-            times.append((time.perf_counter() - start) * 1000)
+            ours.append((time.perf_counter() - start) * 1000)
             self.close()
-        return times
+            bare.append(self.start(BARE, BARE_PAINTED))
+            self.close()
+        return ours, bare
 
     def settled_pss(self):
         """PSS once the start-up work is over: the daily backup and the collectors' timers run for some
@@ -531,7 +538,10 @@ def main():
             for count, goal in ((1000, 1.3), (50000, 2)):
                 ours, bare = bench.start_up(count)
                 ratio_line(f"start -> library painted, {count:,} books", ours, bare, " ms", goal)
-                print(f"  (start -> all {count:,} books listed: {spread(bench.whole_library_time(count), ' ms')})")
+        if not only or "startup" in only or "whole" in only:
+            goals = {10000: 1.5, 50000: 2, 100000: 2.5}
+            for count in WHOLE_BOOKS:
+                ratio_line(f"start -> the whole library listed with its count, {count:,} generated books", *bench.whole_library(count), " ms", goals.get(count, "-"))
         if not only or "memory" in only:
             goals = {10000: 1.3, 50000: 1.5, 100000: 2}
             for count in MEMORY_BOOKS:

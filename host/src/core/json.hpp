@@ -13,9 +13,7 @@ namespace leafmark {
 using Json = nlohmann::ordered_json;
 
 /// Serialises without throwing on text that is not valid UTF-8 (such bytes become U+FFFD).
-inline std::string to_json_text(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string to_json_text(const Json& value);
 
 /// The deepest nesting of arrays and objects the host reads. Copying and writing out a value recurse once per
 /// level, so a deeper document from outside could exhaust the stack; no message of the page comes near it.

@@ -6,6 +6,7 @@ import {
   loansOf,
   normalizeBook,
   normalizeGoal,
+  normalizeOwnedBook,
   openLoan,
   inReadingOrder,
   openSession,
@@ -18,6 +19,7 @@ import {
 import { normalizeIsbn, toIsbn13 } from "./isbn";
 import { deepFreeze } from "../../test/deepFreeze";
 import { makeBook, makeGoal, makeShelf } from "../../test/fixtures";
+import { generatedBook, generator } from "../../test/randomLibrary";
 
 const loan = (fields: Partial<Loan>): Loan => ({
   id: "l",
@@ -60,6 +62,23 @@ describe("reading sessions", () => {
       .map((session, place) => ({ session, place }))
       .sort((a, b) => (keyOf(a.session) < keyOf(b.session) ? -1 : keyOf(a.session) > keyOf(b.session) ? 1 : a.place - b.place));
     expect(inReadingOrder(sessions).map((session) => session.id)).toEqual(expected.map(({ session }) => session.id));
+  });
+
+  test("a record normalised in place is the stored form normalizeBook makes of it, key for key and in the same key order", () => {
+    const odd = [undefined, null, "x", 3, [], ["a", "", "b", "a"], { kept: true }];
+    for (let seed = 1; seed <= 200; seed += 1) {
+      const g = generator(seed);
+      const book: Record<string, unknown> = { ...generatedBook(g, `b${seed}`) };
+      for (const key of ["loans", "duplicateIgnoreIds", "metadataManualFields", "dateRead", "readDates", "tags", "seriesCompletionOverride"]) {
+        if (g.random() < 0.3) book[key] = g.pick(odd);
+      }
+      if (g.random() < 0.2) book.loans = [{ id: "l1", borrower: "Ann", lentAt: "2024-01-01" }];
+      const text = JSON.stringify(book);
+      const expected = normalizeBook(JSON.parse(text));
+      const owned = normalizeOwnedBook(JSON.parse(text));
+      expect(owned, `seed ${seed}`).toStrictEqual(expected);
+      expect(JSON.stringify(owned), `seed ${seed}`).toBe(JSON.stringify(expected));
+    }
   });
 
   test.each([

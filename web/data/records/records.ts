@@ -420,17 +420,31 @@ const shallowCopies = <T>(list: T[]): T[] => list.map((entry) => (isPlainObject(
 /** The book in the form that is stored. */
 export function normalizeBook(book: Book): Book {
   const { metadataManualFields: _dropped, ...rest } = book;
-  const normalized = { ...rest } as Book;
+  return normalizeFields(rest as Book, book, shallowCopies);
+}
+
+/**
+ * `normalizeBook` of a record that nothing else holds (one just parsed from stored text, or read from
+ * the browser store), done on the record itself: reading a large library then makes no second copy
+ * of every book.
+ */
+export function normalizeOwnedBook(book: Book): Book {
+  if ("metadataManualFields" in book) delete book.metadataManualFields;
+  return normalizeFields(book, book, (list) => list);
+}
+
+/** Sets the stored form's fields on `normalized` from `book`; `copies` copies the lists of records. */
+function normalizeFields(normalized: Book, book: Book, copies: <T>(list: T[]) => T[]): Book {
   normalized.additionalAuthors = book.additionalAuthors ?? [];
   normalized.tags = book.tags ?? [];
   normalized.shelfIds = book.shelfIds ?? [];
 
-  if (Array.isArray(book.loans)) normalized.loans = shallowCopies(book.loans);
-  else delete normalized.loans;
+  if (Array.isArray(book.loans)) normalized.loans = copies(book.loans);
+  else if ("loans" in normalized) delete normalized.loans;
 
   if (Array.isArray(book.duplicateIgnoreIds)) {
     normalized.duplicateIgnoreIds = [...new Set(nonEmptyTexts(book.duplicateIgnoreIds))];
-  } else delete normalized.duplicateIgnoreIds;
+  } else if ("duplicateIgnoreIds" in normalized) delete normalized.duplicateIgnoreIds;
 
   const override = book.seriesCompletionOverride;
   if (isPlainObject(override)) {
@@ -442,10 +456,10 @@ export function normalizeBook(book: Book): Book {
     if (Array.isArray(override.manualBooks)) copy.manualBooks = shallowCopies(override.manualBooks);
     else delete copy.manualBooks;
     normalized.seriesCompletionOverride = copy;
-  } else delete normalized.seriesCompletionOverride;
+  } else if ("seriesCompletionOverride" in normalized) delete normalized.seriesCompletionOverride;
 
-  if (Array.isArray(book.readingSessions)) normalized.readingSessions = shallowCopies(book.readingSessions);
-  else delete normalized.readingSessions;
+  if (Array.isArray(book.readingSessions)) normalized.readingSessions = copies(book.readingSessions);
+  else if ("readingSessions" in normalized) delete normalized.readingSessions;
 
   if (Array.isArray(book.readDates)) normalized.readDates = book.readDates;
   else normalized.readDates = typeof book.dateRead === "string" && book.dateRead ? [book.dateRead] : [];

@@ -184,7 +184,9 @@ describe.each([
 
     let releaseWholeRead!: () => void;
     const wholeRead = new Promise<void>((resolve) => (releaseWholeRead = resolve));
-    const held: LibraryRepository = Object.create(repo, { listBooks: { value: () => wholeRead.then(() => repo.listBooks()) } });
+    const held: LibraryRepository = Object.create(repo, {
+      listBooksInPages: { value: (pageSize: number) => wholeRead.then(() => repo.listBooksInPages(pageSize)) },
+    });
     const firstPage = async () => (await repo.listBooks()).filter((book) => ["a", "b", "c"].includes(book.id));
     const loading = new LibraryStore(async () => held, firstPage);
     const shown = new Promise<void>((resolve) => loading.subscribe(() => loading.getSnapshot().firstPage.length > 0 && resolve()));

@@ -3,7 +3,7 @@
 import Dexie, { type Table, type Transaction } from "dexie";
 import type { LibraryRepository, LibraryWrite } from "./libraryRepository";
 import { hasValidOrder, sortGoals, withoutShelf, withoutShelves, withoutUndefined } from "./libraryRepository";
-import { normalizeBook, normalizeGoal, sortShelves, type Book, type Goal, type Shelf, type Tombstone } from "../records/records";
+import { normalizeBook, normalizeGoal, normalizeOwnedBook, sortShelves, type Book, type Goal, type Shelf, type Tombstone } from "../records/records";
 import type { BrowserStoreSnapshot } from "./sqliteRepository";
 import { sharedCollator } from "../records/textKeys";
 import { nowIso, systemClock, type Clock } from "../records/clock";
@@ -79,6 +79,27 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
 
   async listBooks(): Promise<Book[]> {
     return (await this.db.books.toArray()).map(normalizeBook);
+  }
+
+  async listBooksInPages(pageSize: number): Promise<Book[]> {
+    const limit = Math.max(1, Math.floor(pageSize));
+    const books: Book[] = [];
+    let page = await this.db.books.orderBy(":id").limit(limit).toArray();
+    for (;;) {
+      // The next page is asked for before this one is taken in.
+      const next =
+        page.length < limit
+          ? undefined
+          : this.db.books
+              .where(":id")
+              .above(page[page.length - 1].id)
+              .limit(limit)
+              .toArray();
+      next?.catch(() => undefined);
+      for (const book of page) books.push(normalizeOwnedBook(book));
+      if (!next) return books;
+      page = await next;
+    }
   }
 
   async countBooksByAuthor(): Promise<Map<string, number>> {

@@ -23,6 +23,13 @@ export interface LibraryRepository {
   readonly kind: StorageKind;
   listBooks(): Promise<Book[]>;
   /**
+   * Every book as `listBooks` gives them, read `pageSize` books at a time, so the store works on one
+   * page while the page before is taken in. The pages are no single snapshot: a book written during
+   * the read may show before or after that write (never twice), so a caller that must not miss a
+   * write reads again when one happened meanwhile.
+   */
+  listBooksInPages(pageSize: number): Promise<Book[]>;
+  /**
    * How many books each text value of `author` has, in no set order: with them a first page in
    * author order is found without reading every book.
    */

@@ -18,10 +18,10 @@ test("a putBook that finishes during a refresh makes it read again; the book app
   const firstRead = deferred();
   let reads = 0;
   const slowFirstRead: LibraryRepository = Object.create(repository, {
-    listBooks: {
-      value: async () => {
+    listBooksInPages: {
+      value: async (pageSize: number) => {
         reads += 1;
-        const books = await repository.listBooks();
+        const books = await repository.listBooksInPages(pageSize);
         if (reads === 1) await firstRead.promise;
         return books;
       },
@@ -94,7 +94,7 @@ async function heldWholeRead(whole: Promise<void>) {
   const repository = newRepository();
   await repository.bulkPutBooks(Array.from({ length: FIRST_PAGE_BOOKS + 5 }, (_, i) => makeBook({ id: `b${String(i).padStart(3, "0")}` })));
   const held: LibraryRepository = Object.create(repository, {
-    listBooks: { value: async () => whole.then(() => repository.listBooks()) },
+    listBooksInPages: { value: async (pageSize: number) => whole.then(() => repository.listBooksInPages(pageSize)) },
   });
   const readFirstPage = async () => (await repository.listBooks()).slice(0, FIRST_PAGE_BOOKS);
   const store = new LibraryStore(async () => held, readFirstPage);

@@ -61,6 +61,9 @@ function replaceListed(list: Book[], records: readonly Book[]): Book[] {
   return list.map((record) => incoming.get(record.id) ?? record);
 }
 
+/** Books per page of the whole read: small enough that one page's answer never holds the page up for long. */
+export const WHOLE_READ_PAGE_BOOKS = 2000;
+
 const wholeOf = ({ books, shelves, goals }: WholeLibrary): WholeLibrary => ({ books, shelves, goals });
 
 export class LibraryStore {
@@ -115,11 +118,14 @@ export class LibraryStore {
     this.update(() => ({ ...lists, loading: false, firstPage: [], loadFailure: undefined }));
   };
 
-  /** The store's three lists, read again when a write finished during the read. */
+  /**
+   * The store's three lists, read again when a write started or finished during the read. The books
+   * come in pages: the store reads one while the page has the one before taken in.
+   */
   private async readWhole(repository: LibraryRepository): Promise<WholeLibrary> {
     for (;;) {
       const noted = this.writeCounter;
-      const [books, shelves, goals] = await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()]);
+      const [books, shelves, goals] = await Promise.all([repository.listBooksInPages(WHOLE_READ_PAGE_BOOKS), repository.listShelves(), repository.listGoals()]);
       if (noted === this.writeCounter) return { books, shelves: sortShelves(shelves), goals };
     }
   }

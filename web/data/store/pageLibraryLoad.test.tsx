@@ -23,7 +23,7 @@ function Titles() {
 test("the page's library, started before the first render, is the one the root shows, read once", async () => {
   const repository = new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange });
   await repository.putBook(makeBook({ id: "a", title: "Dune" }));
-  const listBooks = vi.spyOn(repository, "listBooks");
+  const listBooks = vi.spyOn(repository, "listBooksInPages");
   opened.repository = repository;
 
   startPageLibraryLoad();

@@ -85,7 +85,7 @@ test("opening the desktop store and its first read send the same statements in t
   const firstRead = [
     "plugin:sql|select SELECT json_extract(data, '$.author') AS author, COUNT(*) AS books FROM books WHERE json_type(data, '$.author') = 'text' GROUP BY 1",
     "plugin:sql|select SELECT data FROM books WHERE json_type(data, '$.author') = 'text' AND json_extract(data, '$.author') IN (SELECT value FROM json_each($1)) ORDER BY updated_at DESC",
-    "plugin:sql|select SELECT data FROM books ORDER BY updated_at DESC",
+    "plugin:sql|select SELECT rowid AS position, updated_at, data FROM books ORDER BY rowid LIMIT $1",
     "plugin:sql|select SELECT data FROM shelves",
     "plugin:sql|select SELECT data FROM goals ORDER BY updated_at DESC",
   ];

@@ -2,7 +2,7 @@
 import type { LibraryRepository, LibraryWrite } from "./libraryRepository";
 import { bookPuts, goalPuts, hasValidOrder, shelfPuts, sortGoals, withoutShelf, withoutShelves } from "./libraryRepository";
 import { executeInOrder, StatementPipeline, type Statement } from "./statementPipeline";
-import { normalizeBook, normalizeGoal, sortShelves, type Book, type Goal, type Shelf, type Tombstone } from "../records/records";
+import { normalizeBook, normalizeGoal, normalizeOwnedBook, sortShelves, type Book, type Goal, type Shelf, type Tombstone } from "../records/records";
 import { sharedCollator } from "../records/textKeys";
 import { nowIso, type Clock, systemClock } from "../records/clock";
 import { loadInFlight, type SqlDatabase } from "../desktop/sql";
@@ -42,7 +42,12 @@ const LIST_BOOKS_BY_AUTHORS =
 const BOOKS_LISTING_SHELVES =
   "SELECT id, data FROM books WHERE EXISTS (SELECT 1 FROM json_each(books.data, '$.shelfIds') AS listed WHERE listed.value IN (SELECT value FROM json_each($1)))";
 
+// Pages go by rowid, which the table's own tree is ordered by, so no page sorts or scans the table.
+const FIRST_BOOK_PAGE = "SELECT rowid AS position, updated_at, data FROM books ORDER BY rowid LIMIT $1";
+const NEXT_BOOK_PAGE = "SELECT rowid AS position, updated_at, data FROM books WHERE rowid > $1 ORDER BY rowid LIMIT $2";
+
 type DataRow = { data: string };
+type PagedRow = { position: number; updated_at: string; data: string };
 type TombstoneRow = { id: string; deleted_at: string };
 
 const toTombstone = (row: TombstoneRow): Tombstone => ({ id: row.id, deletedAt: row.deleted_at });
@@ -58,6 +63,33 @@ export class SqliteRepository implements LibraryRepository {
   async listBooks(): Promise<Book[]> {
     const rows = await this.db.select<DataRow>("SELECT data FROM books ORDER BY updated_at DESC");
     return rows.map((row) => normalizeBook(JSON.parse(row.data)));
+  }
+
+  async listBooksInPages(pageSize: number): Promise<Book[]> {
+    const limit = Math.max(1, Math.floor(pageSize));
+    const read = new Map<string, { updatedAt: string; book: Book }>();
+    let rows = await this.db.select<PagedRow>(FIRST_BOOK_PAGE, [limit]);
+    for (;;) {
+      const last = rows.length === limit ? rows[rows.length - 1].position : undefined;
+      // A rowid past what a number holds exactly cannot be paged from: read whole instead.
+      if (last !== undefined && !Number.isSafeInteger(last)) return this.listBooks();
+      // The next page is asked for before this one is taken in, so the host works on it meanwhile.
+      const next = last === undefined ? undefined : this.db.select<PagedRow>(NEXT_BOOK_PAGE, [last, limit]);
+      // A row that cannot be read ends the read with its own error; the page asked for is then no one's.
+      next?.catch(() => undefined);
+      for (const row of rows) {
+        const book = normalizeOwnedBook(JSON.parse(row.data));
+        // A book rewritten during the read moved to a later rowid: its later copy is the newer one.
+        read.delete(book.id);
+        read.set(book.id, { updatedAt: row.updated_at, book });
+      }
+      if (!next) break;
+      rows = await next;
+    }
+    // `listBooks`' order: SQLite's sort keeps equal stamps in rowid order, as this stable sort does.
+    const entries = [...read.values()];
+    entries.sort((a, b) => (a.updatedAt < b.updatedAt ? 1 : a.updatedAt > b.updatedAt ? -1 : 0));
+    return entries.map((entry) => entry.book);
   }
 
   async countBooksByAuthor(): Promise<Map<string, number>> {

@@ -1,0 +1,122 @@
+// The library read in pages against one plain whole read, on both stores (the SQLite store through
+// the host's real database service, the browser store on fake-indexeddb): after random changes the
+// pages give `listBooks`' list exactly, and a library state whose paged read meets writes ends as the
+// store holds.
+import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
+import type { LibraryRepository } from "./libraryRepository";
+import { IndexedDbRepository } from "./indexedDbRepository";
+import { SqliteRepository, TABLE_STATEMENTS } from "./sqliteRepository";
+import { LibraryStore } from "./libraryState";
+import { load } from "../desktop/sql";
+import { normalizeBook, sortShelves, type Book } from "../records/records";
+import { useHarnessInSuite } from "../../test/hostHarness";
+import { editedBook, generatedBook, generator, type Generator } from "../../test/randomLibrary";
+import { makeShelf } from "../../test/fixtures";
+
+const now = "2030-01-01T00:00:00.000Z";
+const clock = () => new Date(now);
+
+useHarnessInSuite({ beforeAll, afterAll });
+let databases = 0;
+
+const stores: { name: string; open: () => Promise<LibraryRepository> }[] = [
+  {
+    name: "sqlite",
+    async open() {
+      databases += 1;
+      const db = await load(`sqlite:paged-${databases}.db`);
+      for (const statement of TABLE_STATEMENTS) await db.execute(statement);
+      return new SqliteRepository(db, clock);
+    },
+  },
+  { name: "indexeddb", open: async () => new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange, clock }) },
+];
+
+// Few stamps, so many books share one and their order rests on the store's own order.
+const stamps = ["2024-01-01T00:00:00.000Z", "2024-05-05T00:00:00.000Z", "2025-02-02T00:00:00.000Z"];
+let added = 0;
+
+const stamped = (g: Generator, book: Book): Book => ({ ...book, updatedAt: g.pick(stamps) });
+const freshBook = (g: Generator): Book => {
+  added += 1;
+  return stamped(g, generatedBook(g, g.random() < 0.5 ? `n${added}` : `A-${String(added).padStart(4, "0")}`));
+};
+
+/** One random change made straight in the store: adds, edits (some to the same stamp), deletes, shelf deletions. */
+async function changeStore(g: Generator, repository: LibraryRepository): Promise<void> {
+  const books = await repository.listBooks();
+  const roll = g.random();
+  if (roll < 0.35 || books.length === 0) return repository.bulkPutBooks(Array.from({ length: 1 + Math.floor(g.random() * 6) }, () => freshBook(g)));
+  if (roll < 0.7) return repository.bulkPutBooks(Array.from({ length: 1 + Math.floor(g.random() * 4) }, () => stamped(g, editedBook(g, g.pick(books)))));
+  if (roll < 0.9) return repository.deleteBook(g.pick(books).id, g.random() < 0.5);
+  return repository.deleteShelf(g.pick(["m1", "m2", "gone"]), g.random() < 0.5);
+}
+
+/** One random write through the library state, of the kinds whose change in memory is the store's own. */
+function writeThroughState(g: Generator, state: LibraryStore, known: readonly Book[]): Promise<void> {
+  const roll = g.random();
+  if (roll < 0.3 || known.length === 0) return state.putBook(normalizeBook(freshBook(g)));
+  if (roll < 0.6) return state.bulkPutBooks([normalizeBook(stamped(g, editedBook(g, g.pick(known))))]);
+  if (roll < 0.8) return state.deleteBook(g.pick(known).id);
+  if (roll < 0.9) return state.putShelf(makeShelf({ id: `s${Math.floor(g.random() * 4)}`, name: `Shelf ${added}`, order: Math.floor(g.random() * 3) }));
+  return state.deleteShelf(g.pick(["m1", "m2", "s1"]), g.random() < 0.5);
+}
+
+// As JSON: a book written through the state is held as it was passed in, with values JSON leaves out.
+const byId = (books: readonly Book[]) => JSON.parse(JSON.stringify([...books].sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0))));
+
+/** Lets the store's own work run for a random while, so a write lands anywhere in the read. */
+async function someTurns(g: Generator): Promise<void> {
+  for (let turns = Math.floor(g.random() * 4); turns > 0; turns -= 1) await new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+describe.each(stores)("$name store", (store) => {
+  test("read in pages of any size after any changes, the books are listBooks' list, in its order", async () => {
+    for (let seed = 1; seed <= 12; seed += 1) {
+      const g = generator(seed);
+      const repository = await store.open();
+      await repository.bulkPutBooks(Array.from({ length: Math.floor(g.random() * 40) }, () => freshBook(g)));
+      for (let step = 0; step < 6; step += 1) {
+        await changeStore(g, repository);
+        const pageSize = 1 + Math.floor(g.random() * 15);
+        expect(await repository.listBooksInPages(pageSize), `seed ${seed}, step ${step}, pages of ${pageSize}`).toStrictEqual(await repository.listBooks());
+      }
+    }
+  });
+
+  test("a library state whose paged read meets writes ends as one plain read of the store", async () => {
+    let writesDuringRead = 0;
+    for (let seed = 1; seed <= 10; seed += 1) {
+      const g = generator(100 + seed);
+      const repository = await store.open();
+      await repository.bulkPutBooks(Array.from({ length: 20 + Math.floor(g.random() * 30) }, () => freshBook(g)));
+      await repository.bulkPutShelves([makeShelf({ id: "m1", name: "One", order: 0 }), makeShelf({ id: "m2", name: "Two", order: 1 })]);
+      const known = await repository.listBooks();
+      const pageSize = 1 + Math.floor(g.random() * 4);
+      const paged: LibraryRepository = Object.create(repository, { listBooksInPages: { value: () => repository.listBooksInPages(pageSize) } });
+      const state = new LibraryStore(async () => paged);
+      let reading = true;
+      const refreshing = state.refresh(paged).finally(() => (reading = false));
+      const writes: Promise<void>[] = [];
+      for (let n = 1 + Math.floor(g.random() * 4); n > 0; n -= 1) {
+        await someTurns(g);
+        if (reading) writesDuringRead += 1;
+        writes.push(writeThroughState(g, state, known));
+      }
+      await Promise.all([refreshing, ...writes]);
+
+      const { books, shelves, goals } = state.getSnapshot();
+      const stored = await repository.listBooks();
+      expect(new Set(books.map((book) => book.id)).size, `seed ${seed}: each book once`).toBe(books.length);
+      // A shelf deletion of the reader's own restamps the stored books; the list in memory keeps the old stamp.
+      const restamped = new Set(stored.filter((book) => book.updatedAt === now).map((book) => book.id));
+      const inMemory = books.map((book) => normalizeBook(restamped.has(book.id) ? { ...book, updatedAt: now } : book));
+      expect(byId(inMemory), `seed ${seed}, pages of ${pageSize}`).toStrictEqual(byId(stored));
+      expect(shelves, `seed ${seed}`).toStrictEqual(sortShelves(await repository.listShelves()));
+      expect(goals).toStrictEqual(await repository.listGoals());
+    }
+    // The writes must have met the read, or nothing was tested.
+    expect(writesDuringRead).toBeGreaterThan(5);
+  });
+});
