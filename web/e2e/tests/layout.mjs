@@ -140,3 +140,41 @@ export async function firstPaintFillsTheWindow({ browser, baseUrl }) {
     }
   }
 }
+
+export async function gridBlocksHoldWholeRows({ browser, baseUrl }) {
+  const bookCount = 200;
+  for (const [width, height] of [
+    [2560, 1440],
+    [1280, 820],
+    [1181, 700],
+    [900, 700],
+    [620, 900],
+    [390, 844],
+  ]) {
+    const { context, page } = await openReaderPage(browser, baseUrl, { width, height, books: readerBooks(bookCount) });
+    try {
+      await page.getByText(`${bookCount} books in your collection`).waitFor();
+      await page.locator(".paging-footer button").click();
+      await page.waitForFunction((count) => document.querySelectorAll(".book-card").length === count, bookCount);
+      const blocks = await page.evaluate(async () => {
+        const measured = [];
+        for (const block of document.querySelectorAll(".book-grid-block")) {
+          block.scrollIntoView();
+          await new Promise((resolve) => requestAnimationFrame(resolve));
+          const cards = [...block.querySelectorAll(".book-card")].map((card) => card.getBoundingClientRect());
+          const lefts = [...new Set(cards.map((card) => Math.round(card.left)))].sort((a, b) => a - b);
+          measured.push({ cards: cards.length, columns: lefts.length, firstLeft: Math.round(cards[0].left) });
+        }
+        return measured;
+      });
+      const where = `grid at ${width}×${height}`;
+      assert.ok(blocks.length >= 2, `${where}: ${blocks.length} blocks`);
+      for (const [i, block] of blocks.entries()) {
+        assert.equal(block.firstLeft, blocks[0].firstLeft, `${where}: block ${i} starts in the first column`);
+        if (i < blocks.length - 1) assert.equal(block.cards % blocks[0].columns, 0, `${where}: block ${i} holds whole rows of ${blocks[0].columns}`);
+      }
+    } finally {
+      await context.close();
+    }
+  }
+}
