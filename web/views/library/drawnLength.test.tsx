@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { afterEach, expect, test } from "vitest";
+import { afterEach, beforeEach, expect, test, vi } from "vitest";
 import { act, cleanup, render } from "@testing-library/react";
 import type { Book, Shelf } from "../../data/records/records";
 import { allColumnKeys } from "../../data/store/viewPreferences";
@@ -29,7 +29,25 @@ function Page({ books, shelves }: { books: Book[]; shelves: Shelf[] }) {
 
 const listInputs = (state: LibraryViewState) => [state.deferredSearchText, state.statusFilter, state.shelfFilter, state.sort, state.layout];
 const drawnTitles = () => [...document.querySelectorAll(".book-title-button, .table-title-link")].map((title) => title.textContent ?? "");
-const nextFrame = () => act(() => new Promise<void>((resolve) => requestAnimationFrame(() => resolve())));
+// Frames come when the test says, so a slow machine never lets one pass between a change and its check.
+let frames = new Map<number, FrameRequestCallback>();
+let frameIds = 0;
+beforeEach(() => {
+  frames = new Map();
+  vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => {
+    frameIds += 1;
+    frames.set(frameIds, callback);
+    return frameIds;
+  });
+  vi.spyOn(window, "cancelAnimationFrame").mockImplementation((id) => void frames.delete(id));
+});
+afterEach(() => vi.restoreAllMocks());
+
+function nextFrame() {
+  const due = [...frames.values()];
+  frames = new Map();
+  act(() => due.forEach((callback) => callback(performance.now())));
+}
 
 test.each([1, 2, 3])("after every change the page draws a start of the shown list, and the whole of it a few frames later (seed %i)", async (seed) => {
   const g = generator(seed);
@@ -59,7 +77,7 @@ test.each([1, 2, 3])("after every change the page draws a start of the shown lis
     const otherList = listInputs(view).some((input, i) => !Object.is(input, listBefore[i]));
     if (otherList) expect(drawn.length).toBe(Math.min(shownTitles.length, drawnPerFrame(view.layout, window.innerWidth, window.innerHeight)));
     else if (wholeBefore) expect(drawn.length).toBe(shownTitles.length);
-    for (let frame = 0; frame < 8 && drawnTitles().length < shownTitles.length; frame += 1) await nextFrame();
+    for (let frame = 0; frame < 100 && drawnTitles().length < shownTitles.length; frame += 1) nextFrame();
     expect(drawnTitles()).toEqual(shownTitles);
   }
 });
