@@ -34,15 +34,6 @@ export interface LibraryPageProps {
   onPickRandom(): void;
 }
 
-/** Cards per block of the grid: a whole number of rows at every column count the grid takes (one to six). */
-const cardsPerBlock = 60;
-
-function gridBlocks(books: readonly Book[]): (readonly Book[])[] {
-  const blocks: (readonly Book[])[] = [];
-  for (let start = 0; start < books.length; start += cardsPerBlock) blocks.push(books.slice(start, start + cardsPerBlock));
-  return blocks;
-}
-
 /** A search or filter that narrows the whole library. */
 const narrowed = (view: LibraryViewState) => view.searchText.trim() !== "" || view.statusFilter !== "all" || view.advancedFilter !== undefined;
 
@@ -254,22 +245,18 @@ export function LibraryPage(props: LibraryPageProps) {
             />
           ) : (
             <div className="book-grid">
-              {gridBlocks(drawn).map((block, index) => (
-                <div key={index} className="book-grid-block">
-                  {block.map((book) => (
-                    <BookCard
-                      key={book.id}
-                      book={book}
-                      shelfNames={props.namesByBook.get(book.id) ?? []}
-                      selectable={view.selectionMode}
-                      selected={view.selectedIds.has(book.id)}
-                      onOpen={props.onOpenBook}
-                      onEdit={props.onEditBook}
-                      onDelete={props.onDeleteBook}
-                      onSelect={view.setBookSelected}
-                    />
-                  ))}
-                </div>
+              {drawn.map((book) => (
+                <BookCard
+                  key={book.id}
+                  book={book}
+                  shelfNames={props.namesByBook.get(book.id) ?? []}
+                  selectable={view.selectionMode}
+                  selected={view.selectedIds.has(book.id)}
+                  onOpen={props.onOpenBook}
+                  onEdit={props.onEditBook}
+                  onDelete={props.onDeleteBook}
+                  onSelect={view.setBookSelected}
+                />
               ))}
             </div>
           )}
