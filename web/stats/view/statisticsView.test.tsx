@@ -6,6 +6,19 @@ import { fixtureLibrary } from "../../test/fixtureLibrary";
 import type { Book } from "../../data/records/records";
 import { makeBook, makeGoal, makeShelf } from "../../test/fixtures";
 
+// Counts the series figures worked out, the builder itself unchanged.
+const seriesBuilt = vi.hoisted(() => ({ count: 0 }));
+vi.mock("../series/series", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("../series/series")>();
+  return {
+    ...actual,
+    buildSeriesProgress: (...args: Parameters<typeof actual.buildSeriesProgress>) => {
+      seriesBuilt.count += 1;
+      return actual.buildSeriesProgress(...args);
+    },
+  };
+});
+
 const clock = () => new Date("2024-07-01T12:00:00.000Z");
 
 function renderView(props: Partial<StatisticsViewProps> = {}) {
@@ -130,5 +143,16 @@ describe("StatisticsView", () => {
       { includedProviderIds: [], excludedProviderIds: [], expectedCount: 12, updatedAt: "2024-07-01T12:00:00.000Z" },
     ]);
     await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+  });
+
+  test("the Overview works out no series figures; the Series tab does, once", () => {
+    seriesBuilt.count = 0;
+    renderView({ books: [...fixtureLibrary] });
+    expect(document.querySelectorAll(".stat-chart").length).toBeGreaterThan(0);
+    expect(seriesBuilt.count).toBe(0);
+    openTab("Series");
+    openTab("Overview");
+    openTab("Series");
+    expect(seriesBuilt.count).toBe(1);
   });
 });

@@ -63,7 +63,8 @@ export function StatisticsView({
   const goalList = useMemo(() => goalsWithProgress(goals, books, today), [goals, books, today]);
   const goalsInProgress = useMemo(() => goalList.filter(({ goal }) => String(goal.endDate ?? "") >= today), [goalList, today]);
   const editedGoal = goalDialog.kind === "edit" ? goals.find((goal) => goal.id === goalDialog.goalId) : undefined;
-  const editedSeries = seriesNamed(figures.series, seriesName);
+  // The series figures are worked out only for the tab or the dialog that shows them.
+  const editedSeries = seriesName === undefined ? undefined : seriesNamed(figures.series, seriesName);
 
   // The tab bar is one tab stop: arrows, Home and End open the tab they reach and move the focus to it.
   const moveBetweenTabs = (event: KeyboardEvent<HTMLDivElement>) => {

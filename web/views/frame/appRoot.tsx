@@ -1,7 +1,7 @@
 // The root view: the page-wide state, the sidebar, the one visible view, the overlays in their
 // order and the root's small flows; the account session, the dialog layer, the filtered library and
 // the start-up effects each live in their own hook.
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { useLibrary } from "../../data/store/libraryState";
 import type { LibraryRepository } from "../../data/store/libraryRepository";
 import type { Book } from "../../data/records/records";
@@ -123,7 +123,8 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
   }, [libraryLoaded]);
 
   // A detail, an editor or bulk edit whose books left the library (a sync pull, an undo) closes.
-  const bookIds = useMemo(() => new Set(books.map((book) => book.id)), [books]);
+  // The membership map has an entry for every book, kept across saves, so no set of ids is built for each change.
+  const bookIds = membership.shelfNames;
   useEffect(() => {
     updateOverlay((current) => overlayAfterLibraryChange(current, { loading: library.loading, bookIds, selectedIds: libraryView.selectedIds }));
   }, [updateOverlay, library.loading, bookIds, libraryView.selectedIds]);

@@ -20,7 +20,8 @@ export type OverlayKind = Overlay["kind"];
 
 export interface LoadedLibrary {
   loading: boolean;
-  bookIds: ReadonlySet<string>;
+  /** Whether a book is in the library. */
+  bookIds: { has(id: string): boolean };
   selectedIds: ReadonlySet<string>;
 }
 

@@ -2,15 +2,15 @@
 // current sort order, the random pick and the selected books, recomputed only when their inputs change.
 import { useCallback, useMemo } from "react";
 import type { Book, Shelf } from "../../data/records/records";
-import { shelfMembership } from "../../data/shelves/shelfRules";
 import { advancedFilterMatcher } from "./advancedFilterRecord";
 import { filterLibrary } from "./libraryFilter";
 import { sortBooks } from "./libraryOrder";
+import { shelfMembershipAfterEdit } from "./shelfMembershipAfterEdit";
 import type { LibraryViewState } from "./libraryViewState";
 
 export function useFilteredLibrary(books: Book[], shelves: Shelf[], view: LibraryViewState) {
   const { sort, deferredSearchText, statusFilter, shelfFilter, advancedFilter, randomPickId, selectedIds } = view;
-  const membership = useMemo(() => shelfMembership(books, shelves), [books, shelves]);
+  const membership = useMemo(() => shelfMembershipAfterEdit(books, shelves), [books, shelves]);
   const filtered = useMemo(
     () =>
       filterLibrary({

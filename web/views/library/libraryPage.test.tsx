@@ -6,9 +6,7 @@ import { AppRoot } from "../frame/appRoot";
 import { IndexedDbRepository } from "../../data/store/indexedDbRepository";
 import { makeBook } from "../../test/fixtures";
 import type { Book } from "../../data/records/records";
-import { LibraryPage } from "./libraryPage";
-import { useLibraryViewState } from "./libraryViewState";
-import { useFilteredLibrary } from "./filteredLibrary";
+import { LibraryPageOf } from "../../test/libraryPageOf";
 
 afterEach(() => {
   cleanup();
@@ -28,40 +26,12 @@ async function renderWithBooks(count: number) {
   return repository;
 }
 
-const ignored = () => undefined;
 const smallPage = 12;
 
-/**
- * The library page with its own view state over a list in memory: where the paging and selection live.
- * It pages by `smallPage`, so a few dozen cards show what the 120-book page does; the footer's figures
- * for the real page are in pagingFooter.test.ts.
- */
-function PageOf({ books }: { books: Book[] }) {
-  const view = useLibraryViewState(smallPage);
-  const { filtered, membership } = useFilteredLibrary(books, [], view);
-  return (
-    <LibraryPage
-      view={view}
-      books={books}
-      filtered={filtered}
-      shelves={[]}
-      namesByBook={membership.shelfNames}
-      loading={false}
-      onScan={ignored}
-      onAddBook={ignored}
-      onOpenBook={ignored}
-      onEditBook={ignored}
-      onDeleteBook={ignored}
-      onOpenAdvancedFilter={ignored}
-      onOpenShelfManager={ignored}
-      onOpenBulkEdit={ignored}
-      onPickRandom={ignored}
-    />
-  );
-}
-
 function renderPageWithBooks(count: number) {
-  render(<PageOf books={numberedBooks(count)} />);
+  // It pages by `smallPage`, so a few dozen cards show what the 120-book page does; the footer's figures
+  // for the real page are in pagingFooter.test.ts.
+  render(<LibraryPageOf books={numberedBooks(count)} pageSize={smallPage} />);
   expect(header().getByText(`${count} books in your collection.`)).toBeTruthy();
 }
 

@@ -10,6 +10,7 @@ import { pagingFooterText } from "./pagingFooter";
 import { failureText } from "../../data/records/failureText";
 import { libraryOpeningText } from "../frame/libraryOpening";
 import { PageHeader } from "../../public/ui/pageHeader";
+import { drawnPerFrame, useDrawnLength } from "./drawnLength";
 
 export interface LibraryPageProps {
   view: LibraryViewState;
@@ -62,6 +63,12 @@ export function LibraryPage(props: LibraryPageProps) {
   const heading = view.shelfFilter === "all" ? "Library" : (chosenShelf?.name ?? "Shelf");
   const shown = filtered.slice(0, view.pageLimit);
   const footer = pagingFooterText(shown.length, filtered.length, view.pageSize);
+  const drawnLength = useDrawnLength(
+    shown.length,
+    [view.deferredSearchText, view.statusFilter, view.shelfFilter, view.advancedFilter, view.sort, view.layout],
+    drawnPerFrame(view.layout, window.innerWidth, window.innerHeight),
+  );
+  const drawn = drawnLength < shown.length ? shown.slice(0, drawnLength) : shown;
   const selectionHasBooks = view.selectedIds.size > 0 && props.books.some((book) => view.selectedIds.has(book.id));
 
   return (
@@ -225,7 +232,7 @@ export function LibraryPage(props: LibraryPageProps) {
         <>
           {view.layout === "table" ? (
             <LibraryTable
-              books={shown}
+              books={drawn}
               visibleColumns={view.visibleColumns}
               sort={view.sort}
               namesByBook={props.namesByBook}
@@ -238,7 +245,7 @@ export function LibraryPage(props: LibraryPageProps) {
             />
           ) : (
             <div className="book-grid">
-              {shown.map((book) => (
+              {drawn.map((book) => (
                 <BookCard
                   key={book.id}
                   book={book}
