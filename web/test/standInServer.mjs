@@ -265,7 +265,13 @@ class AccountStore {
     return { ok: true };
   }
 
-  /** Keeps the newest change per record; answers what changed after the cursor, except this request's own. */
+  /**
+   * Keeps the newest change per record; answers what changed after the cursor, except this request's own.
+   * Two versions of one stamp are settled once: a deletion wins, otherwise the version held first stays,
+   * and a device that pushed the other one is answered the kept one. Taking whichever came last would
+   * let two devices that push their whole library overwrite each other's version at every pass, and
+   * neither would ever be answered the other's.
+   */
   sync(bearer, { cursor, changes }) {
     const account = this.accountOf(bearer);
     if (!Array.isArray(changes)) fail(400, "changes must be a list.");
@@ -274,21 +280,30 @@ class AccountStore {
     const since = /^\d+$/.test(text(cursor)) ? Number(cursor) : 0;
     const request = Symbol("sync request");
     let accepted = 0;
+    const answeredBack = new Set();
     for (const change of changes) {
       if (typeof change !== "object" || change === null || typeof change.id !== "string" || change.id === "") continue;
       const entityType = change.entityType === "shelf" || change.entityType === "goal" ? change.entityType : "book";
       const key = `${entityType}:${change.id}`;
       const stored = library.get(key);
       const incoming = { ...change, entityType };
-      if (stored && timeOf(stored.change.clientUpdatedAt) > timeOf(change.clientUpdatedAt)) continue;
-      accepted += 1;
+      const storedTime = stored ? timeOf(stored.change.clientUpdatedAt) : Number.NEGATIVE_INFINITY;
+      if (stored && storedTime > timeOf(change.clientUpdatedAt)) continue;
       // Every pass pushes the whole library: an unchanged record keeps its place behind the cursors.
-      if (stored && JSON.stringify(stored.change) === JSON.stringify(incoming)) continue;
+      if (stored && JSON.stringify(stored.change) === JSON.stringify(incoming)) {
+        accepted += 1;
+        continue;
+      }
+      if (stored && storedTime === timeOf(change.clientUpdatedAt) && (stored.change.deleted === true || incoming.deleted !== true)) {
+        answeredBack.add(stored);
+        continue;
+      }
+      accepted += 1;
       this.sequence += 1;
       library.set(key, { change: incoming, sequence: this.sequence, request });
     }
     const answer = [...library.values()]
-      .filter((entry) => entry.sequence > since && entry.request !== request)
+      .filter((entry) => (entry.sequence > since && entry.request !== request) || answeredBack.has(entry))
       .sort((a, b) => a.sequence - b.sequence)
       .map((entry) => entry.change);
     return { changes: answer, cursor: String(this.sequence), accepted };

@@ -124,6 +124,30 @@ describe.each(["indexeddb", "sqlite"] as StorageKind[])("on the %s store", (kind
     expect([await titleOn(a, "book-x"), await titleOn(b, "book-x")]).toEqual(["gone", "gone"]);
   });
 
+  test.each([
+    { onA: "an edit", settled: ["On A", "On B"] },
+    { onA: "a deletion", settled: ["gone"] },
+  ])("two versions of a book under one stamp ($onA on A, an edit on B) settle on one on every device", async ({ onA, settled }) => {
+    const [a, b] = await devices(2);
+    await a.library.putBook(makeBook({ id: "book-x", title: "Original", updatedAt: stamp() }));
+    await passAll([a, b], 1);
+
+    const original = b.library.getSnapshot().books.find((book) => book.id === "book-x")!;
+    let sameStamp = stamp();
+    if (onA === "an edit") await a.library.putBook({ ...original, title: "On A", updatedAt: sameStamp });
+    else {
+      await a.library.deleteBook("book-x");
+      sameStamp = (await a.repository.listTombstones())[0].deletedAt;
+    }
+    await b.library.putBook({ ...original, title: "On B", updatedAt: sameStamp });
+    await passAll([a, b, a, b]);
+
+    const titles = [await titleOn(a, "book-x"), await titleOn(b, "book-x")];
+    expect(titles[0]).toBe(titles[1]);
+    expect(settled).toContain(titles[0]);
+    expect(await contentsOf(b)).toEqual(await contentsOf(a));
+  });
+
   test("a book that still names a shelf deleted elsewhere counts on no shelf and loses the id at its next edit", async () => {
     const [a, b] = await devices(2);
     await seedShelvedBook(a);
