@@ -27,9 +27,10 @@ echo "-- TZ=UTC"
 # The other zones run the test files that reach a module reading the local time or hold dates themselves
 # (derived from the files each time, so a new test is included without a list to keep).
 mapfile -t zone_dependent < <(cd web && node scripts/zoneDependentTests.mjs)
+# The generated sync scenarios compare UTC stamps only: a few dozen per zone are enough there.
 for zone in America/New_York Pacific/Auckland Europe/Berlin; do
   echo "-- TZ=$zone (${#zone_dependent[@]} test files)"
-  (cd web && TZ=$zone npx vitest run "${zone_dependent[@]}")
+  (cd web && TZ=$zone LEAFMARK_SYNC_SCENARIOS=30 npx vitest run "${zone_dependent[@]}")
 done
 
 if [[ -f web/e2e/run.mjs ]]; then

@@ -21,21 +21,34 @@ cmake --build build/fuzz --parallel "$(nproc)" --target "${targets[@]/%/_fuzz}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Each target fuzzes on one core for its whole time; as many run at once as there are cores.
+fuzz_target() {
+  local target=$1 artifacts="test-artifacts/fuzz/$1" work status=0
+  work=$(mktemp -d)
+  # New inputs go to a scratch corpus, so the committed seeds stay small.
+  build/fuzz/"${target}_fuzz" -max_total_time="$seconds" -timeout=10 -max_len=65536 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$artifacts/" "$work" "tests/fuzz/corpus/$target" >"$artifacts/log.txt" 2>&1 || status=$?
+  rm -rf "$work"
+  echo "$status" >"$artifacts/status"
+}
+for target in "${targets[@]}"; do
+  while (($(jobs -rp | wc -l) >= $(nproc))); do wait -n || true; done
+  mkdir -p "test-artifacts/fuzz/$target"
+  rm -f "test-artifacts/fuzz/$target/status"
+  echo "fuzzing $target for ${seconds}s"
+  fuzz_target "$target" &
+done
+wait
 failed=()
 for target in "${targets[@]}"; do
   artifacts="test-artifacts/fuzz/$target"
-  work=$(mktemp -d)
-  mkdir -p "$artifacts"
-  # New inputs go to a scratch corpus, so the committed seeds stay small.
-  echo "fuzzing $target for ${seconds}s"
-  if ! build/fuzz/"${target}_fuzz" -max_total_time="$seconds" -timeout=10 -max_len=65536 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$artifacts/" "$work" "tests/fuzz/corpus/$target" >"$artifacts/log.txt" 2>&1; then
+  if [[ "$(cat "$artifacts/status" 2>/dev/null)" != 0 ]]; then
     failed+=("$target")
+    echo "-- $target" >&2
     tail -40 "$artifacts/log.txt" >&2
   else
-    grep -E "^stat::number_of_executed_units|^#[0-9]+.*DONE" "$artifacts/log.txt" | tail -2 || true
+    echo "-- $target: $(grep -E "^stat::number_of_executed_units" "$artifacts/log.txt" | tail -1)"
   fi
-  rm -rf "$work"
 done
 if ((${#failed[@]})); then
   echo "fuzzing found faults in: ${failed[*]} (inputs under test-artifacts/fuzz/)" >&2
