@@ -1,14 +1,15 @@
 // The library kept in the browser's IndexedDB database "leafmark", with every schema version since
 // the first so that databases written by earlier versions open and upgrade in one go.
-import Dexie, { type Table, type Transaction } from "dexie";
+import Dexie, { cmp, type Table, type Transaction } from "dexie";
 import type { LibraryRepository, LibraryWrite } from "./libraryRepository";
 import { hasValidOrder, sortGoals, withoutShelf, withoutShelves, withoutUndefined } from "./libraryRepository";
 import { normalizeBook, normalizeGoal, normalizeOwnedBook, sortShelves, type Book, type Goal, type Shelf, type Tombstone } from "../records/records";
 import type { BrowserStoreSnapshot } from "./sqliteRepository";
 import { sharedCollator } from "../records/textKeys";
 import { nowIso, systemClock, type Clock } from "../records/clock";
+import { BROWSER_DATABASE_NAME } from "./browserDatabaseName";
 
-export const BROWSER_DATABASE_NAME = "leafmark";
+export { BROWSER_DATABASE_NAME };
 
 interface MetaEntry {
   key: string;
@@ -73,6 +74,27 @@ async function clearTombstonesOf(tombstones: Table<Tombstone, string>, ids: read
   if (cleared.length > 0) await tombstones.bulkDelete(cleared);
 }
 
+const requestResult = <T>(request: IDBRequest<T>) =>
+  new Promise<T>((resolve, reject) => {
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+
+/** Each distinct key of the index with the first primary key filed under it, in index order. */
+function firstEntryOfEachKey(index: IDBIndex): Promise<{ key: IDBValidKey; primaryKey: IDBValidKey }[]> {
+  const entries: { key: IDBValidKey; primaryKey: IDBValidKey }[] = [];
+  const request = index.openKeyCursor(null, "nextunique");
+  return new Promise((resolve, reject) => {
+    request.onsuccess = () => {
+      const cursor = request.result;
+      if (!cursor) return resolve(entries);
+      entries.push({ key: cursor.key, primaryKey: cursor.primaryKey });
+      cursor.continue();
+    };
+    request.onerror = () => reject(request.error);
+  });
+}
+
 export interface IndexedDbOptions {
   indexedDB?: IDBFactory;
   IDBKeyRange?: typeof IDBKeyRange;
@@ -122,11 +144,23 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
     }
   }
 
+  /**
+   * From the author index alone, no book read whole: its primary keys in index order (one request) and
+   * the first book of each author (a cursor step per author, not per book) in one transaction; an
+   * author's books run from its first book to the next author's.
+   */
   async countBooksByAuthor(): Promise<Map<string, number>> {
+    await this.db.open();
+    const index = this.db.backendDB().transaction("books", "readonly").objectStore("books").index("author");
+    const [primaryKeys, firsts] = await Promise.all([requestResult(index.getAllKeys()), firstEntryOfEachKey(index)]);
     const counts = new Map<string, number>();
-    // The author index's keys only: no book is read whole.
-    for (const author of await this.db.books.orderBy("author").keys()) {
-      if (typeof author === "string") counts.set(author, (counts.get(author) ?? 0) + 1);
+    let start = 0;
+    for (const [position, { key }] of firsts.entries()) {
+      const next = firsts[position + 1];
+      let end = next ? start + 1 : primaryKeys.length;
+      while (next && end < primaryKeys.length && cmp(primaryKeys[end], next.primaryKey) !== 0) end += 1;
+      if (typeof key === "string") counts.set(key, end - start);
+      start = end;
     }
     return counts;
   }
