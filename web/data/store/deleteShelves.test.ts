@@ -1,4 +1,4 @@
-import { describe, expect, test } from "vitest";
+import { describe, expect, test, vi } from "vitest";
 import { bothStores } from "../../test/bothStores";
 import { makeBook, makeShelf } from "../../test/fixtures";
 import { generatedLibrary, generator } from "../../test/randomLibrary";
@@ -61,6 +61,36 @@ describe("the SQLite store's shelf deletion", () => {
       db.select = select;
       expect(rowsRead).toBeLessThan(books.length);
       const plain = before.map((book) => withoutShelves(normalizeBook(book), new Set(gone), now) ?? book);
+      const byId = (list: Book[]) => [...list].sort((a, b) => (a.id < b.id ? -1 : 1));
+      expect(byId(await repository.listBooks())).toEqual(byId(plain));
+    }
+  });
+});
+
+describe("the browser store's shelf deletion", () => {
+  const [, browser] = bothStores();
+  const oddShelfIds = [["s1", "s1"], "s1", ["S1", "s1 "], [1, "s2"], { a: "s1" }, [], null, ["s1", "s2", "s3"], ["ß", "s2"]];
+
+  test("reads the books through the shelf-list index, not every book, and ends as the plain rule over every book, odd stored lists among them", async () => {
+    for (const seed of [31, 32, 33, 34]) {
+      const g = generator(seed);
+      const repository = await browser.open(() => new Date(now));
+      const table = (repository as unknown as { db: { books: { put(book: unknown): Promise<unknown>; toArray(): Promise<Book[]> } } }).db.books;
+      const books = generatedLibrary(g, 40).map((book, i) => {
+        const raw: Record<string, unknown> = { ...book, shelfIds: i % 3 === 0 ? g.pick(oddShelfIds) : [g.pick(["s1", "s2", "s3", "m1"])] };
+        if (g.random() < 0.1) delete raw.shelfIds;
+        return raw;
+      });
+      // Stored as written by hand, so no normalising on the way in hides an odd form.
+      for (const book of books) await table.put(book);
+      const stored = await table.toArray();
+      const gone = g.pick([["s1"], ["s1", "s2"], ["s2", "s1", "s2"], ["m1", "none"]]);
+      const wholeReads = vi.spyOn(table, "toArray");
+      if (gone.length === 1) await repository.deleteShelf(gone[0]);
+      else await repository.deleteShelves(gone);
+      expect(wholeReads).not.toHaveBeenCalled();
+      wholeReads.mockRestore();
+      const plain = stored.map((book) => normalizeBook(withoutShelves(book, new Set(gone), now) ?? book));
       const byId = (list: Book[]) => [...list].sort((a, b) => (a.id < b.id ? -1 : 1));
       expect(byId(await repository.listBooks())).toEqual(byId(plain));
     }

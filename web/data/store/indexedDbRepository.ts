@@ -1,14 +1,15 @@
 // The library kept in the browser's IndexedDB database "leafmark", with every schema version since
 // the first so that databases written by earlier versions open and upgrade in one go.
-import Dexie, { type Table, type Transaction } from "dexie";
+import Dexie, { cmp, type Table, type Transaction } from "dexie";
 import type { LibraryRepository, LibraryWrite } from "./libraryRepository";
 import { hasValidOrder, sortGoals, withoutShelf, withoutShelves, withoutUndefined } from "./libraryRepository";
 import { normalizeBook, normalizeGoal, normalizeOwnedBook, sortShelves, type Book, type Goal, type Shelf, type Tombstone } from "../records/records";
 import type { BrowserStoreSnapshot } from "./sqliteRepository";
 import { sharedCollator } from "../records/textKeys";
 import { nowIso, systemClock, type Clock } from "../records/clock";
+import { BROWSER_DATABASE_NAME } from "./browserDatabaseName";
 
-export const BROWSER_DATABASE_NAME = "leafmark";
+export { BROWSER_DATABASE_NAME };
 
 interface MetaEntry {
   key: string;
@@ -51,6 +52,47 @@ class LeafmarkDatabase extends Dexie {
       .upgrade(upgradeBooks(true));
     this.version(5).stores({ goals: "id, metric, startDate, endDate, updatedAt", goalTombstones: "id, deletedAt" });
   }
+}
+
+/** The books store's own order: by id, as IndexedDB compares text keys. */
+const inKeyOrder = (a: Book, b: Book) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0);
+
+/**
+ * Inside the caller's transaction, deletes the tombstones of the ids: only those stored when the store
+ * holds few, found from one read of its keys, since each deletion is a request of its own and a bulk
+ * write of records that were never deleted would otherwise ask once per record for nothing.
+ */
+async function clearTombstonesOf(tombstones: Table<Tombstone, string>, ids: readonly string[]): Promise<void> {
+  const stored = await tombstones.count();
+  if (stored === 0) return;
+  if (stored > ids.length * 4) {
+    await tombstones.bulkDelete([...ids]);
+    return;
+  }
+  const present = new Set(await tombstones.toCollection().primaryKeys());
+  const cleared = ids.filter((id) => present.has(id));
+  if (cleared.length > 0) await tombstones.bulkDelete(cleared);
+}
+
+const requestResult = <T>(request: IDBRequest<T>) =>
+  new Promise<T>((resolve, reject) => {
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+
+/** Each distinct key of the index with the first primary key filed under it, in index order. */
+function firstEntryOfEachKey(index: IDBIndex): Promise<{ key: IDBValidKey; primaryKey: IDBValidKey }[]> {
+  const entries: { key: IDBValidKey; primaryKey: IDBValidKey }[] = [];
+  const request = index.openKeyCursor(null, "nextunique");
+  return new Promise((resolve, reject) => {
+    request.onsuccess = () => {
+      const cursor = request.result;
+      if (!cursor) return resolve(entries);
+      entries.push({ key: cursor.key, primaryKey: cursor.primaryKey });
+      cursor.continue();
+    };
+    request.onerror = () => reject(request.error);
+  });
 }
 
 export interface IndexedDbOptions {
@@ -102,11 +144,23 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
     }
   }
 
+  /**
+   * From the author index alone, no book read whole: its primary keys in index order (one request) and
+   * the first book of each author (a cursor step per author, not per book) in one transaction; an
+   * author's books run from its first book to the next author's.
+   */
   async countBooksByAuthor(): Promise<Map<string, number>> {
+    await this.db.open();
+    const index = this.db.backendDB().transaction("books", "readonly").objectStore("books").index("author");
+    const [primaryKeys, firsts] = await Promise.all([requestResult(index.getAllKeys()), firstEntryOfEachKey(index)]);
     const counts = new Map<string, number>();
-    // The author index's keys only: no book is read whole.
-    for (const author of await this.db.books.orderBy("author").keys()) {
-      if (typeof author === "string") counts.set(author, (counts.get(author) ?? 0) + 1);
+    let start = 0;
+    for (const [position, { key }] of firsts.entries()) {
+      const next = firsts[position + 1];
+      let end = next ? start + 1 : primaryKeys.length;
+      while (next && end < primaryKeys.length && cmp(primaryKeys[end], next.primaryKey) !== 0) end += 1;
+      if (typeof key === "string") counts.set(key, end - start);
+      start = end;
     }
     return counts;
   }
@@ -117,7 +171,7 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
       .anyOf([...authors])
       .toArray();
     // The index gives them by author; the store's key order is that of the ids.
-    return books.sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0)).map(normalizeBook);
+    return books.sort(inKeyOrder).map(normalizeBook);
   }
 
   async getBook(id: string): Promise<Book | undefined> {
@@ -137,7 +191,10 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
     await this.db.transaction("rw", this.db.books, this.db.tombstones, async () => {
       const stored = books.map((book) => withoutUndefined(normalizeBook(book)));
       await this.db.books.bulkPut(stored);
-      await this.db.tombstones.bulkDelete(stored.map((book) => book.id));
+      await clearTombstonesOf(
+        this.db.tombstones,
+        stored.map((book) => book.id),
+      );
     });
   }
 
@@ -167,7 +224,10 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
   async bulkPutShelves(shelves: Shelf[]): Promise<void> {
     await this.db.transaction("rw", this.db.shelves, this.db.shelfTombstones, async () => {
       await this.db.shelves.bulkPut(shelves.map(withoutUndefined));
-      await this.db.shelfTombstones.bulkDelete(shelves.map((shelf) => shelf.id));
+      await clearTombstonesOf(
+        this.db.shelfTombstones,
+        shelves.map((shelf) => shelf.id),
+      );
     });
   }
 
@@ -178,11 +238,25 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
         await this.db.shelves.delete(id);
         return;
       }
-      const changed = (await this.db.books.toArray()).map((book) => withoutShelf(book, id, now)).filter((book): book is Book => book !== undefined);
+      const changed = (await this.booksListingAny([id])).map((book) => withoutShelf(book, id, now)).filter((book): book is Book => book !== undefined);
       if (changed.length > 0) await this.db.books.bulkPut(changed);
       await this.db.shelves.delete(id);
       await this.db.shelfTombstones.put({ id, deletedAt: now });
     });
+  }
+
+  /**
+   * The stored books whose shelf list may hold one of the ids, found through the shelf-list index
+   * rather than by reading every book: each book once, in key order. The index also names a book whose
+   * stored list is a bare id rather than a list, so the caller still decides by its own rule.
+   */
+  private async booksListingAny(ids: readonly string[]): Promise<Book[]> {
+    const found = await this.db.books
+      .where("shelfIds")
+      .anyOf([...ids])
+      .toArray();
+    const byId = new Map(found.map((book) => [book.id, book]));
+    return [...byId.values()].sort(inKeyOrder);
   }
 
   async listGoals(): Promise<Goal[]> {
@@ -197,7 +271,10 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
     await this.db.transaction("rw", this.db.goals, this.db.goalTombstones, async () => {
       const stored = goals.map((goal) => withoutUndefined(normalizeGoal(goal)));
       await this.db.goals.bulkPut(stored);
-      await this.db.goalTombstones.bulkDelete(stored.map((goal) => goal.id));
+      await clearTombstonesOf(
+        this.db.goalTombstones,
+        stored.map((goal) => goal.id),
+      );
     });
   }
 
@@ -213,7 +290,7 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
     const now = nowIso(this.clock);
     const gone = new Set(ids);
     await this.db.transaction("rw", this.db.books, this.db.shelves, this.db.shelfTombstones, async () => {
-      const changed = (await this.db.books.toArray()).map((book) => withoutShelves(book, gone, now)).filter((book): book is Book => book !== undefined);
+      const changed = (await this.booksListingAny(ids)).map((book) => withoutShelves(book, gone, now)).filter((book): book is Book => book !== undefined);
       if (changed.length > 0) await this.db.books.bulkPut(changed);
       await this.db.shelves.bulkDelete([...ids]);
       await this.db.shelfTombstones.bulkPut(ids.map((id) => ({ id, deletedAt: now })));

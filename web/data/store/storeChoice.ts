@@ -4,6 +4,7 @@ import type { LibraryRepository } from "./libraryRepository";
 import { isDesktopShell } from "../desktop/desktopShell";
 import type { IndexedDbRepository } from "./indexedDbRepository";
 import { openSqliteRepository, type BrowserStoreSnapshot } from "./sqliteRepository";
+import { openDatabaseEarly } from "./earlyDatabaseOpen";
 
 export const SQLITE_FALLBACK_MESSAGE = "Could not initialize desktop SQLite; falling back to IndexedDB.";
 
@@ -51,6 +52,10 @@ let pageRepository: Promise<LibraryRepository> | undefined;
 
 /** The page's one repository: opened on the first call, that same result (even a failure) ever after. */
 export function getLibraryRepository(): Promise<LibraryRepository> {
-  pageRepository ??= openLibraryRepository();
+  if (!pageRepository) {
+    const release = isDesktopShell() ? undefined : openDatabaseEarly();
+    pageRepository = openLibraryRepository();
+    if (release) pageRepository.then(release, release);
+  }
   return pageRepository;
 }

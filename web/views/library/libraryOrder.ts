@@ -129,6 +129,8 @@ function sortByRank(order: Int32Array, ranks: ArrayLike<number>): Int32Array {
  * missing last, then the parts, then the title, then the list position, as the comparison orders it.
  */
 function sortIndices(books: readonly Book[], key: ColumnKey, direction: SortDirection, namesByBook: NamesByBook, orders: Orders): Int32Array {
+  // Nothing to compare, so no collator is made: the first screen is drawn before the library is read.
+  if (books.length === 0) return new Int32Array(0);
   const ranked = rankedKeyOf(books, key, namesByBook, orders);
   if (!ranked) {
     const indices = Array.from({ length: books.length }, (_, i) => i);

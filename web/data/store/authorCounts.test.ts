@@ -1,0 +1,35 @@
+// The browser store counts each author's books from its author index alone; over generated libraries
+// stored as written by hand (equal authors, blank ones, numbers, none at all, equal ids in other
+// case) the counts equal a plain count over every stored book.
+import { expect, test } from "vitest";
+import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
+import { IndexedDbRepository } from "./indexedDbRepository";
+import { generatedLibrary, generator } from "../../test/randomLibrary";
+
+const oddAuthors = ["Ann", "ann", "Ann ", "", 7, "7", null, "Émile", "Zoë", "z", undefined];
+
+test.each([
+  [41, 1],
+  [42, 2],
+  [43, 30],
+  [44, 90],
+  [45, 200],
+])("author counts from the index equal a plain count over the stored books (seed %i, %i books)", async (seed, size) => {
+  const g = generator(seed);
+  const repository = new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange });
+  const table = (repository as unknown as { db: { books: { put(book: unknown): Promise<unknown>; toArray(): Promise<Record<string, unknown>[]> } } }).db.books;
+  expect(await repository.countBooksByAuthor()).toEqual(new Map());
+  for (const [i, book] of generatedLibrary(g, size).entries()) {
+    const raw: Record<string, unknown> = { ...book, id: g.random() < 0.2 ? `B${i}` : book.id };
+    if (g.random() < 0.4) raw.author = g.pick(oddAuthors);
+    if (raw.author === undefined) delete raw.author;
+    await table.put(raw);
+  }
+  // An author whose books come last in the index's order, several of them.
+  for (const id of ["last-1", "last-2", "last-3"]) await table.put({ ...generatedLibrary(g, 1)[0], id, author: "\uffff" });
+  const plain = new Map<string, number>();
+  for (const book of await table.toArray()) if (typeof book.author === "string") plain.set(book.author, (plain.get(book.author) ?? 0) + 1);
+  const counts = await repository.countBooksByAuthor();
+  expect(new Map([...counts].sort())).toEqual(new Map([...plain].sort()));
+  repository.close();
+});
