@@ -90,7 +90,8 @@ async function returnMovedBooks(repository: LibraryRepository, id: string, entry
  *   after the change so it wins everywhere, with its books, and meets a shelf of its name as a pulled
  *   shelf would.
  * The books that come back are those the merge moved that nobody has changed since, and those written
- * here that name the given-up shelf.
+ * here that name the given-up shelf. A shelf the reader here changed together with its kept shelf
+ * stays in it.
  */
 export async function restoreGivenUpShelves(repository: LibraryRepository, merges: ShelfMerges, answered: AnsweredShelves): Promise<void> {
   for (const [id, entry] of merges.givenUp()) {
@@ -101,6 +102,7 @@ export async function restoreGivenUpShelves(repository: LibraryRepository, merge
       await returnMovedBooks(repository, id, entry);
       continue;
     }
+    if (entry.covered) continue;
     const kept = shelves.find((shelf) => shelf.id === entry.into);
     const pulledKept = answered.pulled.get(entry.into);
     const renamed = kept && pulledKept?.name === kept.name && kept.name !== ShelfMerges.agreedName(entry) ? kept : undefined;
