@@ -53,10 +53,11 @@ async function mergeSameNameShelves(repository: LibraryRepository, pulled: Shelf
       updatedAt: justAfter(book.updatedAt),
     }));
   if (moved.length > 0) await repository.bulkPutBooks(moved);
-  // The given-up shelf's deletion is sent from the merge list at every pass, stamped from the two
-  // shelves rather than the time of the merge, so a deletion or rename that a reader makes after
-  // them (and sends along for it) is newer than any device's merge of them.
-  const at = justAfter(new Date(latestStamp([given.updatedAt, kept.updatedAt])).toISOString());
+  // The given-up shelf's deletion is sent from the merge list at every pass, stamped just after the
+  // version that was merged rather than at the time of the merge: a deletion or rename of the kept
+  // shelf that a reader makes later (and sends along for it) is newer than any device's merge, and a
+  // rename of the given-up shelf made elsewhere before it was heard of here outlives the merge.
+  const at = justAfter(given.updatedAt);
   await merges.record(repository, given.id, { into: kept.id, shelf: given, moved: Object.fromEntries(moved.map((book) => [book.id, book.updatedAt])), at });
   // No book lists the given-up shelf any more, so this deletion changes nothing else.
   await repository.deleteShelf(given.id, false);

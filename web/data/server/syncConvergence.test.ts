@@ -349,6 +349,27 @@ describe.each(["indexeddb", "sqlite"] as StorageKind[])("on the %s store", (kind
     }
   });
 
+  test("a shelf renamed before another device merged its old version under the old name keeps its new name and its books", async () => {
+    const [a, b] = await devices(2);
+    await a.library.putShelf(makeShelf({ id: "shelf-a", name: "Favourites", createdAt: stamp(), updatedAt: stamp() }));
+    await a.library.putBook(makeBook({ id: "book-x", shelfIds: ["shelf-a"], updatedAt: stamp() }));
+    await a.pass();
+    const mine = a.library.getSnapshot().shelves.find((shelf) => shelf.id === "shelf-a")!;
+    await a.library.putShelf({ ...mine, name: "Later", updatedAt: stamp() });
+    // B makes a "Favourites" of its own, then hears of A's under its old name and merges the two.
+    await b.library.putShelf(makeShelf({ id: "shelf-b", name: "Favourites", createdAt: stamp(), updatedAt: stamp() }));
+    await passAll([b], 2);
+    await passAll([a, b], 3);
+
+    for (const device of [a, b]) {
+      const { books, shelves } = await contentsOf(device);
+      expect(shelves.map((shelf) => [shelf.id, shelf.name, books.filter((book) => book.shelfIds.includes(shelf.id)).map((book) => book.id)])).toEqual([
+        ["shelf-a", "Later", ["book-x"]],
+        ["shelf-b", "Favourites", []],
+      ]);
+    }
+  });
+
   test("a smart shelf meeting a manual shelf of its name takes a counted name on both devices", async () => {
     const [a, b] = await devices(2);
     await a.library.putShelf(makeShelf({ id: "shelf-m", name: "Favourites", kind: "manual", createdAt: stamp(), updatedAt: stamp() }));
