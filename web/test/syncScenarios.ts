@@ -102,8 +102,26 @@ async function runScenario(seed: number, makeStores: StoreMakers, clock: ReturnT
     history.add("shelves", id, { time, deleted: false, title: name, shelfIds: [], kind: shelf.kind });
     return shelf;
   };
-  /** The shelves that this device's reader sees as `shelfId` since they met it under one name. */
-  const seenAsOne = async (device: SimulatedDevice, shelfId: string) => (await ShelfMerges.load(device.repository)).seenAsOne(shelfId);
+  /**
+   * Shelves that a reader renamed or deleted together with the shelf they went into: from then on they
+   * live on in that shelf, whoever changes it next.
+   */
+  const absorbed = new Map<string, string>();
+  /** The shelves that this device's reader sees as `shelfId`: those met under one name here, and those absorbed into it. */
+  const seenAsOne = async (device: SimulatedDevice, shelfId: string) => {
+    const mergedHere = (await ShelfMerges.load(device.repository)).seenAsOne(shelfId);
+    for (const id of mergedHere) absorbed.set(id, shelfId);
+    const found = new Set(mergedHere);
+    for (let grew = true; grew; ) {
+      grew = false;
+      for (const [id, into] of absorbed) {
+        if (id === shelfId || found.has(id) || (into !== shelfId && !found.has(into))) continue;
+        found.add(id);
+        grew = true;
+      }
+    }
+    return [...found];
+  };
   const reshelve = async (device: SimulatedDevice, book: Book, shelfIds: string[], verb: string) => {
     serial += 1;
     await device.library.putBook({ ...book, title: `${verb} ${serial}`, shelfIds, updatedAt: nowIso(clock) });

@@ -53,10 +53,11 @@ async function mergeSameNameShelves(repository: LibraryRepository, pulled: Shelf
       updatedAt: justAfter(book.updatedAt),
     }));
   if (moved.length > 0) await repository.bulkPutBooks(moved);
-  // The given-up shelf's deletion is sent from the merge list at every pass, stamped from the two
-  // shelves rather than the time of the merge, so a deletion or rename that a reader makes after
-  // them (and sends along for it) is newer than any device's merge of them.
-  const at = justAfter(new Date(latestStamp([given.updatedAt, kept.updatedAt])).toISOString());
+  // The given-up shelf's deletion is sent from the merge list at every pass, stamped just after the
+  // version that was merged rather than at the time of the merge: a deletion or rename of the kept
+  // shelf that a reader makes later (and sends along for it) is newer than any device's merge, and a
+  // rename of the given-up shelf made elsewhere before it was heard of here outlives the merge.
+  const at = justAfter(given.updatedAt);
   await merges.record(repository, given.id, { into: kept.id, shelf: given, moved: Object.fromEntries(moved.map((book) => [book.id, book.updatedAt])), at });
   // No book lists the given-up shelf any more, so this deletion changes nothing else.
   await repository.deleteShelf(given.id, false);
@@ -90,7 +91,8 @@ async function returnMovedBooks(repository: LibraryRepository, id: string, entry
  *   after the change so it wins everywhere, with its books, and meets a shelf of its name as a pulled
  *   shelf would.
  * The books that come back are those the merge moved that nobody has changed since, and those written
- * here that name the given-up shelf.
+ * here that name the given-up shelf. A shelf the reader here changed together with its kept shelf
+ * stays in it.
  */
 export async function restoreGivenUpShelves(repository: LibraryRepository, merges: ShelfMerges, answered: AnsweredShelves): Promise<void> {
   for (const [id, entry] of merges.givenUp()) {
@@ -101,6 +103,7 @@ export async function restoreGivenUpShelves(repository: LibraryRepository, merge
       await returnMovedBooks(repository, id, entry);
       continue;
     }
+    if (entry.covered) continue;
     const kept = shelves.find((shelf) => shelf.id === entry.into);
     const pulledKept = answered.pulled.get(entry.into);
     const renamed = kept && pulledKept?.name === kept.name && kept.name !== ShelfMerges.agreedName(entry) ? kept : undefined;

@@ -32,6 +32,11 @@ export interface GivenUpShelf {
   merged?: boolean;
   /** The kept shelf's name as this device last sent or took it; another name here is a rename made here. */
   keptName?: string;
+  /**
+   * True once the reader here renamed or deleted the kept shelf after the merge: they changed the two
+   * together, so the given-up shelf lives on in the kept one whatever becomes of it elsewhere.
+   */
+  covered?: boolean;
 }
 
 const isText = (value: unknown): value is string => typeof value === "string";
@@ -39,7 +44,7 @@ const isText = (value: unknown): value is string => typeof value === "string";
 function readGivenUp(value: unknown): GivenUpShelf | undefined {
   if (isText(value)) return { into: value, moved: {} };
   if (!value || typeof value !== "object") return undefined;
-  const { into, shelf, moved, at, merged, keptName } = value as Partial<GivenUpShelf>;
+  const { into, shelf, moved, at, merged, keptName, covered } = value as Partial<GivenUpShelf>;
   if (!isText(into)) return undefined;
   const readableShelf = !!shelf && typeof shelf === "object" && isText(shelf.id) && isText(shelf.name);
   const readableMoved = !!moved && typeof moved === "object" ? Object.entries(moved).filter(([, stamp]) => isText(stamp)) : [];
@@ -50,6 +55,7 @@ function readGivenUp(value: unknown): GivenUpShelf | undefined {
     at: isText(at) ? at : undefined,
     merged: merged !== false,
     keptName: isText(keptName) ? keptName : undefined,
+    covered: covered === true,
   };
 }
 
@@ -149,13 +155,30 @@ export class ShelfMerges {
       deletions.set(id, { id, deletedAt });
     };
     for (const [id, entry] of this.givenUp()) send(id, entry.at);
+    for (const covering of this.coveredHere(tombstones, shelves)) send(covering.id, covering.deletedAt);
+    return [...deletions.values()];
+  }
+
+  /** The given-up shelves that a deletion or rename of their kept shelf made here changes with it. */
+  private coveredHere(tombstones: readonly Tombstone[], shelves: readonly Shelf[]): Tombstone[] {
     const renamed = shelves.filter((shelf) =>
       [...this.given.values()].some((entry) => entry.into === shelf.id && ShelfMerges.agreedName(entry) !== shelf.name),
     );
-    for (const change of [...tombstones, ...renamed.map((shelf) => ({ id: shelf.id, deletedAt: shelf.updatedAt }))]) {
-      for (const id of this.seenAsOne(change.id)) send(id, change.deletedAt);
+    return [...tombstones, ...renamed.map((shelf) => ({ id: shelf.id, deletedAt: shelf.updatedAt }))].flatMap((change) =>
+      this.seenAsOne(change.id).map((id) => ({ id, deletedAt: change.deletedAt })),
+    );
+  }
+
+  /** Remembers the given-up shelves that this pass's deletions and renames change with their kept shelf. */
+  async cover(repository: LibraryRepository, tombstones: readonly Tombstone[], shelves: readonly Shelf[]): Promise<void> {
+    let changed = false;
+    for (const { id } of this.coveredHere(tombstones, shelves)) {
+      const entry = this.given.get(id);
+      if (!entry || entry.covered) continue;
+      entry.covered = true;
+      changed = true;
     }
-    return [...deletions.values()];
+    if (changed) await this.save(repository);
   }
 
   /**

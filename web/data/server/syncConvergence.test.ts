@@ -321,6 +321,55 @@ describe.each(["indexeddb", "sqlite"] as StorageKind[])("on the %s store", (kind
     },
   );
 
+  test("a kept shelf renamed on the device that merged it, then again elsewhere, keeps the given-up shelf's books under the last name", async () => {
+    const [a, b] = await devices(2);
+    await a.library.putShelf(makeShelf({ id: "shelf-a", name: "Later", createdAt: stamp(), updatedAt: stamp() }));
+    await a.library.putBook(makeBook({ id: "book-x", shelfIds: ["shelf-a"], updatedAt: stamp() }));
+    await b.library.putShelf(makeShelf({ id: "shelf-b", name: "Later", createdAt: stamp(), updatedAt: stamp() }));
+    await b.pass();
+    // A merges its shelf into B's and sends the deletion of its own before B hears of it: B never merges.
+    await a.pass();
+    await a.pass();
+    await b.pass();
+    const rename = async (device: SimulatedDevice, name: string) => {
+      const kept = device.library.getSnapshot().shelves.find((shelf) => shelf.id === "shelf-b")!;
+      await device.library.putShelf({ ...kept, name, updatedAt: stamp() });
+    };
+    // A's reader renames the one shelf they see; B's renames it again once A's rename is in.
+    await rename(a, "Soon");
+    await passAll([a, b], 1);
+    await rename(b, "Someday");
+    await passAll([b, a], 3);
+
+    for (const device of [a, b]) {
+      const { books, shelves } = await contentsOf(device);
+      expect(shelves.map((shelf) => [shelf.id, shelf.name, books.filter((book) => book.shelfIds.includes(shelf.id)).map((book) => book.id)])).toEqual([
+        ["shelf-b", "Someday", ["book-x"]],
+      ]);
+    }
+  });
+
+  test("a shelf renamed before another device merged its old version under the old name keeps its new name and its books", async () => {
+    const [a, b] = await devices(2);
+    await a.library.putShelf(makeShelf({ id: "shelf-a", name: "Favourites", createdAt: stamp(), updatedAt: stamp() }));
+    await a.library.putBook(makeBook({ id: "book-x", shelfIds: ["shelf-a"], updatedAt: stamp() }));
+    await a.pass();
+    const mine = a.library.getSnapshot().shelves.find((shelf) => shelf.id === "shelf-a")!;
+    await a.library.putShelf({ ...mine, name: "Later", updatedAt: stamp() });
+    // B makes a "Favourites" of its own, then hears of A's under its old name and merges the two.
+    await b.library.putShelf(makeShelf({ id: "shelf-b", name: "Favourites", createdAt: stamp(), updatedAt: stamp() }));
+    await passAll([b], 2);
+    await passAll([a, b], 3);
+
+    for (const device of [a, b]) {
+      const { books, shelves } = await contentsOf(device);
+      expect(shelves.map((shelf) => [shelf.id, shelf.name, books.filter((book) => book.shelfIds.includes(shelf.id)).map((book) => book.id)])).toEqual([
+        ["shelf-a", "Later", ["book-x"]],
+        ["shelf-b", "Favourites", []],
+      ]);
+    }
+  });
+
   test("a smart shelf meeting a manual shelf of its name takes a counted name on both devices", async () => {
     const [a, b] = await devices(2);
     await a.library.putShelf(makeShelf({ id: "shelf-m", name: "Favourites", kind: "manual", createdAt: stamp(), updatedAt: stamp() }));

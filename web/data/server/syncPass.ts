@@ -185,6 +185,7 @@ export async function syncLibrary(repository: LibraryRepository, lists: SyncList
   const [book, shelf, goal] = await Promise.all([repository.listTombstones(), repository.listShelfTombstones(), repository.listGoalTombstones()]);
   const merges = await ShelfMerges.load(repository);
   const changes = buildPushChanges(lists, { book, shelf: merges.withCoveringDeletions(shelf, lists.shelves), goal });
+  await merges.cover(repository, shelf, lists.shelves);
   const cursor = await repository.getMeta(syncCursorKey(accountId));
   // A stopped pass still waits for its request, so the server has taken the push before whatever the
   // stopping flow sends next (deleting the cloud copy must not be followed by this push).
