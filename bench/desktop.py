@@ -325,7 +325,7 @@ class Bench:
 
     def memory(self, count):
         fill_realistic_library(self.db_path, count, self.work)
-        ours, bare, parts = [], [], []
+        ours, bare, parts, bare_parts = [], [], [], []
         self.uss = ([], [])
         self.peaks = ([], [])
         for _ in range(max(3, RUNS // 2)):
@@ -342,9 +342,13 @@ class Bench:
             bare.append(settled)
             self.peaks[1].append(peak)
             self.uss[1].append(self.uss_now())
+            bare_parts.append(self.pss_by_program())
             self.close()
-        names = sorted({name for part in parts for name in part})
-        self.memory_parts = ", ".join(f"{name} {statistics.median([part.get(name, 0) for part in parts]):.0f}" for name in names)
+        def medians(of):
+            names = sorted({name for part in of for name in part})
+            return ", ".join(f"{name} {statistics.median([part.get(name, 0) for part in of]):.0f}" for name in names)
+        self.memory_parts = medians(parts)
+        self.bare_memory_parts = medians(bare_parts)
         return ours, bare
 
     def interactions(self, count):
@@ -548,7 +552,7 @@ def main():
                 ours, bare = bench.memory(count)
                 ratio_line(f"memory (PSS of all processes, {SETTLE_SECONDS} s after the library shows), {count:,} books", ours, bare, " MiB", goals.get(count, "-"))
                 ratio_line("  the highest PSS seen on the way (the daily backup runs then)", *bench.peaks, " MiB", "-")
-                print(f"  (medians per process, MiB: {bench.memory_parts}; per book beyond the bare window: "
+                print(f"  (medians per process, MiB: {bench.memory_parts}; the bare window's: {bench.bare_memory_parts}; per book beyond the bare window: "
                       f"{(statistics.median(ours) - statistics.median(bare)) * 1024 / count:.1f} KiB)")
                 ratio_line(f"  unshared memory (USS) of all processes, {count:,} books", *bench.uss, " MiB", "-")
         if not only or "interactions" in only:

@@ -76,9 +76,30 @@ export interface LibraryLists {
   goals: Goal[];
 }
 
+/** Books per page when a backup reads the library: a page is taken in within a few milliseconds. */
+export const BACKUP_READ_PAGE_BOOKS = 500;
+
+/** Paged reads that met a write before the library is read in one go instead. */
+const PAGED_READ_TRIES = 2;
+
+const listsWith = async (repository: LibraryRepository, books: Promise<Book[]>): Promise<LibraryLists> => {
+  const [read, shelves, goals] = await Promise.all([books, repository.listShelves(), repository.listGoals()]);
+  return { books: read, shelves, goals };
+};
+
+/**
+ * The library as one snapshot. Where the store can tell that no write ran meanwhile, its books come
+ * in pages, so no single answer or parse holds the window still; a paged read that met a write is
+ * thrown away, and after a few such the books are read in one answer.
+ */
 export async function readLibraryLists(repository: LibraryRepository): Promise<LibraryLists> {
-  const [books, shelves, goals] = await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()]);
-  return { books, shelves, goals };
+  for (let tries = 0; repository.writeMark && tries < PAGED_READ_TRIES; tries += 1) {
+    const before = repository.writeMark();
+    if (before === undefined) break;
+    const lists = await listsWith(repository, repository.listBooksInPages(BACKUP_READ_PAGE_BOOKS));
+    if (repository.writeMark() === before) return lists;
+  }
+  return listsWith(repository, repository.listBooks());
 }
 
 /** The snapshot of the lists as read, taken now. */
