@@ -58,24 +58,27 @@ CALL_BENCH = """const [name, args, done] = arguments;
   window.__leafmarkBench[name](...args).then(done, (e) => done('failed: ' + String(e)));"""
 
 # Started once the first card shows: the longest gap between two frames of the page, every gap of over
-# 100 ms as [when it ended, how long], and the page time at which the whole library first showed.
-FRAME_GAPS = """const probe = { gaps: [], longest: 0, last: performance.now(), wholeAt: undefined };
+# 100 ms as [when it ended, how long], and the time of the first frame that drew the whole library's
+# count (read from the library's header each frame, which costs no layout). A gap that ends on that
+# frame belongs to drawing the whole library; the gaps that begin after it are the work that follows.
+FRAME_GAPS = """const [count] = arguments;
+  const probe = { gaps: [], longest: 0, last: performance.now(), wholeAt: undefined };
+  const counts = [String(count), count.toLocaleString('en-US')].map((n) => n + ' books in your collection');
   window.__leafmarkFrameGaps = probe;
   const frame = (now) => {
     probe.longest = Math.max(probe.longest, now - probe.last);
     if (now - probe.last > 100) probe.gaps.push([now, now - probe.last]);
     probe.last = now;
+    if (probe.wholeAt === undefined) {
+      const header = document.querySelector('[data-view="library"]')?.firstElementChild?.textContent ?? '';
+      if (counts.some((text) => header.includes(text))) probe.wholeAt = now;
+    }
     requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);
   return performance.now();"""
-NOTE_WHOLE_LIBRARY = """const [count] = arguments; const p = window.__leafmarkFrameGaps;
-  if (p && p.wholeAt === undefined && [String(count), count.toLocaleString('en-US')].some((n) => document.body.innerText.includes(n + ' books in your collection'))) {
-    p.wholeAt = performance.now();
-  }
-  return 1;"""
 READ_FRAME_GAPS = """const p = window.__leafmarkFrameGaps; const longest = (gaps) => Math.max(0, ...gaps.map((gap) => gap[1]));
-  return [p.longest, longest(p.gaps.filter((gap) => p.wholeAt !== undefined && gap[0] > p.wholeAt))];"""
+  return [p.longest, longest(p.gaps.filter((gap) => p.wholeAt !== undefined && gap[0] - gap[1] >= p.wholeAt))];"""
 
 STATUSES = ["read", "want_to_read", "currently_reading", "not_started", "on_hold", "did_not_finish"]
 SURNAMES = ["Le Guin", "Herbert", "Austen", "Tolkien", "Smith", "Brown", "García Márquez", "Okafor", "Tanaka"]
@@ -502,14 +505,14 @@ class Bench:
             self.reset_day()
             start = time.perf_counter()
             self.start(LEAFMARK, BOOK_PAINTED)
-            self.driver.s("POST", "/execute/sync", {"script": FRAME_GAPS, "args": []})
-            samples, probe = self.watch_window(lambda: self.backup_date() == today, probe_script=NOTE_WHOLE_LIBRARY, probe_args=[count])
+            self.driver.s("POST", "/execute/sync", {"script": FRAME_GAPS, "args": [count]})
+            samples, probe = self.watch_window(lambda: self.backup_date() == today)
             written = (time.perf_counter() - start) * 1000
             gap = self.driver.s("POST", "/execute/sync", {"script": READ_FRAME_GAPS, "args": []})
             self.close()
             watched = written / 1000
             self.start(BARE, BARE_PAINTED)
-            self.driver.s("POST", "/execute/sync", {"script": FRAME_GAPS, "args": []})
+            self.driver.s("POST", "/execute/sync", {"script": FRAME_GAPS, "args": [count]})
             began = time.time()
             bare_samples, bare_probe = self.watch_window(lambda: time.time() - began > watched)
             bare_gap = self.driver.s("POST", "/execute/sync", {"script": READ_FRAME_GAPS, "args": []})

@@ -102,7 +102,10 @@ export async function readLibraryLists(repository: LibraryRepository): Promise<L
   return listsWith(repository, repository.listBooks());
 }
 
-/** The snapshot of the lists as read, taken now. */
+/**
+ * The snapshot of the lists as read, taken now. The lists are the backup's own (just read), so a book
+ * without a cover copy is taken as it is: copying every book held the page up at 50,000 books.
+ */
 export function buildRecoveryBackup(
   { books, shelves, goals }: LibraryLists,
   appVersion: string,
@@ -116,7 +119,7 @@ export function buildRecoveryBackup(
     appVersion,
     createdAt: nowIso(clock),
     reason,
-    books: books.map((book) => withoutCoverCache(book)),
+    books: books.map((book) => (Object.hasOwn(book, "cachedCoverDataUrl") ? withoutCoverCache(book) : book)),
     shelves,
     goals,
     preferences: { layout: preferences.layout, visibleColumns: [...preferences.visibleColumns] },
