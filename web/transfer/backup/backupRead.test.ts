@@ -1,4 +1,4 @@
-// A backup reads the library in pages where the store can tell that no write ran meanwhile: with random
+// The daily backup reads the library in pages where the store can tell that no write ran meanwhile: with random
 // writes landing anywhere in that read, the stored backup's text is, byte for byte, the text of one
 // plain read of the library as it stood between two writes.
 import { describe, expect, test } from "vitest";
@@ -8,7 +8,7 @@ import { makeGoal } from "../../test/fixtures";
 import type { LibraryRepository } from "../../data/store/libraryRepository";
 import type { Book } from "../../data/records/records";
 import { pieceKey } from "../../data/store/slottedList";
-import { buildRecoveryBackup, createRecoveryBackup, listRecoveryBackups, type LibraryLists } from "./recoveryBackup";
+import { buildRecoveryBackup, listRecoveryBackups, runDailyBackup, type LibraryLists } from "./recoveryBackup";
 import { backupSlotKey } from "./storedBackups";
 
 const preferences = { layout: "table", visibleColumns: ["title", "author"] };
@@ -51,7 +51,7 @@ const someTurns = async (g: Generator) => {
   for (let turns = Math.floor(g.random() * 3); turns > 0; turns -= 1) await new Promise((resolve) => setTimeout(resolve, 0));
 };
 
-describe.each(bothStores())("a backup's read of the library ($name store)", (store) => {
+describe.each(bothStores())("the daily backup's read of the library ($name store)", (store) => {
   test("with writes landing during the read, the backup is the text of the library as it stood between two writes", async () => {
     let writesDuringRead = 0;
     let pagedReadsKept = 0;
@@ -71,7 +71,7 @@ describe.each(bothStores())("a backup's read of the library ($name store)", (sto
 
       const states = [await plainLists(stored)];
       let reading = true;
-      const backup = createRecoveryBackup(repository, "1.2.3", "manual", preferences, clock).finally(() => (reading = false));
+      const backup = runDailyBackup(repository, "1.2.3", preferences, clock).finally(() => (reading = false));
       for (let n = 2 + Math.floor(g.random() * 6); n > 0; n -= 1) {
         await someTurns(g);
         if (reading) writesDuringRead += 1;
@@ -82,7 +82,7 @@ describe.each(bothStores())("a backup's read of the library ($name store)", (sto
       if (plainReads === 0) pagedReadsKept += 1;
 
       const text = await storedText(stored);
-      const texts = states.map((lists) => JSON.stringify(buildRecoveryBackup(lists, "1.2.3", "manual", preferences, clock)));
+      const texts = states.map((lists) => JSON.stringify(buildRecoveryBackup(lists, "1.2.3", "automatic", preferences, clock)));
       expect(texts, `seed ${seed}, pages of ${pageSize}`).toContain(text);
     }
     // The writes must have met the reads, and paged reads must have been kept, or nothing was tested.

@@ -87,12 +87,17 @@ const listsWith = async (repository: LibraryRepository, books: Promise<Book[]>):
   return { books: read, shelves, goals };
 };
 
+/** The library as one snapshot, its books in one answer: the quickest read for a flow the reader waits on. */
+export function readLibraryLists(repository: LibraryRepository): Promise<LibraryLists> {
+  return listsWith(repository, repository.listBooks());
+}
+
 /**
- * The library as one snapshot. Where the store can tell that no write ran meanwhile, its books come
- * in pages, so no single answer or parse holds the window still; a paged read that met a write is
- * thrown away, and after a few such the books are read in one answer.
+ * The library as one snapshot, for work in the background. Where the store can tell that no write ran
+ * meanwhile, its books come in pages, so no single answer or parse holds the window still; a paged
+ * read that met a write is thrown away, and after a few such the books are read in one answer.
  */
-export async function readLibraryLists(repository: LibraryRepository): Promise<LibraryLists> {
+export async function readLibraryListsInPages(repository: LibraryRepository): Promise<LibraryLists> {
   for (let tries = 0; repository.writeMark && tries < PAGED_READ_TRIES; tries += 1) {
     const before = repository.writeMark();
     if (before === undefined) break;
@@ -287,7 +292,8 @@ export function runDailyBackup(
   const run = (async () => {
     const today = todayUtc(clock);
     if ((await repository.getMeta(lastAutomaticBackupDateKey)) === today) return false;
-    const lists = await readLibraryLists(repository);
+    // It runs while the reader uses the window, which it must not hold still.
+    const lists = await readLibraryListsInPages(repository);
     if (lists.books.length === 0) return false;
     await storeRecoveryBackup(repository, buildRecoveryBackup(lists, appVersion, "automatic", preferences, clock));
     await repository.setMeta(lastAutomaticBackupDateKey, today);
