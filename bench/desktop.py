@@ -58,24 +58,27 @@ CALL_BENCH = """const [name, args, done] = arguments;
   window.__leafmarkBench[name](...args).then(done, (e) => done('failed: ' + String(e)));"""
 
 # Started once the first card shows: the longest gap between two frames of the page, every gap of over
-# 100 ms as [when it ended, how long], and the page time at which the whole library first showed.
-FRAME_GAPS = """const probe = { gaps: [], longest: 0, last: performance.now(), wholeAt: undefined };
+# 100 ms as [when it ended, how long], and the time of the first frame that drew the whole library's
+# count (read from the library's header each frame, which costs no layout). A gap that ends on that
+# frame belongs to drawing the whole library; the gaps that begin after it are the work that follows.
+FRAME_GAPS = """const [count] = arguments;
+  const probe = { gaps: [], longest: 0, last: performance.now(), wholeAt: undefined };
+  const counts = [String(count), count.toLocaleString('en-US')].map((n) => n + ' books in your collection');
   window.__leafmarkFrameGaps = probe;
   const frame = (now) => {
     probe.longest = Math.max(probe.longest, now - probe.last);
     if (now - probe.last > 100) probe.gaps.push([now, now - probe.last]);
     probe.last = now;
+    if (probe.wholeAt === undefined) {
+      const header = document.querySelector('[data-view="library"]')?.firstElementChild?.textContent ?? '';
+      if (counts.some((text) => header.includes(text))) probe.wholeAt = now;
+    }
     requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);
   return performance.now();"""
-NOTE_WHOLE_LIBRARY = """const [count] = arguments; const p = window.__leafmarkFrameGaps;
-  if (p && p.wholeAt === undefined && [String(count), count.toLocaleString('en-US')].some((n) => document.body.innerText.includes(n + ' books in your collection'))) {
-    p.wholeAt = performance.now();
-  }
-  return 1;"""
 READ_FRAME_GAPS = """const p = window.__leafmarkFrameGaps; const longest = (gaps) => Math.max(0, ...gaps.map((gap) => gap[1]));
-  return [p.longest, longest(p.gaps.filter((gap) => p.wholeAt !== undefined && gap[0] > p.wholeAt))];"""
+  return [p.longest, longest(p.gaps.filter((gap) => p.wholeAt !== undefined && gap[0] - gap[1] >= p.wholeAt))];"""
 
 STATUSES = ["read", "want_to_read", "currently_reading", "not_started", "on_hold", "did_not_finish"]
 SURNAMES = ["Le Guin", "Herbert", "Austen", "Tolkien", "Smith", "Brown", "García Márquez", "Okafor", "Tanaka"]
@@ -325,7 +328,7 @@ class Bench:
 
     def memory(self, count):
         fill_realistic_library(self.db_path, count, self.work)
-        ours, bare, parts = [], [], []
+        ours, bare, parts, bare_parts = [], [], [], []
         self.uss = ([], [])
         self.peaks = ([], [])
         for _ in range(max(3, RUNS // 2)):
@@ -342,9 +345,13 @@ class Bench:
             bare.append(settled)
             self.peaks[1].append(peak)
             self.uss[1].append(self.uss_now())
+            bare_parts.append(self.pss_by_program())
             self.close()
-        names = sorted({name for part in parts for name in part})
-        self.memory_parts = ", ".join(f"{name} {statistics.median([part.get(name, 0) for part in parts]):.0f}" for name in names)
+        def medians(of):
+            names = sorted({name for part in of for name in part})
+            return ", ".join(f"{name} {statistics.median([part.get(name, 0) for part in of]):.0f}" for name in names)
+        self.memory_parts = medians(parts)
+        self.bare_memory_parts = medians(bare_parts)
         return ours, bare
 
     def interactions(self, count):
@@ -498,14 +505,14 @@ class Bench:
             self.reset_day()
             start = time.perf_counter()
             self.start(LEAFMARK, BOOK_PAINTED)
-            self.driver.s("POST", "/execute/sync", {"script": FRAME_GAPS, "args": []})
-            samples, probe = self.watch_window(lambda: self.backup_date() == today, probe_script=NOTE_WHOLE_LIBRARY, probe_args=[count])
+            self.driver.s("POST", "/execute/sync", {"script": FRAME_GAPS, "args": [count]})
+            samples, probe = self.watch_window(lambda: self.backup_date() == today)
             written = (time.perf_counter() - start) * 1000
             gap = self.driver.s("POST", "/execute/sync", {"script": READ_FRAME_GAPS, "args": []})
             self.close()
             watched = written / 1000
             self.start(BARE, BARE_PAINTED)
-            self.driver.s("POST", "/execute/sync", {"script": FRAME_GAPS, "args": []})
+            self.driver.s("POST", "/execute/sync", {"script": FRAME_GAPS, "args": [count]})
             began = time.time()
             bare_samples, bare_probe = self.watch_window(lambda: time.time() - began > watched)
             bare_gap = self.driver.s("POST", "/execute/sync", {"script": READ_FRAME_GAPS, "args": []})
@@ -548,7 +555,7 @@ def main():
                 ours, bare = bench.memory(count)
                 ratio_line(f"memory (PSS of all processes, {SETTLE_SECONDS} s after the library shows), {count:,} books", ours, bare, " MiB", goals.get(count, "-"))
                 ratio_line("  the highest PSS seen on the way (the daily backup runs then)", *bench.peaks, " MiB", "-")
-                print(f"  (medians per process, MiB: {bench.memory_parts}; per book beyond the bare window: "
+                print(f"  (medians per process, MiB: {bench.memory_parts}; the bare window's: {bench.bare_memory_parts}; per book beyond the bare window: "
                       f"{(statistics.median(ours) - statistics.median(bare)) * 1024 / count:.1f} KiB)")
                 ratio_line(f"  unshared memory (USS) of all processes, {count:,} books", *bench.uss, " MiB", "-")
         if not only or "interactions" in only:

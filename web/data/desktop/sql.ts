@@ -11,18 +11,46 @@ export interface SqlDatabase {
   execute(query: string, values?: unknown[]): Promise<ExecuteResult>;
   select<Row>(query: string, values?: unknown[]): Promise<Row[]>;
   close(): Promise<void>;
+  /**
+   * A mark that moves whenever a statement changing the database is sent or answered, and nothing
+   * while one is unanswered: a read in several selects that sees the same mark before and after saw
+   * no change in between (the host runs one database's commands in the order they arrive).
+   */
+  writeMark?(): number | undefined;
+}
+
+/** Per database, every `execute` sent and answered by this page, whichever handle sent it. */
+const writesByPath = new Map<string, { sent: number; answered: number }>();
+
+function writesOf(path: string) {
+  let writes = writesByPath.get(path);
+  if (!writes) {
+    writes = { sent: 0, answered: 0 };
+    writesByPath.set(path, writes);
+  }
+  return writes;
 }
 
 function databaseAt(path: string): SqlDatabase {
   return {
     path,
     async execute(query, values = []) {
-      const [rowsAffected, lastInsertId] = await invoke<[number, number]>("plugin:sql|execute", { db: path, query, values });
-      return { rowsAffected, lastInsertId };
+      const writes = writesOf(path);
+      writes.sent += 1;
+      try {
+        const [rowsAffected, lastInsertId] = await invoke<[number, number]>("plugin:sql|execute", { db: path, query, values });
+        return { rowsAffected, lastInsertId };
+      } finally {
+        writes.answered += 1;
+      }
     },
     select: (query, values = []) => invoke("plugin:sql|select", { db: path, query, values }),
     async close() {
       await invoke("plugin:sql|close", { db: path });
+    },
+    writeMark() {
+      const writes = writesOf(path);
+      return writes.sent === writes.answered ? writes.sent : undefined;
     },
   };
 }

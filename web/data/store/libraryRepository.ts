@@ -30,6 +30,12 @@ export interface LibraryRepository {
    */
   listBooksInPages(pageSize: number): Promise<Book[]>;
   /**
+   * Where a store's reads in several steps can meet writes: a mark that moves whenever a write is sent
+   * or answered, and nothing while one is under way. The same mark before and after such a read means
+   * no write ran in between, so the read is one snapshot.
+   */
+  writeMark?(): number | undefined;
+  /**
    * How many books each text value of `author` has, in no set order: with them a first page in
    * author order is found without reading every book.
    */

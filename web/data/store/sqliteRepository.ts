@@ -92,6 +92,10 @@ export class SqliteRepository implements LibraryRepository {
     return entries.map((entry) => entry.book);
   }
 
+  writeMark(): number | undefined {
+    return this.db.writeMark?.();
+  }
+
   async countBooksByAuthor(): Promise<Map<string, number>> {
     const rows = await this.db.select<{ author: string; books: number }>(COUNT_BOOKS_BY_AUTHOR);
     return new Map(rows.map((row) => [row.author, Number(row.books)]));

@@ -76,12 +76,41 @@ export interface LibraryLists {
   goals: Goal[];
 }
 
-export async function readLibraryLists(repository: LibraryRepository): Promise<LibraryLists> {
-  const [books, shelves, goals] = await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()]);
-  return { books, shelves, goals };
+/** Books per page when a backup reads the library: a page is taken in within a few milliseconds. */
+export const BACKUP_READ_PAGE_BOOKS = 500;
+
+/** Paged reads that met a write before the library is read in one go instead. */
+const PAGED_READ_TRIES = 2;
+
+const listsWith = async (repository: LibraryRepository, books: Promise<Book[]>): Promise<LibraryLists> => {
+  const [read, shelves, goals] = await Promise.all([books, repository.listShelves(), repository.listGoals()]);
+  return { books: read, shelves, goals };
+};
+
+/** The library as one snapshot, its books in one answer: the quickest read for a flow the reader waits on. */
+export function readLibraryLists(repository: LibraryRepository): Promise<LibraryLists> {
+  return listsWith(repository, repository.listBooks());
 }
 
-/** The snapshot of the lists as read, taken now. */
+/**
+ * The library as one snapshot, for work in the background. Where the store can tell that no write ran
+ * meanwhile, its books come in pages, so no single answer or parse holds the window still; a paged
+ * read that met a write is thrown away, and after a few such the books are read in one answer.
+ */
+export async function readLibraryListsInPages(repository: LibraryRepository): Promise<LibraryLists> {
+  for (let tries = 0; repository.writeMark && tries < PAGED_READ_TRIES; tries += 1) {
+    const before = repository.writeMark();
+    if (before === undefined) break;
+    const lists = await listsWith(repository, repository.listBooksInPages(BACKUP_READ_PAGE_BOOKS));
+    if (repository.writeMark() === before) return lists;
+  }
+  return listsWith(repository, repository.listBooks());
+}
+
+/**
+ * The snapshot of the lists as read, taken now. The lists are the backup's own (just read), so a book
+ * without a cover copy is taken as it is: copying every book held the page up at 50,000 books.
+ */
 export function buildRecoveryBackup(
   { books, shelves, goals }: LibraryLists,
   appVersion: string,
@@ -95,7 +124,7 @@ export function buildRecoveryBackup(
     appVersion,
     createdAt: nowIso(clock),
     reason,
-    books: books.map((book) => withoutCoverCache(book)),
+    books: books.map((book) => (Object.hasOwn(book, "cachedCoverDataUrl") ? withoutCoverCache(book) : book)),
     shelves,
     goals,
     preferences: { layout: preferences.layout, visibleColumns: [...preferences.visibleColumns] },
@@ -263,7 +292,8 @@ export function runDailyBackup(
   const run = (async () => {
     const today = todayUtc(clock);
     if ((await repository.getMeta(lastAutomaticBackupDateKey)) === today) return false;
-    const lists = await readLibraryLists(repository);
+    // It runs while the reader uses the window, which it must not hold still.
+    const lists = await readLibraryListsInPages(repository);
     if (lists.books.length === 0) return false;
     await storeRecoveryBackup(repository, buildRecoveryBackup(lists, appVersion, "automatic", preferences, clock));
     await repository.setMeta(lastAutomaticBackupDateKey, today);
