@@ -26,9 +26,10 @@ export interface LibraryRepository {
    * Every book as `listBooks` gives them, read `pageSize` books at a time, so the store works on one
    * page while the page before is taken in. The pages are no single snapshot: a book written during
    * the read may show before or after that write (never twice), so a caller that must not miss a
-   * write reads again when one happened meanwhile.
+   * write reads again when one happened meanwhile. `onPage` is given each page's books as they are
+   * taken in, while the next page is read; a book rewritten during the read may come in two pages.
    */
-  listBooksInPages(pageSize: number): Promise<Book[]>;
+  listBooksInPages(pageSize: number, onPage?: (books: readonly Book[]) => void): Promise<Book[]>;
   /**
    * How many books each text value of `author` has, in no set order: with them a first page in
    * author order is found without reading every book.

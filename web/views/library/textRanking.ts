@@ -7,6 +7,8 @@ interface Ranking {
   sameAsPrevious: Uint8Array;
   /** Filled when the ranking is first used. */
   rankOf?: Map<string, number>;
+  /** The texts of `sorted`, filled when texts are first learnt into it. */
+  members?: Set<string>;
 }
 
 /**
@@ -32,6 +34,32 @@ export class TextRankings {
     const rankOf = ranksOf(ranking);
     return Int32Array.from(texts, (text) => rankOf.get(text)!);
   }
+
+  /**
+   * Puts texts into the ranking ahead of a list that will hold them, so ranking that list collates only
+   * what is new by then: a library read in pages is collated page by page while the next one is read.
+   * Ranks keep their order whatever extra texts the ranking holds.
+   */
+  learn(purpose: string, texts: readonly string[], collator: Intl.Collator): void {
+    const known = this.rankings.get(purpose);
+    const members = known ? membersOf(known) : new Set<string>();
+    const fresh: string[] = [];
+    for (const text of texts) {
+      if (members.has(text)) continue;
+      members.add(text);
+      fresh.push(text);
+    }
+    if (fresh.length === 0) return;
+    fresh.sort(collator.compare);
+    const ranking = known ? merged(known, fresh, collator) : fromSorted(fresh, collator);
+    ranking.members = members;
+    this.rankings.set(purpose, ranking);
+  }
+}
+
+function membersOf(ranking: Ranking): Set<string> {
+  ranking.members ??= new Set(ranking.sorted);
+  return ranking.members;
 }
 
 function ranksOf(ranking: Ranking): Map<string, number> {
