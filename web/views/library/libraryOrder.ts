@@ -36,15 +36,12 @@ function valueReader(key: ColumnKey, namesByBook: NamesByBook): (book: Book) => 
   };
 }
 
-/** A key's values for every book, with their one kind; nothing when kinds are mixed. */
-interface KeyValues {
-  missing: Uint8Array;
-  values: (Exclude<SortValue, undefined> | undefined)[];
-  kind: ValueKind | undefined;
-  partCount: number;
-}
-
-function keyValues(books: readonly Book[], key: ColumnKey, namesByBook: NamesByBook): KeyValues | undefined {
+/**
+ * Ranks a key's values. Numbers and booleans compare by value and texts part by part with the sort
+ * collator (a missing part as the empty text), as `compareBooksForSort` does; a key whose values mix
+ * those kinds gives nothing, and the list is then sorted with the plain comparison.
+ */
+function rankKey(books: readonly Book[], key: ColumnKey, namesByBook: NamesByBook): RankedKey | undefined {
   const missing = new Uint8Array(books.length);
   // Filled, not sized: `map` skips the holes of a sized array, and a hole reached the ranking as a text.
   const values: (Exclude<SortValue, undefined> | undefined)[] = new Array(books.length).fill(undefined);
@@ -64,44 +61,16 @@ function keyValues(books: readonly Book[], key: ColumnKey, namesByBook: NamesByB
     if (Array.isArray(present)) partCount = Math.max(partCount, present.length);
     values[i] = present;
   }
-  return { missing, values, kind, partCount };
-}
-
-/** The texts of one part of a text key, a missing part as the empty text. */
-const partTexts = (values: KeyValues["values"], part: number): string[] =>
-  values.map((value) => (value === undefined ? "" : Array.isArray(value) ? (value[part] ?? "") : part === 0 ? String(value) : ""));
-
-const titleTexts = (books: readonly Book[]): string[] => books.map((book) => String(book.title ?? ""));
-
-/**
- * Ranks a key's values. Numbers and booleans compare by value and texts part by part with the sort
- * collator (a missing part as the empty text), as `compareBooksForSort` does; a key whose values mix
- * those kinds gives nothing, and the list is then sorted with the plain comparison.
- */
-function rankKey(books: readonly Book[], key: ColumnKey, namesByBook: NamesByBook): RankedKey | undefined {
-  const read = keyValues(books, key, namesByBook);
-  if (!read) return undefined;
-  const { missing, values, kind, partCount } = read;
   if (kind === "number" || kind === "boolean") {
     return { missing, parts: [rankNumbers(values.map((value) => (value === undefined ? 0 : Number(value))))] };
   }
   const collator = sortCollator();
   const parts: Int32Array[] = [];
-  for (let part = 0; part < partCount; part += 1) parts.push(textRankings.rank(`${key}:${part}`, partTexts(values, part), collator));
+  for (let part = 0; part < partCount; part += 1) {
+    const texts = values.map((value) => (value === undefined ? "" : Array.isArray(value) ? (value[part] ?? "") : part === 0 ? String(value) : ""));
+    parts.push(textRankings.rank(`${key}:${part}`, texts, collator));
+  }
   return { missing, parts };
-}
-
-/**
- * Collates the texts of some books of a library ahead of sorting it by `key`: a library read in pages
- * is collated as each page arrives, and the sort of the whole then collates only what is new. The
- * sort's result is the same either way.
- */
-export function learnSortTexts(books: readonly Book[], key: ColumnKey, namesByBook: NamesByBook): void {
-  textRankings.learn("title order", titleTexts(books), sharedCollator());
-  const read = keyValues(books, key, namesByBook);
-  if (!read || (read.kind !== undefined && read.kind !== "text")) return;
-  const collator = sortCollator();
-  for (let part = 0; part < read.partCount; part += 1) textRankings.learn(`${key}:${part}`, partTexts(read.values, part), collator);
 }
 
 interface Orders {
@@ -126,7 +95,11 @@ function ordersOf(books: readonly Book[]): Orders {
 }
 
 function titleRanksOf(books: readonly Book[], orders: Orders): Int32Array {
-  orders.titleRanks ??= textRankings.rank("title order", titleTexts(books), sharedCollator());
+  orders.titleRanks ??= textRankings.rank(
+    "title order",
+    books.map((book) => String(book.title ?? "")),
+    sharedCollator(),
+  );
   return orders.titleRanks;
 }
 

@@ -1,4 +1,4 @@
-// The shelf membership and the collation built page by page as the whole library is read, against a
+// The shelf membership built page by page as the whole library is read, against a
 // cold plain pass over the whole library once it is in: on both stores (SQLite through the host's real
 // database service, the browser store on fake-indexeddb), pages of random sizes, books of every script
 // with missing values and equal keys, and writes landing during the read (through the state, which
@@ -13,8 +13,6 @@ import { bothStores } from "../../test/bothStores";
 import { editedBook, generatedBook, generatedShelves, generator, renamedShelves, type Generator } from "../../test/randomLibrary";
 import { libraryReadFollower } from "./libraryReadFollower";
 import { keepShelfMembership, shelfMembershipAfterEdit } from "./shelfMembershipAfterEdit";
-import { sortedLibrary } from "./libraryOrder";
-import { compareBooksForSort, type ColumnKey, type SortDirection } from "./librarySort";
 
 let added = 0;
 const freshBook = (g: Generator) => generatedBook(g, `n${(added += 1)}`);
@@ -32,13 +30,9 @@ async function writeDuringRead(g: Generator, state: LibraryStore, repository: Li
 
 const entries = <T>(map: ReadonlyMap<string, T>) => [...map].sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
 const plain = (membership: ShelfMembership) => ({ names: entries(membership.shelfNames), counts: entries(membership.bookCounts) });
-const ids = (books: readonly Book[]) => books.map((book) => book.id);
-// The plain rule: every book compared with every other; Array sort is stable, so ties keep list order.
-const coldSort = (books: readonly Book[], key: ColumnKey, direction: SortDirection, names: ShelfMembership["shelfNames"]) =>
-  ids([...books].sort((a, b) => compareBooksForSort(a, b, key, direction, names)));
 
 describe.each(bothStores())("$name store", (store) => {
-  test("the membership and order built as the pages arrive equal a cold pass over the whole library", async () => {
+  test("the membership built as the pages arrive equals a cold pass over the whole library", async () => {
     let writesDuringRead = 0;
     for (let seed = 1; seed <= 16; seed += 1) {
       const g = generator(300 + seed);
@@ -70,18 +64,8 @@ describe.each(bothStores())("$name store", (store) => {
       expect(last, `seed ${seed}: the whole read was followed`).toBeDefined();
       // What the writes through the state changed afterwards is the library page's own edit path.
       const read = last!.library;
-      expect(ids(read.books).length, `seed ${seed}`).toBeGreaterThan(0);
+      expect(read.books.length, `seed ${seed}`).toBeGreaterThan(0);
       expect(plain(last!.membership), `seed ${seed}, pages of ${pageSize}`).toEqual(plain(shelfMembership(read.books, read.shelves)));
-      for (const [key, direction] of [
-        ["author", "asc"],
-        ["author", "desc"],
-        ["title", "asc"],
-      ] as const) {
-        const names = last!.membership.shelfNames;
-        expect(ids(sortedLibrary(read.books, key, direction, names).books), `seed ${seed}, ${key} ${direction}`).toEqual(
-          coldSort(read.books, key, direction, names),
-        );
-      }
       // The state's own lists, after the writes, still read as the plain rule gives them.
       expect(plain(shelfMembershipAfterEdit(books, shelves))).toEqual(plain(shelfMembership(books, shelves)));
     }

@@ -1,16 +1,10 @@
-// Works out what the library page derives from the whole library while the store is still reading it:
-// each page of books is tested against the shelves and collated for the opening order as it arrives,
-// in the wait for the next page, so the first drawing of the whole library finds its shelf membership
-// made and only a few texts left to collate.
+// Works out the library page's shelf membership while the store is still reading the whole library:
+// each page of books is tested against the shelves as it arrives, in the wait for the next page, so the
+// first drawing of the whole library finds its membership made.
 import type { Book, Shelf } from "../../data/records/records";
 import type { WholeReadFollower } from "../../data/store/libraryState";
 import { shelfMatcher, type ShelfMembership } from "../../data/shelves/shelfRules";
 import { keepShelfMembership } from "./shelfMembershipAfterEdit";
-import { learnSortTexts } from "./libraryOrder";
-import { openingSort } from "./firstLibraryPage";
-import type { NamesByBook } from "./librarySort";
-
-const noShelfNames: NamesByBook = new Map();
 
 /** The shelves (by position) a book is on. */
 function shelvesOf(book: Book, tests: readonly ((book: Book) => boolean)[]): number[] {
@@ -69,7 +63,6 @@ export function libraryReadFollower(keep: KeepMembership = keepShelfMembership):
       untested = [];
     },
     page(books) {
-      learnSortTexts(books, openingSort.key, noShelfNames);
       if (shelves) test(books);
       else untested.push(books);
     },
