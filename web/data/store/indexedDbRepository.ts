@@ -123,7 +123,7 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
     return (await this.db.books.toArray()).map(normalizeBook);
   }
 
-  async listBooksInPages(pageSize: number): Promise<Book[]> {
+  async listBooksInPages(pageSize: number, onPage?: (books: readonly Book[]) => void): Promise<Book[]> {
     const limit = Math.max(1, Math.floor(pageSize));
     const books: Book[] = [];
     let page = await this.db.books.orderBy(":id").limit(limit).toArray();
@@ -138,7 +138,10 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
               .limit(limit)
               .toArray();
       next?.catch(() => undefined);
-      for (const book of page) books.push(normalizeOwnedBook(book));
+      const taken: Book[] = [];
+      for (const book of page) taken.push(normalizeOwnedBook(book));
+      for (const book of taken) books.push(book);
+      onPage?.(taken);
       if (!next) return books;
       page = await next;
     }

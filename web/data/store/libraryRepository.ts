@@ -26,9 +26,10 @@ export interface LibraryRepository {
    * Every book as `listBooks` gives them, read `pageSize` books at a time, so the store works on one
    * page while the page before is taken in. The pages are no single snapshot: a book written during
    * the read may show before or after that write (never twice), so a caller that must not miss a
-   * write reads again when one happened meanwhile.
+   * write reads again when one happened meanwhile. `onPage` is given each page's books as they are
+   * taken in, while the next page is read; a book rewritten during the read may come in two pages.
    */
-  listBooksInPages(pageSize: number): Promise<Book[]>;
+  listBooksInPages(pageSize: number, onPage?: (books: readonly Book[]) => void): Promise<Book[]>;
   /**
    * Where a store's reads in several steps can meet writes: a mark that moves whenever a write is sent
    * or answered, and nothing while one is under way. The same mark before and after such a read means

@@ -30,6 +30,46 @@ export interface LibrarySnapshot extends WholeLibrary {
 /** Reads the first page of the library from the store, in the order the view will show it. */
 export type FirstPageReader = (repository: LibraryRepository) => Promise<Book[]>;
 
+/**
+ * Takes in a whole read as it arrives, so that what is derived from the whole library is built in the
+ * waits for the store instead of after the last page. Its calls never change what the state holds.
+ */
+export interface WholeReadFollower {
+  /** A whole read begins: what an earlier one gave is no longer the library. */
+  start(): void;
+  /** The shelves of this read, as the state will hold them. */
+  shelves(shelves: readonly Shelf[]): void;
+  /** Books of this read as they arrive; a book may come again later, its later copy being the one kept. */
+  page(books: readonly Book[]): void;
+  /** The lists this read gives, just before the state holds them: the whole library. */
+  end(library: WholeLibrary): void;
+}
+
+/** The follower with its failures kept to itself: a fault in a derivation must not fail the read. */
+function guarded(follower: WholeReadFollower): WholeReadFollower {
+  let failed = false;
+  const call =
+    <A extends unknown[]>(step: (...args: A) => void) =>
+    (...args: A) => {
+      if (failed) return;
+      try {
+        step(...args);
+      } catch (error) {
+        failed = true;
+        console.error("Could not follow the library as it was read.", error);
+      }
+    };
+  return {
+    start: () => {
+      failed = false;
+      call(() => follower.start())();
+    },
+    shelves: call((shelves) => follower.shelves(shelves)),
+    page: call((books) => follower.page(books)),
+    end: call((library) => follower.end(library)),
+  };
+}
+
 export interface LibraryState extends LibrarySnapshot {
   refresh(repository?: LibraryRepository): Promise<void>;
   putBook(book: Book): Promise<void>;
@@ -71,11 +111,15 @@ export class LibraryStore {
   private readonly listeners = new Set<() => void>();
   private writeCounter = 0;
   private firstLoad?: Promise<void>;
+  private readonly follower?: WholeReadFollower;
 
   constructor(
     private readonly openRepository: () => Promise<LibraryRepository> = getLibraryRepository,
     private readonly readFirstPage?: FirstPageReader,
-  ) {}
+    follower?: WholeReadFollower,
+  ) {
+    this.follower = follower && guarded(follower);
+  }
 
   subscribe = (listener: () => void) => {
     this.listeners.add(listener);
@@ -123,10 +167,22 @@ export class LibraryStore {
    * come in pages: the store reads one while the page has the one before taken in.
    */
   private async readWhole(repository: LibraryRepository): Promise<WholeLibrary> {
+    const follower = this.follower;
     for (;;) {
       const noted = this.writeCounter;
-      const [books, shelves, goals] = await Promise.all([repository.listBooksInPages(WHOLE_READ_PAGE_BOOKS), repository.listShelves(), repository.listGoals()]);
-      if (noted === this.writeCounter) return { books, shelves: sortShelves(shelves), goals };
+      follower?.start();
+      // Asked for in this order, as the store answers them: the first page, the shelves, the goals.
+      const pages = repository.listBooksInPages(WHOLE_READ_PAGE_BOOKS, follower?.page);
+      const sortedShelves = repository.listShelves().then((shelves) => {
+        const sorted = sortShelves(shelves);
+        follower?.shelves(sorted);
+        return sorted;
+      });
+      const [books, shelves, goals] = await Promise.all([pages, sortedShelves, repository.listGoals()]);
+      if (noted !== this.writeCounter) continue;
+      const library = { books, shelves, goals };
+      follower?.end(library);
+      return library;
     }
   }
 
@@ -273,17 +329,18 @@ export class LibraryStore {
 let pageStore: LibraryStore | undefined;
 
 /** The library state over the page's own repository, one for the page; the first call sets its first page. */
-function pageLibraryStore(readFirstPage?: FirstPageReader): LibraryStore {
-  pageStore ??= new LibraryStore(getLibraryRepository, readFirstPage);
+function pageLibraryStore(readFirstPage?: FirstPageReader, follower?: WholeReadFollower): LibraryStore {
+  pageStore ??= new LibraryStore(getLibraryRepository, readFirstPage, follower);
   return pageStore;
 }
 
 /**
  * Starts reading the page's library before the first screen is drawn, so opening the store and the
  * first page's round trips run while the page's script is still busy drawing. `readFirstPage` reads
- * the books the window shows first.
+ * the books the window shows first; `follower` takes in each whole read as it arrives.
  */
-export const startPageLibraryLoad = (readFirstPage?: FirstPageReader): void => pageLibraryStore(readFirstPage).loadOnce();
+export const startPageLibraryLoad = (readFirstPage?: FirstPageReader, follower?: WholeReadFollower): void =>
+  pageLibraryStore(readFirstPage, follower).loadOnce();
 
 /**
  * Settles once the page has drawn a frame, so a change just shown is painted before the next long

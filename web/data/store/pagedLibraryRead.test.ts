@@ -10,6 +10,7 @@ import { SqliteRepository, TABLE_STATEMENTS } from "./sqliteRepository";
 import { LibraryStore } from "./libraryState";
 import { load } from "../desktop/sql";
 import { normalizeBook, sortShelves, type Book } from "../records/records";
+import { readInPagesOf, someTurns } from "../../test/readInPages";
 import { useHarnessInSuite } from "../../test/hostHarness";
 import { editedBook, generatedBook, generator, type Generator } from "../../test/randomLibrary";
 import { makeShelf } from "../../test/fixtures";
@@ -66,11 +67,6 @@ function writeThroughState(g: Generator, state: LibraryStore, known: readonly Bo
 // As JSON: a book written through the state is held as it was passed in, with values JSON leaves out.
 const byId = (books: readonly Book[]) => JSON.parse(JSON.stringify([...books].sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0))));
 
-/** Lets the store's own work run for a random while, so a write lands anywhere in the read. */
-async function someTurns(g: Generator): Promise<void> {
-  for (let turns = Math.floor(g.random() * 4); turns > 0; turns -= 1) await new Promise((resolve) => setTimeout(resolve, 0));
-}
-
 describe.each(stores)("$name store", (store) => {
   test("read in pages of any size after any changes, the books are listBooks' list, in its order", async () => {
     for (let seed = 1; seed <= 12; seed += 1) {
@@ -94,7 +90,7 @@ describe.each(stores)("$name store", (store) => {
       await repository.bulkPutShelves([makeShelf({ id: "m1", name: "One", order: 0 }), makeShelf({ id: "m2", name: "Two", order: 1 })]);
       const known = await repository.listBooks();
       const pageSize = 1 + Math.floor(g.random() * 4);
-      const paged: LibraryRepository = Object.create(repository, { listBooksInPages: { value: () => repository.listBooksInPages(pageSize) } });
+      const paged = readInPagesOf(repository, pageSize);
       const state = new LibraryStore(async () => paged);
       let reading = true;
       const refreshing = state.refresh(paged).finally(() => (reading = false));

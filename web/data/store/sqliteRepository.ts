@@ -65,7 +65,7 @@ export class SqliteRepository implements LibraryRepository {
     return rows.map((row) => normalizeBook(JSON.parse(row.data)));
   }
 
-  async listBooksInPages(pageSize: number): Promise<Book[]> {
+  async listBooksInPages(pageSize: number, onPage?: (books: readonly Book[]) => void): Promise<Book[]> {
     const limit = Math.max(1, Math.floor(pageSize));
     const read = new Map<string, { updatedAt: string; book: Book }>();
     let rows = await this.db.select<PagedRow>(FIRST_BOOK_PAGE, [limit]);
@@ -77,12 +77,15 @@ export class SqliteRepository implements LibraryRepository {
       const next = last === undefined ? undefined : this.db.select<PagedRow>(NEXT_BOOK_PAGE, [last, limit]);
       // A row that cannot be read ends the read with its own error; the page asked for is then no one's.
       next?.catch(() => undefined);
+      const page: Book[] = [];
       for (const row of rows) {
         const book = normalizeOwnedBook(JSON.parse(row.data));
         // A book rewritten during the read moved to a later rowid: its later copy is the newer one.
         read.delete(book.id);
         read.set(book.id, { updatedAt: row.updated_at, book });
+        page.push(book);
       }
+      onPage?.(page);
       if (!next) break;
       rows = await next;
     }

@@ -64,3 +64,11 @@ export function shelfMembershipAfterEdit(books: readonly Book[], shelves: readon
   last = { books, shelves, tests: shelves.map(shelfMatcher), membership };
   return membership;
 }
+
+/**
+ * Takes a membership worked out ahead for this list and these shelves (the whole read's, built page by
+ * page as the library arrived) as the one seen last, so the next call for them finds it.
+ */
+export function keepShelfMembership(books: readonly Book[], shelves: readonly Shelf[], tests: ((book: Book) => boolean)[], membership: ShelfMembership): void {
+  last = { books, shelves, tests, membership };
+}

@@ -49,6 +49,7 @@ std::vector<std::string> own_arguments() {
 class GtkShell;
 
 struct PendingReply {
+  GtkShell* shell = nullptr;
   gtk::ScriptReplyRef reply;
   gtk::GObjectRef<JSCContext> js;
   Result<std::string> answer_text;
@@ -70,6 +71,13 @@ void add_entry(GVariantBuilder* builder, const char* key, GVariant* value) {
 class GtkShell final : public Shell {
  public:
   explicit GtkShell(ShellSettings settings) : settings_(std::move(settings)) {}
+  GtkShell(const GtkShell&) = delete;
+  GtkShell& operator=(const GtkShell&) = delete;
+  GtkShell(GtkShell&&) = delete;
+  GtkShell& operator=(GtkShell&&) = delete;
+  ~GtkShell() override {
+    if (trim_source_ != 0) g_source_remove(trim_source_);
+  }
 
   Result<void> exit(int code) override {
     if (core_ != nullptr) core_->exit_steps().run();
@@ -375,7 +383,7 @@ class GtkShell final : public Shell {
     webkit_script_message_reply_ref(reply);
     JSCContext* js = jsc_value_get_context(value);
     g_object_ref(js);
-    self->core_->bridge().invoke(std::move(request), [reply, js, large_message](Result<Json> result) {
+    self->core_->bridge().invoke(std::move(request), [self, reply, js, large_message](Result<Json> result) {
       // The answer becomes text here, off the main loop, and its tree is freed before the text travels on.
       Result<std::string> text =
           result ? Result<std::string>(to_json_text(result.value())) : Result<std::string>(result.error());
@@ -383,7 +391,7 @@ class GtkShell final : public Shell {
       const bool large = large_message || (text && text->size() >= kLargeMessageBytes);
       // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): handed to the main loop
       auto* pending =
-          new PendingReply{gtk::ScriptReplyRef(reply), gtk::GObjectRef<JSCContext>(js), std::move(text), large};
+          new PendingReply{self, gtk::ScriptReplyRef(reply), gtk::GObjectRef<JSCContext>(js), std::move(text), large};
       g_main_context_invoke(nullptr, &GtkShell::on_reply_ready, pending);
     });
     return TRUE;
@@ -399,9 +407,27 @@ class GtkShell final : public Shell {
       webkit_script_message_reply_return_error_message(pending->reply.get(), pending->answer_text.message().c_str());
     }
     const bool large = pending->large;
+    GtkShell* self = pending->shell;
     pending.reset();
-    // What a large argument or answer took on the way is free now; the allocator would keep it.
-    if (large) return_freed_memory();
+    if (large) self->return_freed_memory_when_quiet();
+    return G_SOURCE_REMOVE;
+  }
+
+  // What large arguments and answers took on the way is given back once they stop coming: a trim walks
+  // every arena and costs the main loop more than a page of the library's rows, so it runs once after a
+  // run of them (the whole read), not after each.
+  void return_freed_memory_when_quiet() {
+    last_large_message_us_ = g_get_monotonic_time();
+    if (trim_source_ == 0) trim_source_ = g_timeout_add(kQuietBeforeTrimMs, &GtkShell::on_trim_due, this);
+  }
+
+  static gboolean on_trim_due(gpointer self_pointer) {
+    auto* self = static_cast<GtkShell*>(self_pointer);
+    if (g_get_monotonic_time() - self->last_large_message_us_ < gint64{kQuietBeforeTrimMs} * 1000) {
+      return G_SOURCE_CONTINUE;
+    }
+    self->trim_source_ = 0;
+    return_freed_memory();
     return G_SOURCE_REMOVE;
   }
 
@@ -524,6 +550,9 @@ class GtkShell final : public Shell {
   bool main_minimizable_ = true;
   bool inspector_open_ = false;
   int open_windows_ = 0;
+  static constexpr guint kQuietBeforeTrimMs = 300;
+  guint trim_source_ = 0;
+  gint64 last_large_message_us_ = 0;
 };
 
 }  // namespace

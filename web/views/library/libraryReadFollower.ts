@@ -1,0 +1,75 @@
+// Works out the library page's shelf membership while the store is still reading the whole library:
+// each page of books is tested against the shelves as it arrives, in the wait for the next page, so the
+// first drawing of the whole library finds its membership made.
+import type { Book, Shelf } from "../../data/records/records";
+import type { WholeReadFollower } from "../../data/store/libraryState";
+import { shelfMatcher, type ShelfMembership } from "../../data/shelves/shelfRules";
+import { keepShelfMembership } from "./shelfMembershipAfterEdit";
+
+/** The shelves (by position) a book is on. */
+function shelvesOf(book: Book, tests: readonly ((book: Book) => boolean)[]): number[] {
+  const found: number[] = [];
+  for (let s = 0; s < tests.length; s += 1) if (tests[s](book)) found.push(s);
+  return found;
+}
+
+/** `shelfMembership` of the whole list, from the shelves each book was found on as it arrived. */
+function membershipOf(
+  books: readonly Book[],
+  shelves: readonly Shelf[],
+  tests: readonly ((book: Book) => boolean)[],
+  found: WeakMap<Book, number[]>,
+): ShelfMembership {
+  const counts = new Array<number>(shelves.length).fill(0);
+  const shelfNames = new Map<string, string[]>();
+  for (const book of books) {
+    const names: string[] = [];
+    for (const s of found.get(book) ?? shelvesOf(book, tests)) {
+      counts[s] += 1;
+      names.push(shelves[s].name);
+    }
+    shelfNames.set(book.id, names);
+  }
+  const bookCounts = new Map<string, number>();
+  shelves.forEach((shelf, s) => bookCounts.set(shelf.id, counts[s]));
+  return { shelfNames, bookCounts };
+}
+
+type KeepMembership = (books: readonly Book[], shelves: readonly Shelf[], tests: ((book: Book) => boolean)[], membership: ShelfMembership) => void;
+
+/**
+ * A follower for the page's whole reads; a read that starts again drops what the one before took in.
+ * `keep` receives the membership of each whole read (the library page's cache of it by default).
+ */
+export function libraryReadFollower(keep: KeepMembership = keepShelfMembership): WholeReadFollower {
+  let shelves: readonly Shelf[] | undefined;
+  let tests: ((book: Book) => boolean)[] = [];
+  let untested: (readonly Book[])[] = [];
+  let found = new WeakMap<Book, number[]>();
+  const test = (books: readonly Book[]) => {
+    for (const book of books) found.set(book, shelvesOf(book, tests));
+  };
+  return {
+    start() {
+      shelves = undefined;
+      tests = [];
+      untested = [];
+      found = new WeakMap();
+    },
+    shelves(list) {
+      shelves = list;
+      tests = list.map(shelfMatcher);
+      for (const page of untested) test(page);
+      untested = [];
+    },
+    page(books) {
+      if (shelves) test(books);
+      else untested.push(books);
+    },
+    end(library) {
+      // Only the shelves this read tested against make a membership of these lists.
+      if (library.shelves !== shelves) return;
+      keep(library.books, library.shelves, tests, membershipOf(library.books, library.shelves, tests, found));
+    },
+  };
+}
