@@ -5,6 +5,7 @@
 import type { Book, Goal, Shelf } from "../../data/records/records";
 import type { LibraryRepository } from "../../data/store/libraryRepository";
 import { slottedList } from "../../data/store/slottedList";
+import { jsonTextPieces } from "../backup/backupText";
 
 export type PlanSource = "goodreads" | "librarything" | "leafmark";
 
@@ -85,6 +86,8 @@ export interface ImportHistorySummary {
   updatedBooks: number;
   ambiguousBooks: number;
   createdShelves: number;
+  /** How many pieces its changes are stored in; one when not given (as entries stored whole were). */
+  pieces?: number;
 }
 
 /** The plan as a history entry, members in their stored order; `total` and `preview` are not kept. */
@@ -139,6 +142,8 @@ const history = (repository: LibraryRepository) =>
       [value.createdBooks, value.updatedBooks, value.ambiguousBooks, value.createdShelves].every(isCount),
     summaryOf,
     goneMessage: importNoLongerStoredMessage,
+    // An import of a whole library holds two copies of every book: no one text or write holds it all.
+    textPieces: (entry) => jsonTextPieces(entry as unknown as Record<string, unknown>, "bookChanges"),
   });
 
 /** The stored history, newest first, without the entries' changes; a missing or unreadable history reads as nothing. */
