@@ -50,6 +50,25 @@ function watchedWrites(repository: LibraryRepository, failOn?: string) {
   return { writes, most: () => most };
 }
 
+/** Records every key-value read as it is asked for, and the most ever left unanswered at once. */
+function watchedReads(repository: LibraryRepository) {
+  const reads: string[] = [];
+  let unanswered = 0;
+  let most = 0;
+  const getMeta = repository.getMeta.bind(repository);
+  repository.getMeta = async (key) => {
+    reads.push(key);
+    unanswered += 1;
+    most = Math.max(most, unanswered);
+    try {
+      return await getMeta(key);
+    } finally {
+      unanswered -= 1;
+    }
+  };
+  return { reads, most: () => most };
+}
+
 describe.each(bothStores())("a slotted list ($name store)", (store) => {
   test("an entry's pieces go in order, a few at a time, before the index, and the slot let go is emptied after it, as one write after another would", async () => {
     const repository = await store.open();
@@ -91,5 +110,20 @@ describe.each(bothStores())("a slotted list ($name store)", (store) => {
     expect(watched.writes.some(([key]) => key === "index:v1")).toBe(false);
     expect(await entries.list()).toEqual(before);
     expect(await entries.read(before[0])).toEqual(entry("a", 2));
+  });
+
+  test("an entry's pieces are read in order, a few asked for at a time, and one piece gone makes the entry gone", async () => {
+    const repository = await store.open();
+    const entries = list(repository);
+    await entries.add(entry("a", 12));
+    const [listed] = await entries.list();
+    const watched = watchedReads(repository);
+    expect(await entries.read(listed)).toEqual(entry("a", 12));
+    expect(watched.reads).toEqual(["index:v1", "entry:v1:0", ...Array.from({ length: 11 }, (_, piece) => `entry:v1:0:${piece + 1}`)]);
+    expect(watched.most()).toBeGreaterThan(1);
+    expect(watched.most()).toBeLessThanOrEqual(PIECES_IN_FLIGHT);
+
+    await repository.setMeta("entry:v1:0:5", "");
+    await expect(entries.read(listed)).rejects.toThrow("gone");
   });
 });

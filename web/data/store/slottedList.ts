@@ -117,12 +117,24 @@ export function slottedList<E, S extends SlotSummary>(repository: LibraryReposit
     return { ...summary, pieces: written };
   }
 
+  /** The pieces read in order, the next few asked for while one is taken in; nothing when one is missing. */
   async function readEntryText(summary: SlotSummary): Promise<string | undefined> {
+    const keys = Array.from({ length: pieceCount(summary) }, (_, piece) => pieceKey(options.slotKey(summary.slot), piece));
+    const asked: Promise<string | undefined>[] = [];
+    const askNext = () => {
+      if (asked.length >= keys.length) return;
+      const read = repository.getMeta(keys[asked.length]);
+      // A read left unawaited once the answer is known fails quietly; the one awaited reports its failure.
+      read.catch(() => undefined);
+      asked.push(read);
+    };
+    for (let piece = 0; piece < PIECES_IN_FLIGHT; piece += 1) askNext();
     const pieces: string[] = [];
-    for (let piece = 0; piece < pieceCount(summary); piece += 1) {
-      const text = await repository.getMeta(pieceKey(options.slotKey(summary.slot), piece));
+    for (const read of asked) {
+      const text = await read;
       if (!text) return undefined;
       pieces.push(text);
+      askNext();
     }
     return pieces.join("");
   }
