@@ -3,9 +3,9 @@ import { bothStores } from "../../test/bothStores";
 import { countingReads } from "../../test/countingReads";
 import { generatedBook, generator, type Generator } from "../../test/randomLibrary";
 import { makeBook, makeShelf } from "../../test/fixtures";
-import { BOOKS_PER_PIECE } from "../backup/backupText";
 import type { LibraryRepository } from "../../data/store/libraryRepository";
 import {
+  CHANGES_PER_PIECE,
   importHistoryKey,
   importNoLongerStoredMessage,
   listImportHistory,
@@ -117,7 +117,7 @@ describe.each(bothStores())("the import history ($name store)", (store) => {
 
   test("an entry of many book changes is written in pieces, none holding the whole, and reads back whole", async () => {
     const repository = await store.open();
-    const bookChanges = Array.from({ length: 2 * BOOKS_PER_PIECE + 3 }, (_, i) => ({
+    const bookChanges = Array.from({ length: 2 * CHANGES_PER_PIECE + 3 }, (_, i) => ({
       id: `b${i}`,
       before: makeBook({ id: `b${i}`, title: `Было ${i}` }),
       after: makeBook({ id: `b${i}`, title: `Book ${i} 😀` }),

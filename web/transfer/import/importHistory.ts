@@ -129,6 +129,12 @@ function summaryOf(entry: ImportHistoryEntry, slot: number): ImportHistorySummar
   };
 }
 
+/**
+ * Book changes per stored piece: each holds two copies of a book, so 200 keep a piece (and its message
+ * to the desktop host, escaped) under a megabyte, past which the host gives freed memory back at once.
+ */
+export const CHANGES_PER_PIECE = 200;
+
 const history = (repository: LibraryRepository) =>
   slottedList<ImportHistoryEntry, ImportHistorySummary>(repository, {
     earlierKey: importHistoryKey,
@@ -143,7 +149,7 @@ const history = (repository: LibraryRepository) =>
     summaryOf,
     goneMessage: importNoLongerStoredMessage,
     // An import of a whole library holds two copies of every book: no one text or write holds it all.
-    textPieces: (entry) => jsonTextPieces(entry as unknown as Record<string, unknown>, "bookChanges"),
+    textPieces: (entry) => jsonTextPieces(entry as unknown as Record<string, unknown>, "bookChanges", CHANGES_PER_PIECE),
   });
 
 /** The stored history, newest first, without the entries' changes; a missing or unreadable history reads as nothing. */
