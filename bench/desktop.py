@@ -84,6 +84,14 @@ STATUSES = ["read", "want_to_read", "currently_reading", "not_started", "on_hold
 SURNAMES = ["Le Guin", "Herbert", "Austen", "Tolkien", "Smith", "Brown", "García Márquez", "Okafor", "Tanaka"]
 
 
+def print_inside(runs, key):
+    """The first run's milliseconds inside each store call of one flow, when the page reports them."""
+    inside = runs[0].get("inside", {}).get(key)
+    if inside:
+        print("    (first run, ms inside the store's calls: "
+              + ", ".join(f"{name} {ms:,}" for name, ms in sorted(inside.items(), key=lambda item: -item[1])) + ")")
+
+
 def spread(values, unit=""):
     """"median [min–max]" of a list of figures."""
     return f"{statistics.median(values):.0f}{unit} [{min(values):.0f}–{max(values):.0f}]"
@@ -582,6 +590,7 @@ def main():
                                      ("apply", "apply a 1,500-row Goodreads import", "3 s"), ("undo", "undo that import", "-"),
                                      ("restore", "restore the newest backup", "3 s")):
                 ratio_line(f"  {label}", [run[key] for run in runs], floor, " ms", goal)
+                print_inside(runs, key)
         if not only or "largeflows" in only:
             runs, floor = bench.large_flows(LARGE_FLOW_BOOKS)
             print(f"the flows over a whole library of {LARGE_FLOW_BOOKS:,} books with 4 backups stored, floor: as many puts through the C API, autocommit:")
@@ -589,10 +598,7 @@ def main():
                                ("deleteAll", "delete every book"), ("restore", "restore the backup taken before")):
                 written = runs[0]["written"][key]
                 ratio_line(f"  {label} ({written:,} books written)", [run[key] for run in runs], floor, " ms", 3)
-                inside = runs[0].get("inside", {}).get(key)
-                if inside is not None:
-                    print("    (first run, ms inside the store's calls: "
-                          + ", ".join(f"{name} {ms:,}" for name, ms in sorted(inside.items(), key=lambda item: -item[1])) + ")")
+                print_inside(runs, key)
         if not only or "firstday" in only:
             count = int(os.environ.get("BENCH_FIRSTDAY_BOOKS", "50000"))
             runs = bench.first_start_of_day(count, 4)

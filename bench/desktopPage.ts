@@ -26,7 +26,7 @@ async function openStore(db: string): Promise<SqliteRepository> {
     return performance.now() - start;
   },
   /** Milliseconds of each many-record flow on a new database `db` filled with `count` generated books and four backups. */
-  async flows(db: string, count: number): Promise<Record<string, number>> {
+  async flows(db: string, count: number): Promise<Record<string, unknown>> {
     const { imported, restored, ...times } = await timeFlows(await openStore(db), count);
     return { ...times, importedBooks: imported.length, restoredBooks: restored.length };
   },

@@ -58,7 +58,7 @@ try {
       restoreFloor.push(await plainIndexedDbWrites(new IDBFactory(), "floor", times.restored));
       if (repository instanceof IndexedDbRepository) repository.close();
     }
-    const of = (key: keyof Omit<FlowTimes, "imported" | "restored">) => all.map((times) => times[key]);
+    const of = (key: keyof Omit<FlowTimes, "imported" | "restored" | "inside">) => all.map((times) => times[key]);
     const stringify = { label: "stringify of the library", times: of("stringify") };
     const plainWrites = (times: number[]) => (kind === "sqlite" ? stringify : { label: "plain IndexedDB writes", times });
     line("list the stored backups (every start)", of("list"), { label: "parsing one backup", times: of("parseOne") });

@@ -11,5 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   auto checked = leafmark::check_page_message(kSecret, "leafmark://app", "leafmark://app/index.html", text);
   if (checked) (void)leafmark::to_json_text(checked->args);
+  // The same text read as the window reads it, one command or a batch of them.
+  auto read = leafmark::read_page_message(kSecret, "leafmark://app", "leafmark://app/index.html", text);
+  if (read) {
+    for (const auto& command : read->commands) {
+      if (command) (void)leafmark::to_json_text(command->args);
+    }
+  }
   return 0;
 }

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
+#include <numeric>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -59,6 +63,39 @@ TEST(Bridge, AHandlerThatThrowsAnswersItsMessage) {
   const auto answer = bridge.call(request("plugin:demo|fail"));
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.message(), "broken");
+}
+
+TEST(Bridge, ABatchAnswersEachCommandAsItsOwnInTheBatchsOrderOnceTheLastHasAnswered) {
+  const auto tables = tables_granting({"plugin:demo|echo", "plugin:demo|fail"});
+  leafmark::Bridge bridge(tables, {kLocalOrigin, 4, {}});
+  auto service = std::make_shared<leafmark::Service>("demo");
+  std::mutex mutex;
+  std::vector<int> ran;
+  service->add_ordered("echo", "lane", [&](const leafmark::CommandCall& call) -> leafmark::Result<Json> {
+    const int n = call.args()["n"].get<int>();
+    const std::lock_guard lock(mutex);
+    ran.push_back(n);
+    return Json(n);
+  });
+  service->add("fail", leafmark::Execution::worker_task,
+               [](const leafmark::CommandCall&) -> leafmark::Result<Json> { return leafmark::make_error("broken"); });
+  ASSERT_TRUE(bridge.register_service(service));
+  std::vector<leafmark::Result<leafmark::CommandRequest>> requests;
+  for (int n = 0; n < 40; ++n) requests.emplace_back(request("plugin:demo|echo", Json{{"lane", "a"}, {"n", n}}));
+  requests.emplace_back(request("plugin:demo|fail"));
+  requests.emplace_back(leafmark::make_error("malformed command message"));
+  requests.emplace_back(request("plugin:demo|secret"));
+  std::promise<std::string> answered;
+  bridge.invoke_batch(std::move(requests), [&answered](std::string text) { answered.set_value(std::move(text)); });
+  const auto answers = Json::parse(answered.get_future().get());
+  ASSERT_EQ(answers.size(), 43U);
+  for (int n = 0; n < 40; ++n) EXPECT_EQ(answers[n], (Json{{"ok", n}}));
+  EXPECT_EQ(answers[40], (Json{{"error", "broken"}}));
+  EXPECT_EQ(answers[41], (Json{{"error", "malformed command message"}}));
+  EXPECT_EQ(answers[42], (Json{{"error", leafmark::refusal_text("plugin:demo|secret")}}));
+  std::vector<int> in_order(40);
+  std::iota(in_order.begin(), in_order.end(), 0);
+  EXPECT_EQ(ran, in_order);
 }
 
 TEST(Bridge, AChannelArgumentStreamsNumberedMessagesThenTheEnd) {

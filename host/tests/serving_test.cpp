@@ -150,6 +150,43 @@ TEST(CallerCheck, RefusesWrongSecretForeignOriginAndJunk) {
   }
 }
 
+TEST(CallerCheck, ABatchCarriesEachCommandOnItsOwnAndIsRefusedWholeWithoutTheSecret) {
+  const std::string secret = make_run_secret();
+  const auto batch = [](std::string_view given, const Json& entries) {
+    return to_json_text(Json{{"secret", given}, {"batch", entries}});
+  };
+  const Json entries =
+      Json::array({Json{{"command", "plugin:sql|execute"}, {"args", Json{{"db", "sqlite:a.db"}}}},
+                   Json{{"args", Json::object()}}, Json{{"command", "plugin:sql|select"}, {"args", "[1]"}},
+                   Json{{"command", "plugin:sql|select"}, {"args", nullptr}}});
+  auto read = read_page_message(secret, kOrigin, "leafmark://app/index.html", batch(secret, entries));
+  ASSERT_TRUE(read) << read.message();
+  EXPECT_TRUE(read->batch);
+  ASSERT_EQ(read->commands.size(), 4U);
+  ASSERT_TRUE(read->commands[0]);
+  EXPECT_EQ(read->commands[0]->command, "plugin:sql|execute");
+  EXPECT_EQ(read->commands[0]->args["db"], "sqlite:a.db");
+  EXPECT_EQ(read->commands[1].message(), "malformed command message");
+  EXPECT_EQ(read->commands[2].message(), "the arguments of plugin:sql|select must be a JSON object");
+  ASSERT_TRUE(read->commands[3]);
+  EXPECT_EQ(read->commands[3]->args, Json::object());
+
+  const std::string other = make_run_secret();
+  EXPECT_EQ(read_page_message(secret, kOrigin, "leafmark://app/", batch(other, entries)).message(), kForeignCallerText);
+  EXPECT_EQ(read_page_message(secret, kOrigin, "https://evil.example/", batch(secret, entries)).message(),
+            kForeignCallerText);
+  EXPECT_EQ(read_page_message(secret, kOrigin, "leafmark://app/", batch(secret, Json::array())).message(),
+            "malformed command message");
+  EXPECT_EQ(read_page_message(secret, kOrigin, "leafmark://app/", batch(secret, Json::object())).message(),
+            "malformed command message");
+  // One command in the older form reads as before, alone.
+  auto single = read_page_message(secret, kOrigin, "leafmark://app/", message(secret));
+  ASSERT_TRUE(single) << single.message();
+  EXPECT_FALSE(single->batch);
+  ASSERT_EQ(single->commands.size(), 1U);
+  EXPECT_EQ(single->commands[0]->command, "plugin:sql|select");
+}
+
 TEST(CallerCheck, ArgumentsMustBeAnObject) {
   const std::string secret = make_run_secret();
   EXPECT_FALSE(check_page_message(secret, kOrigin, "leafmark://app/", message(secret, "plugin:sql|select", "[1]")));

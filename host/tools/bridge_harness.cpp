@@ -6,6 +6,8 @@
 //   {"id": <any>, "cmd": "plugin:sql|execute", "args": {...}, "window": "main", "origin": "local"}
 // ("window" defaults to "main", "origin" to "local", the word for the host's own local origin) and writes one
 // line per command on standard output: {"id", "ok": true, "result"} or {"id", "ok": false, "error"}.
+// A line {"id", "batch": [<command without id>, …]} runs its commands as the window runs a batch of the page's
+// and answers {"id", "ok": true, "result": [{"ok": result} or {"error": text}, …]} once all have answered.
 // Answers come in completion order. Channel messages are written as {"channel": <id>, "index", ...}.
 // End of input ends the harness once every pending answer is written and every pool is closed.
 
@@ -33,8 +35,10 @@ constexpr const char* kLocalOrigin = "leafmark://app";
 
 class LineWriter {
  public:
-  void write(const Json& line) {
-    const std::string text = leafmark::to_json_text(line) + "\n";
+  void write(const Json& line) { write_text(leafmark::to_json_text(line)); }
+
+  void write_text(std::string text) {
+    text += "\n";
     const std::lock_guard lock(mutex_);
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
       // Nobody reads the answers any more: end at once rather than run commands whose answers are lost.
@@ -75,19 +79,12 @@ class HarnessProcess final : public leafmark::ProcessControl {
   leafmark::HostCore* core_ = nullptr;
 };
 
-// Turns one input line into a request, or answers its fault at once.
-bool parse_line(const std::string& line, Json& id, leafmark::CommandRequest& request, std::string& fault) {
-  auto parsed = leafmark::parse_json(line);
-  if (!parsed) {
-    fault = "malformed command line: " + parsed.message();
-    return false;
-  }
-  const Json message = std::move(*parsed);
+// Turns one command of a line into a request, or gives its fault.
+bool parse_command(const Json& message, leafmark::CommandRequest& request, std::string& fault) {
   if (!message.is_object()) {
     fault = "malformed command line: expected a JSON object";
     return false;
   }
-  id = message.value("id", Json());
   const auto cmd = message.find("cmd");
   if (cmd == message.end() || !cmd->is_string()) {
     fault = R"(malformed command line: "cmd" must be a command name)";
@@ -110,6 +107,45 @@ bool parse_line(const std::string& line, Json& id, leafmark::CommandRequest& req
   request.caller.webview_label = request.caller.window_label;
   request.caller.origin = origin.get<std::string>() == "local" ? kLocalOrigin : origin.get<std::string>();
   return true;
+}
+
+// Runs one input line: a command, or a batch of them; a line that cannot be read is answered at once.
+void run_line(leafmark::Bridge& bridge, LineWriter& out, const std::string& line) {
+  auto parsed = leafmark::parse_json(line);
+  if (!parsed) {
+    answer(out, Json(), leafmark::make_error("malformed command line: " + parsed.message()));
+    return;
+  }
+  const Json message = std::move(*parsed);
+  const Json id = message.is_object() ? message.value("id", Json()) : Json();
+  const auto batch = message.is_object() ? message.find("batch") : message.end();
+  if (batch == message.end()) {
+    leafmark::CommandRequest request;
+    std::string fault;
+    if (!parse_command(message, request, fault)) {
+      answer(out, id, leafmark::make_error(fault));
+      return;
+    }
+    bridge.invoke(std::move(request), [&out, id](const leafmark::Result<Json>& result) { answer(out, id, result); });
+    return;
+  }
+  if (!batch->is_array()) {
+    answer(out, id, leafmark::make_error(R"(malformed command line: "batch" must be a list)"));
+    return;
+  }
+  std::vector<leafmark::Result<leafmark::CommandRequest>> requests;
+  for (const auto& entry : *batch) {
+    leafmark::CommandRequest request;
+    std::string fault;
+    if (parse_command(entry, request, fault)) {
+      requests.emplace_back(std::move(request));
+    } else {
+      requests.emplace_back(leafmark::make_error(fault));
+    }
+  }
+  bridge.invoke_batch(std::move(requests), [&out, id](const std::string& answers) {
+    out.write_text(R"({"id":)" + leafmark::to_json_text(id) + R"(,"ok":true,"result":)" + answers + "}");
+  });
 }
 
 int run_harness(int argc, char** argv) {
@@ -153,15 +189,7 @@ int run_harness(int argc, char** argv) {
 
   for (std::string line; std::getline(std::cin, line);) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    Json id;
-    leafmark::CommandRequest request;
-    std::string fault;
-    if (!parse_line(line, id, request, fault)) {
-      answer(out, id, leafmark::make_error(fault));
-      continue;
-    }
-    (*core)->bridge().invoke(std::move(request),
-                             [&out, id](const leafmark::Result<Json>& result) { answer(out, id, result); });
+    run_line((*core)->bridge(), out, line);
   }
   (*core)->bridge().wait_idle();
   (*core)->exit_steps().run();

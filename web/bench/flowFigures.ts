@@ -12,6 +12,7 @@ import { handleUndoImport } from "../transfer/import/importUndo";
 import { listImportHistory } from "../transfer/import/importHistory";
 import { realisticBooks, realisticGoals, realisticShelves } from "./realisticLibrary";
 import { goodreadsExportOf } from "./goodreadsExport";
+import { timeStoreCalls } from "./storeCallTimes";
 
 const preferences = { layout: "grid", visibleColumns: ["title", "author"] };
 
@@ -25,6 +26,8 @@ export interface FlowTimes {
   apply: number;
   undo: number;
   restore: number;
+  /** Per flow, the milliseconds spent inside each store call it made (calls run side by side both count). */
+  inside: Record<string, Record<string, number>>;
   /** The records the import and the restore write, for floors of plain writes. */
   imported: Book[];
   restored: Book[];
@@ -77,16 +80,24 @@ export async function timeFlows(repository: LibraryRepository, size: number): Pr
   const text = JSON.stringify(await newestBackup(repository));
   const parseOne = await timed(async () => JSON.parse(text));
   const list = await timed(() => backups.listRecoveryBackups(repository));
-  const create = await timed(() => backups.createRecoveryBackup(repository, "1.0.3", "manual", preferences));
+  const calls = timeStoreCalls(repository);
+  const inside: Record<string, Record<string, number>> = {};
+  const flow = async (name: string, run: () => Promise<unknown>) => {
+    calls.reset();
+    const time = await timed(run);
+    inside[name] = calls.taken();
+    return time;
+  };
+  const create = await flow("create", () => backups.createRecoveryBackup(repository, "1.0.3", "manual", preferences));
 
   const services = flowServices(repository);
   const plan = buildImportPlan(await parseGoodreadsCsv(new Blob([goodreadsExportOf(library, 1_500)])), books, shelves);
-  const apply = await timed(() => confirmImport(plan, services));
+  const apply = await flow("apply", () => confirmImport(plan, services));
   const [entry] = await listImportHistory(repository);
-  const undo = await timed(() => handleUndoImport(entry, services));
+  const undo = await flow("undo", () => handleUndoImport(entry, services));
 
   const newest = await newestBackup(repository);
-  const restore = await timed(async () => {
+  const restore = await flow("restore", async () => {
     // As the page does: the library as the before-restore backup read it is the restore's starting point.
     const safety = await backups.createRecoveryBackup(repository, "1.0.3", "before-restore", preferences);
     await backups.restoreBackup(repository, newest, undefined, undefined, { ...safety, books: safety.books as Book[] });
@@ -101,6 +112,7 @@ export async function timeFlows(repository: LibraryRepository, size: number): Pr
     apply,
     undo,
     restore,
+    inside,
     imported: plan.bookChanges.map((change) => change.after),
     restored: newest.books as Book[],
   };

@@ -16,6 +16,7 @@ import { applyBulkEdit, initialBulkEditChoice } from "../views/library/bulkEdit"
 import { handleBulkDelete, handleBulkSave } from "../views/library/bulkEditFlows";
 import { goodreadsExportOf } from "./goodreadsExport";
 import { fillWithBackups, timed } from "./flowFigures";
+import { timeStoreCalls } from "./storeCallTimes";
 
 const preferences = { layout: "grid" as const, visibleColumns: ["title", "author"] };
 
@@ -29,29 +30,6 @@ export interface LargeFlowTimes {
   inside: Record<string, Record<string, number>>;
   /** Books written by each flow, so the floor can be sized to match. */
   written: Record<"import" | "undo" | "tagAll" | "deleteAll" | "restore", number>;
-}
-
-const storeCalls = ["listBooks", "listShelves", "listGoals", "getMeta", "setMeta", "applyWrites", "deleteShelves"] as const;
-
-/** Wraps the repository's main calls to add up the time spent inside each. */
-function timeStoreCalls(repository: LibraryRepository) {
-  let spent: Record<string, number> = {};
-  const store = repository as unknown as Record<string, (...args: unknown[]) => Promise<unknown>>;
-  for (const name of storeCalls) {
-    const call = store[name].bind(repository);
-    store[name] = async (...args) => {
-      const start = performance.now();
-      try {
-        return await call(...args);
-      } finally {
-        spent[name] = Math.round((spent[name] ?? 0) + performance.now() - start);
-      }
-    };
-  }
-  return {
-    reset: () => void (spent = {}),
-    taken: () => spent,
-  };
 }
 
 /** Fills the empty store with `size` generated books and four backups, then times each flow once, in turn. */

@@ -41,8 +41,18 @@ export function startHarness(dataDir = mkdtempSync(path.join(tmpdir(), "leafmark
       child.stdin.write(`${JSON.stringify({ id, cmd, args, window: caller.window ?? "main", origin: caller.origin ?? "local" })}\n`);
     });
 
+  const sendBatch = (calls: readonly (readonly [string, string])[]) =>
+    new Promise<unknown>((resolve, reject) => {
+      const id = nextId++;
+      pending.set(id, { resolve, reject });
+      const batch = calls.map(([cmd, argumentsJson]) => ({ cmd, args: JSON.parse(argumentsJson) as unknown, window: "main", origin: "local" }));
+      child.stdin.write(`${JSON.stringify({ id, batch })}\n`);
+    });
+
   const marker: HostMarker = {
     invoke: async (command, argumentsJson) => JSON.stringify(await send(command, JSON.parse(argumentsJson))),
+    // As the window's marker: several commands in one message, their answers listed in one text.
+    invokeBatch: async (calls) => JSON.stringify(await sendBatch(calls)),
     registerChannel: () => 0,
     unregisterChannel: () => {},
   };

@@ -174,6 +174,61 @@ void Bridge::invoke(CommandRequest request, Reply reply) {
   }
 }
 
+namespace {
+
+// The answers of one batch, which come in any order and from any worker, kept as text in the batch's order.
+class BatchAnswers {
+ public:
+  BatchAnswers(std::size_t count, std::function<void(std::string)> reply)
+      : texts_(count), left_(count), reply_(std::move(reply)) {}
+
+  void answer(std::size_t index, const Result<Json>& result) {
+    // The answer becomes text where it arrives, so no answer's tree waits for the others.
+    std::string text = result ? R"({"ok":)" + to_json_text(result.value()) + "}"
+                              : R"({"error":)" + to_json_text(Json(result.message())) + "}";
+    std::string joined;
+    {
+      const std::lock_guard lock(mutex_);
+      texts_[index] = std::move(text);
+      if (--left_ > 0) return;
+      std::size_t size = 2;
+      for (const auto& each : texts_) size += each.size() + 1;
+      joined.reserve(size);
+      joined += '[';
+      for (std::size_t i = 0; i < texts_.size(); ++i) {
+        if (i > 0) joined += ',';
+        joined += texts_[i];
+      }
+      joined += ']';
+      texts_.clear();
+    }
+    reply_(std::move(joined));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> texts_;
+  std::size_t left_;
+  std::function<void(std::string)> reply_;
+};
+
+}  // namespace
+
+void Bridge::invoke_batch(std::vector<Result<CommandRequest>> requests, std::function<void(std::string)> reply) {
+  if (requests.empty()) {
+    reply("[]");
+    return;
+  }
+  auto answers = std::make_shared<BatchAnswers>(requests.size(), std::move(reply));
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    if (!requests[i]) {
+      answers->answer(i, requests[i].error());
+      continue;
+    }
+    invoke(std::move(*requests[i]), [answers, i](const Result<Json>& result) { answers->answer(i, result); });
+  }
+}
+
 Result<Json> Bridge::call(CommandRequest request) {
   auto promise = std::make_shared<std::promise<Result<Json>>>();
   auto answer = promise->get_future();

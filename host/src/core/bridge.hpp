@@ -15,6 +15,7 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace leafmark {
 
@@ -105,6 +106,11 @@ class Bridge {
 
   /// Checks and dispatches one command; `reply` is called exactly once, possibly on a worker thread.
   void invoke(CommandRequest request, Reply reply);
+  /// Checks and dispatches several commands sent together, each exactly as `invoke` would, in the given
+  /// order (one lane's commands still run in that order); `reply` is called once, when the last has
+  /// answered, with every answer in that order as one JSON list of {"ok": result} or {"error": text}.
+  /// A command that could not be read is given as its error and answers that error.
+  void invoke_batch(std::vector<Result<CommandRequest>> requests, std::function<void(std::string)> reply);
   /// Dispatches and waits for the answer (tests and benchmarks).
   Result<Json> call(CommandRequest request);
 

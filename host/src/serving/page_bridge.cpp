@@ -12,8 +12,11 @@ bool is_local_uri(std::string_view local_origin, std::string_view uri) {
   return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
 }
 
-Result<PageCommand> check_page_message(std::string_view secret, std::string_view local_origin,
-                                       std::string_view view_uri, std::string_view message_text) {
+namespace {
+
+// The message as JSON once it shows it comes from the page on the local origin with the run's secret.
+Result<Json> checked_envelope(std::string_view secret, std::string_view local_origin, std::string_view view_uri,
+                              std::string_view message_text) {
   if (!is_local_uri(local_origin, view_uri)) return make_error(std::string(kForeignCallerText));
   auto parsed = parse_json(message_text);
   if (!parsed) {
@@ -29,6 +32,12 @@ Result<PageCommand> check_page_message(std::string_view secret, std::string_view
       sodium_memcmp(given_text.data(), secret.data(), secret.size()) != 0) {
     return make_error(std::string(kForeignCallerText));
   }
+  return message;
+}
+
+// The command and arguments of a message, or of one entry of a batch.
+Result<PageCommand> command_of(Json& message) {
+  if (!message.is_object()) return make_error("malformed command message");
   const auto command = message.find("command");
   const auto args = message.find("args");
   if (command == message.end() || !command->is_string() || args == message.end()) {
@@ -49,6 +58,34 @@ Result<PageCommand> check_page_message(std::string_view secret, std::string_view
   }
   if (out.args.is_null()) out.args = Json::object();
   if (!out.args.is_object()) return make_error("the arguments of " + out.command + " must be a JSON object");
+  return out;
+}
+
+}  // namespace
+
+Result<PageCommand> check_page_message(std::string_view secret, std::string_view local_origin,
+                                       std::string_view view_uri, std::string_view message_text) {
+  auto message = checked_envelope(secret, local_origin, view_uri, message_text);
+  if (!message) return message.error();
+  return command_of(*message);
+}
+
+Result<PageMessage> read_page_message(std::string_view secret, std::string_view local_origin, std::string_view view_uri,
+                                      std::string_view message_text) {
+  auto message = checked_envelope(secret, local_origin, view_uri, message_text);
+  if (!message) return message.error();
+  PageMessage out;
+  const auto batch = message->find("batch");
+  if (batch == message->end()) {
+    auto command = command_of(*message);
+    if (!command) return command.error();
+    out.commands.emplace_back(std::move(*command));
+    return out;
+  }
+  if (!batch->is_array() || batch->empty()) return make_error("malformed command message");
+  out.batch = true;
+  out.commands.reserve(batch->size());
+  for (auto& entry : *batch) out.commands.push_back(command_of(entry));
   return out;
 }
 
@@ -77,6 +114,12 @@ std::string marker_script(std::string_view secret, std::string_view handler) {
     invoke(command, argumentsJson) {
       // The arguments go in as they are (JSON text from the page's own client), so the host parses once.
       const message = '{"secret":' + stringify(secret) + ',"command":' + stringify(String(command)) + ',"args":' + String(argumentsJson) + "}";
+      return post(message).then((answer) => String(answer));
+    },
+    invokeBatch(calls) {
+      // Several commands in one message; the answer lists each one's answer in the same order.
+      const entries = Array.from(calls, ([command, argumentsJson]) => '{"command":' + stringify(String(command)) + ',"args":' + String(argumentsJson) + "}");
+      const message = '{"secret":' + stringify(secret) + ',"batch":[' + entries.join(",") + "]}";
       return post(message).then((answer) => String(answer));
     },
     registerChannel(onMessage) {

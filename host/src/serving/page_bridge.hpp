@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace leafmark {
 
@@ -26,6 +27,18 @@ struct PageCommand {
 /// sent from a web view showing `view_uri`; refuses a wrong secret or a view that is not on the local origin.
 Result<PageCommand> check_page_message(std::string_view secret, std::string_view local_origin,
                                        std::string_view view_uri, std::string_view message_text);
+
+/// What one message of the injected script carries: one command, or several sent together (a batch,
+/// {"secret","batch":[{"command","args"}, …]}), each entry read as a message's command is.
+struct PageMessage {
+  std::vector<Result<PageCommand>> commands;
+  bool batch = false;
+};
+
+/// Reads a message of either form, refusing it whole as `check_page_message` does; in a batch, an entry
+/// that is not a command is given as its error, the others stand.
+Result<PageMessage> read_page_message(std::string_view secret, std::string_view local_origin, std::string_view view_uri,
+                                      std::string_view message_text);
 
 /// A fresh per-run secret: 32 random bytes as hex.
 std::string make_run_secret();

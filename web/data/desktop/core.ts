@@ -16,12 +16,111 @@ function plainText(failure: unknown): string {
   return String(failure);
 }
 
+/**
+ * The one command sent many times over in a row (a bulk write's statements): its calls made one after
+ * another go to the host together, in one message of the web view, instead of one message each.
+ */
+const BATCHED_COMMAND = "plugin:sql|execute";
+/** A batch holds at most this many calls and only calls of small arguments, so none waits long on another. */
+export const BATCH_CALLS = 128;
+const BATCH_ARGUMENT_CHARACTERS = 64 * 1024;
+
+interface QueuedCall {
+  command: string;
+  argumentsJson: string;
+  resolve(result: unknown): void;
+  reject(failure: string): void;
+}
+
+let queued: QueuedCall[] = [];
+let flushPlanned = false;
+
+type BatchAnswer = { ok: unknown } | { error: unknown };
+
+/** Sends the calls queued so far as one message; each call settles with its own answer. */
+function sendQueued(marker: HostMarker): void {
+  const calls = queued;
+  queued = [];
+  if (calls.length === 0) return;
+  const answered = (marker.invokeBatch as NonNullable<HostMarker["invokeBatch"]>).call(
+    marker,
+    calls.map((call) => [call.command, call.argumentsJson] as const),
+  );
+  answered.then(
+    (text) => {
+      let answers: BatchAnswer[] | undefined;
+      try {
+        const parsed: unknown = JSON.parse(text);
+        if (Array.isArray(parsed) && parsed.length === calls.length) answers = parsed as BatchAnswer[];
+      } catch {
+        answers = undefined;
+      }
+      for (const [i, call] of calls.entries()) {
+        const answer = answers?.[i];
+        if (answer && typeof answer === "object" && "ok" in answer) call.resolve(answer.ok ?? null);
+        else if (answer && typeof answer === "object" && "error" in answer) call.reject(plainText(answer.error));
+        else call.reject("The desktop host answered a batch of commands in a form the page cannot read.");
+      }
+    },
+    (failure: unknown) => {
+      for (const call of calls) call.reject(plainText(failure));
+    },
+  );
+}
+
+/**
+ * After the work in hand (a loop of statements sent without waiting runs in one go), the calls it
+ * queued go together.
+ */
+function planFlush(marker: HostMarker): void {
+  if (flushPlanned) return;
+  flushPlanned = true;
+  nextTask(() => {
+    flushPlanned = false;
+    sendQueued(marker);
+  });
+}
+
+let taskChannel: MessageChannel | undefined;
+let taskRun: (() => void) | undefined;
+
+/** Runs `run` as the next task: a message to itself, which no timer's minimum delay holds back. */
+function nextTask(run: () => void): void {
+  taskRun = run;
+  if (typeof MessageChannel !== "function") {
+    setTimeout(() => taskRun?.(), 0);
+    return;
+  }
+  if (!taskChannel) {
+    taskChannel = new MessageChannel();
+    taskChannel.port1.onmessage = () => taskRun?.();
+    // Where the ports could keep a process alive (Node), they do not.
+    (taskChannel.port1 as { unref?: () => void }).unref?.();
+  }
+  taskChannel.port2.postMessage(undefined);
+}
+
 /** Sends one command; resolves with its JSON result, or rejects with the host's error text. */
 export async function invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
   const marker = requireMarker();
+  let argumentsJson: string;
+  try {
+    argumentsJson = JSON.stringify(args, channelReplacer);
+  } catch (failure) {
+    throw plainText(failure);
+  }
+  if (marker.invokeBatch && command === BATCHED_COMMAND && argumentsJson.length <= BATCH_ARGUMENT_CHARACTERS) {
+    return new Promise<T>((resolve, reject) => {
+      queued.push({ command, argumentsJson, resolve: resolve as (result: unknown) => void, reject });
+      if (queued.length >= BATCH_CALLS) sendQueued(marker);
+      else planFlush(marker);
+    });
+  }
+  // The host runs one database's commands in the order they arrive: every call queued before this one goes first.
+  sendQueued(marker);
   let answer: string;
   try {
-    answer = await marker.invoke(command, JSON.stringify(args, channelReplacer));
+    answer = await marker.invoke(command, argumentsJson);
   } catch (failure) {
     throw plainText(failure);
   }

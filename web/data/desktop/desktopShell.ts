@@ -6,6 +6,11 @@ export const HOST_MARKER_NAME = "__LEAFMARK_HOST__";
 /** What the host's marker offers the page: commands as JSON text in, JSON text out, and channels. */
 export interface HostMarker {
   invoke(command: string, argumentsJson: string): Promise<string>;
+  /**
+   * Several commands in one message: the host checks, runs and answers each as its own, and the answer
+   * lists their answers in order as JSON text, each {"ok": result} or {"error": text}.
+   */
+  invokeBatch?(calls: readonly (readonly [command: string, argumentsJson: string])[]): Promise<string>;
   registerChannel(onMessage: (messageJson: string) => void): number;
   unregisterChannel(id: number): void;
 }

@@ -38,6 +38,36 @@ export const pieceKey = (slotKey: string, piece: number) => (piece === 0 ? slotK
 
 const pieceCount = (summary: SlotSummary) => summary.pieces ?? 1;
 
+/** Pieces sent before the first is answered: the store takes one in while the page makes the next, and few are held at once. */
+export const PIECES_IN_FLIGHT = 4;
+
+const settled = (write: Promise<void>): Promise<{ failure?: { error: unknown } }> =>
+  write.then(
+    () => ({}),
+    (error: unknown) => ({ failure: { error } }),
+  );
+
+/**
+ * Sends the writes in list order, up to `PIECES_IN_FLIGHT` unanswered (each store runs its writes in the
+ * order they are sent); after a failure none is sent, and once every write sent has answered it rejects
+ * with the first failure. Answers how many were sent.
+ */
+async function sendInOrder(writes: Iterable<() => Promise<void>>): Promise<number> {
+  const pending: Promise<{ failure?: { error: unknown } }>[] = [];
+  let failure: { error: unknown } | undefined;
+  let sent = 0;
+  for (const write of writes) {
+    pending.push(settled(write()));
+    sent += 1;
+    if (pending.length < PIECES_IN_FLIGHT) continue;
+    failure = (await pending.shift())?.failure;
+    if (failure) break;
+  }
+  for (const answer of await Promise.all(pending)) failure ??= answer.failure;
+  if (failure) throw failure.error;
+  return sent;
+}
+
 /** The entries of one repository's list, every change through its bookkeeping queue. */
 export function slottedList<E, S extends SlotSummary>(repository: LibraryRepository, options: SlottedListOptions<E, S>) {
   const { indexKey, limit } = options;
@@ -74,20 +104,37 @@ export function slottedList<E, S extends SlotSummary>(repository: LibraryReposit
       await repository.setMeta(options.slotKey(slot), JSON.stringify(entry));
       return summary;
     }
-    let written = 0;
-    for (const piece of options.textPieces(entry)) {
-      await repository.setMeta(pieceKey(options.slotKey(slot), written), piece);
-      written += 1;
-    }
+    const textPieces = options.textPieces;
+    const written = await sendInOrder(
+      (function* () {
+        let piece = 0;
+        for (const text of textPieces(entry)) {
+          const key = pieceKey(options.slotKey(slot), piece++);
+          yield () => repository.setMeta(key, text);
+        }
+      })(),
+    );
     return { ...summary, pieces: written };
   }
 
+  /** The pieces read in order, the next few asked for while one is taken in; nothing when one is missing. */
   async function readEntryText(summary: SlotSummary): Promise<string | undefined> {
+    const keys = Array.from({ length: pieceCount(summary) }, (_, piece) => pieceKey(options.slotKey(summary.slot), piece));
+    const asked: Promise<string | undefined>[] = [];
+    const askNext = () => {
+      if (asked.length >= keys.length) return;
+      const read = repository.getMeta(keys[asked.length]);
+      // A read left unawaited once the answer is known fails quietly; the one awaited reports its failure.
+      read.catch(() => undefined);
+      asked.push(read);
+    };
+    for (let piece = 0; piece < PIECES_IN_FLIGHT; piece += 1) askNext();
     const pieces: string[] = [];
-    for (let piece = 0; piece < pieceCount(summary); piece += 1) {
-      const text = await repository.getMeta(pieceKey(options.slotKey(summary.slot), piece));
+    for (const read of asked) {
+      const text = await read;
       if (!text) return undefined;
       pieces.push(text);
+      askNext();
     }
     return pieces.join("");
   }
@@ -106,9 +153,8 @@ export function slottedList<E, S extends SlotSummary>(repository: LibraryReposit
 
   /** Empties the slots no longer named, every piece of them, so a dropped entry holds no room. */
   async function releaseSlots(dropped: readonly S[]): Promise<void> {
-    for (const entry of dropped) {
-      for (let piece = 0; piece < pieceCount(entry); piece += 1) await repository.setMeta(pieceKey(options.slotKey(entry.slot), piece), "");
-    }
+    const keys = dropped.flatMap((entry) => Array.from({ length: pieceCount(entry) }, (_, piece) => pieceKey(options.slotKey(entry.slot), piece)));
+    await sendInOrder(keys.map((key) => () => repository.setMeta(key, "")));
   }
 
   return {

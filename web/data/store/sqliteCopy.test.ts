@@ -63,11 +63,17 @@ test("opening the desktop store and its first read send the same statements in t
   const fresh = startHarness();
   fresh.install();
   const sent: string[] = [];
-  const invoke = fresh.marker.invoke;
-  fresh.marker.invoke = (command, argumentsJson) => {
+  const note = (command: string, argumentsJson: string) => {
     const { query } = JSON.parse(argumentsJson) as { query?: string };
     sent.push(query ? `${command} ${query}` : command);
-    return invoke(command, argumentsJson);
+  };
+  const invoke = fresh.marker.invoke;
+  fresh.marker.invoke = (command, argumentsJson) => (note(command, argumentsJson), invoke(command, argumentsJson));
+  // Statements sent together in one message count one by one, in their order.
+  const invokeBatch = fresh.marker.invokeBatch!;
+  fresh.marker.invokeBatch = (calls) => {
+    for (const [command, argumentsJson] of calls) note(command, argumentsJson);
+    return invokeBatch(calls);
   };
   const openAndRead = async () => {
     sent.length = 0;

@@ -5,6 +5,7 @@ import { generatedBook, generator, type Generator } from "../../test/randomLibra
 import { makeBook, makeShelf } from "../../test/fixtures";
 import type { LibraryRepository } from "../../data/store/libraryRepository";
 import {
+  CHANGES_PER_PIECE,
   importHistoryKey,
   importNoLongerStoredMessage,
   listImportHistory,
@@ -101,7 +102,7 @@ describe.each(bothStores())("the import history ($name store)", (store) => {
     await repository.setMeta(importHistoryKey, JSON.stringify([earlier[0], { no: "id" }, ...earlier.slice(1)]));
 
     const listed = await listImportHistory(repository);
-    expect(listed.map(({ slot: _slot, ...rest }) => rest)).toEqual(earlier.map(summary));
+    expect(listed.map(({ slot: _slot, pieces: _pieces, ...rest }) => rest)).toEqual(earlier.map(summary));
     for (const [i, item] of listed.entries()) expect(await readImportHistoryEntry(repository, item)).toEqual(earlier[i]);
     expect(await repository.getMeta(importHistoryKey)).toBe("[]");
 
@@ -112,6 +113,25 @@ describe.each(bothStores())("the import history ($name store)", (store) => {
     await recordImportHistory(repository, entry("new"));
     expect(await ids(repository)).toEqual(["new", ...earlier.slice(0, maxImportHistory - 1).map((item) => item.id)]);
     await expect(readImportHistoryEntry(repository, listed[maxImportHistory - 1])).rejects.toThrow(importNoLongerStoredMessage);
+  });
+
+  test("an entry of many book changes is written in pieces, none holding the whole, and reads back whole", async () => {
+    const repository = await store.open();
+    const bookChanges = Array.from({ length: 2 * CHANGES_PER_PIECE + 3 }, (_, i) => ({
+      id: `b${i}`,
+      before: makeBook({ id: `b${i}`, title: `Было ${i}` }),
+      after: makeBook({ id: `b${i}`, title: `Book ${i} 😀` }),
+    }));
+    const large = entry("large", { bookChanges, updatedBooks: bookChanges.length });
+    const writes: [string, number][] = [];
+    const setMeta = repository.setMeta.bind(repository);
+    repository.setMeta = (key, value) => (writes.push([key, value.length]), setMeta(key, value));
+    await recordImportHistory(repository, large);
+    const pieces = writes.filter(([key]) => key.startsWith("importHistory:v1:"));
+    expect(pieces).toHaveLength(3);
+    expect(Math.max(...pieces.map(([, length]) => length))).toBeLessThan(JSON.stringify(large).length / 2);
+    const [listed] = await listImportHistory(repository);
+    expect(await readImportHistoryEntry(repository, listed)).toEqual(stored(large));
   });
 
   test("random sequences of imports recorded and undone list and read as one stored list of whole entries would", async () => {
@@ -133,7 +153,7 @@ describe.each(bothStores())("the import history ($name store)", (store) => {
         }
         const listed = await listImportHistory(repository);
         seen.push(...listed);
-        expect(listed.map(({ slot: _slot, ...rest }) => rest)).toEqual(plain.map(summary));
+        expect(listed.map(({ slot: _slot, pieces: _pieces, ...rest }) => rest)).toEqual(plain.map(summary));
         for (const [i, item] of listed.entries()) expect(await readImportHistoryEntry(repository, item)).toEqual(plain[i]);
       }
       // A summary listed once and since dropped never reads another entry's content.

@@ -5,6 +5,7 @@
 import type { Book, Goal, Shelf } from "../../data/records/records";
 import type { LibraryRepository } from "../../data/store/libraryRepository";
 import { slottedList } from "../../data/store/slottedList";
+import { jsonTextPieces } from "../backup/backupText";
 
 export type PlanSource = "goodreads" | "librarything" | "leafmark";
 
@@ -85,6 +86,8 @@ export interface ImportHistorySummary {
   updatedBooks: number;
   ambiguousBooks: number;
   createdShelves: number;
+  /** How many pieces its changes are stored in; one when not given (as entries stored whole were). */
+  pieces?: number;
 }
 
 /** The plan as a history entry, members in their stored order; `total` and `preview` are not kept. */
@@ -126,6 +129,12 @@ function summaryOf(entry: ImportHistoryEntry, slot: number): ImportHistorySummar
   };
 }
 
+/**
+ * Book changes per stored piece: each holds two copies of a book, so 200 keep a piece (and its message
+ * to the desktop host, escaped) under a megabyte, past which the host gives freed memory back at once.
+ */
+export const CHANGES_PER_PIECE = 200;
+
 const history = (repository: LibraryRepository) =>
   slottedList<ImportHistoryEntry, ImportHistorySummary>(repository, {
     earlierKey: importHistoryKey,
@@ -139,6 +148,8 @@ const history = (repository: LibraryRepository) =>
       [value.createdBooks, value.updatedBooks, value.ambiguousBooks, value.createdShelves].every(isCount),
     summaryOf,
     goneMessage: importNoLongerStoredMessage,
+    // An import of a whole library holds two copies of every book: no one text or write holds it all.
+    textPieces: (entry) => jsonTextPieces(entry as unknown as Record<string, unknown>, "bookChanges", CHANGES_PER_PIECE),
   });
 
 /** The stored history, newest first, without the entries' changes; a missing or unreadable history reads as nothing. */

@@ -365,34 +365,57 @@ class GtkShell final : public Shell {
     const std::string_view message(text.get());
     const bool large_message = message.size() >= kLargeMessageBytes;
     const char* view_uri = webkit_web_view_get_uri(self->main_view_);
-    auto checked = check_page_message(self->settings_.run_secret, self->settings_.local_origin,
-                                      view_uri != nullptr ? view_uri : "", message);
+    auto checked = read_page_message(self->settings_.run_secret, self->settings_.local_origin,
+                                     view_uri != nullptr ? view_uri : "", message);
     // The page's text goes now, before the command runs.
     text.reset();
     if (!checked) {
       webkit_script_message_reply_return_error_message(reply, checked.message().c_str());
       return TRUE;
     }
-    CommandRequest request;
-    request.command = std::move(checked->command);
-    request.args = std::move(checked->args);
-    // The window's one web view carries the window's label.
-    request.caller.window_label = self->main_label_;
-    request.caller.webview_label = self->main_label_;
-    request.caller.origin = self->settings_.local_origin;
+    if (!checked->batch && !checked->commands.front()) {
+      webkit_script_message_reply_return_error_message(reply, checked->commands.front().message().c_str());
+      return TRUE;
+    }
+    std::vector<Result<CommandRequest>> requests;
+    requests.reserve(checked->commands.size());
+    for (auto& command : checked->commands) {
+      if (!command) {
+        requests.emplace_back(command.error());
+        continue;
+      }
+      CommandRequest request;
+      request.command = std::move(command->command);
+      request.args = std::move(command->args);
+      // The window's one web view carries the window's label.
+      request.caller.window_label = self->main_label_;
+      request.caller.webview_label = self->main_label_;
+      request.caller.origin = self->settings_.local_origin;
+      requests.emplace_back(std::move(request));
+    }
     webkit_script_message_reply_ref(reply);
     JSCContext* js = jsc_value_get_context(value);
     g_object_ref(js);
-    self->core_->bridge().invoke(std::move(request), [self, reply, js, large_message](Result<Json> result) {
-      // The answer becomes text here, off the main loop, and its tree is freed before the text travels on.
-      Result<std::string> text =
-          result ? Result<std::string>(to_json_text(result.value())) : Result<std::string>(result.error());
-      result = make_error("");
+    // The answer goes back to the main loop once it is text; the reply and the context are released there.
+    const auto answer_with = [self, reply, js, large_message](Result<std::string> text) {
       const bool large = large_message || (text && text->size() >= kLargeMessageBytes);
       // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): handed to the main loop
       auto* pending =
           new PendingReply{self, gtk::ScriptReplyRef(reply), gtk::GObjectRef<JSCContext>(js), std::move(text), large};
       g_main_context_invoke(nullptr, &GtkShell::on_reply_ready, pending);
+    };
+    if (checked->batch) {
+      // Each command runs and answers as its own; the page gets their answers together.
+      self->core_->bridge().invoke_batch(std::move(requests),
+                                         [answer_with](std::string answers) { answer_with(std::move(answers)); });
+      return TRUE;
+    }
+    self->core_->bridge().invoke(std::move(*requests.front()), [answer_with](Result<Json> result) {
+      // The answer becomes text here, off the main loop, and its tree is freed before the text travels on.
+      Result<std::string> answer =
+          result ? Result<std::string>(to_json_text(result.value())) : Result<std::string>(result.error());
+      result = make_error("");
+      answer_with(std::move(answer));
     });
     return TRUE;
   }

@@ -1,0 +1,25 @@
+// The time a flow spends inside each of the repository's main calls, for the benchmarks' breakdowns.
+import type { LibraryRepository } from "../data/store/libraryRepository";
+
+const storeCalls = ["listBooks", "listBooksInPages", "listShelves", "listGoals", "getMeta", "setMeta", "applyWrites", "deleteShelves"] as const;
+
+/** Wraps the repository's main calls to add up the time spent inside each. */
+export function timeStoreCalls(repository: LibraryRepository) {
+  let spent: Record<string, number> = {};
+  const store = repository as unknown as Record<string, (...args: unknown[]) => Promise<unknown>>;
+  for (const name of storeCalls) {
+    const call = store[name].bind(repository);
+    store[name] = async (...args) => {
+      const start = performance.now();
+      try {
+        return await call(...args);
+      } finally {
+        spent[name] = Math.round((spent[name] ?? 0) + performance.now() - start);
+      }
+    };
+  }
+  return {
+    reset: () => void (spent = {}),
+    taken: () => spent,
+  };
+}
