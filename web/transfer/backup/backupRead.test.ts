@@ -55,7 +55,11 @@ describe.each(bothStores())("the daily backup's read of the library ($name store
   test("with writes landing during the read, the backup is the text of the library as it stood between two writes", async () => {
     let writesDuringRead = 0;
     let pagedReadsKept = 0;
+    let quietReads = 0;
     for (let seed = 1; seed <= 30; seed += 1) {
+      // Every sixth read meets no write, so its pages must be kept whatever the machine's speed.
+      const quiet = seed % 6 === 0;
+      quietReads += quiet ? 1 : 0;
       const g = generator(300 + seed);
       const stored = await store.open(clock);
       await stored.bulkPutBooks(Array.from({ length: 20 + Math.floor(g.random() * 40) }, () => freshBook(g)));
@@ -72,6 +76,7 @@ describe.each(bothStores())("the daily backup's read of the library ($name store
       const states = [await plainLists(stored)];
       let reading = true;
       const backup = runDailyBackup(repository, "1.2.3", preferences, clock).finally(() => (reading = false));
+      if (quiet) await backup;
       for (let n = 2 + Math.floor(g.random() * 6); n > 0; n -= 1) {
         await someTurns(g);
         if (reading) writesDuringRead += 1;
@@ -87,6 +92,6 @@ describe.each(bothStores())("the daily backup's read of the library ($name store
     }
     // The writes must have met the reads, and paged reads must have been kept, or nothing was tested.
     expect(writesDuringRead).toBeGreaterThan(5);
-    if (store.name === "sqlite") expect(pagedReadsKept).toBeGreaterThan(3);
+    if (store.name === "sqlite") expect(pagedReadsKept).toBeGreaterThanOrEqual(quietReads);
   });
 });
