@@ -10,6 +10,8 @@ export async function tabStaysInsideAndEscapeGivesTheFocusBack({ browser, baseUr
   try {
     await page.getByRole("button", { name: "Continue without an account" }).last().click();
     const opener = page.locator(".sidebar-shelves").getByRole("button", { name: "Add or manage shelves" });
+    // The button stays disabled until the library is read; a focus and Enter before that open nothing.
+    await page.locator('.sidebar-shelves button[aria-label="Add or manage shelves"]:not([disabled])').waitFor();
     await opener.focus();
     await page.keyboard.press("Enter");
     await page.locator(".shelf-manager-modal").waitFor();
