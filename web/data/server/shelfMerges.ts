@@ -33,8 +33,9 @@ export interface GivenUpShelf {
   /** The kept shelf's name as this device last sent or took it; another name here is a rename made here. */
   keptName?: string;
   /**
-   * True once the reader here renamed or deleted the kept shelf after the merge: they changed the two
-   * together, so the given-up shelf lives on in the kept one whatever becomes of it elsewhere.
+   * True once the reader here renamed or deleted the kept shelf after the merge (they changed the two
+   * together), or an answer deleted the given-up shelf: it lives on in the kept one whatever becomes of
+   * that shelf elsewhere.
    */
   covered?: boolean;
 }
@@ -170,9 +171,17 @@ export class ShelfMerges {
   }
 
   /** Remembers the given-up shelves that this pass's deletions and renames change with their kept shelf. */
-  async cover(repository: LibraryRepository, tombstones: readonly Tombstone[], shelves: readonly Shelf[]): Promise<void> {
+  cover(repository: LibraryRepository, tombstones: readonly Tombstone[], shelves: readonly Shelf[]): Promise<void> {
+    return this.keepGone(
+      repository,
+      this.coveredHere(tombstones, shelves).map((covering) => covering.id),
+    );
+  }
+
+  /** Remembers that these given-up shelves stay gone, whatever becomes of their kept shelf. */
+  async keepGone(repository: LibraryRepository, ids: Iterable<string>): Promise<void> {
     let changed = false;
-    for (const { id } of this.coveredHere(tombstones, shelves)) {
+    for (const id of ids) {
       const entry = this.given.get(id);
       if (!entry || entry.covered) continue;
       entry.covered = true;

@@ -370,6 +370,21 @@ describe.each(["indexeddb", "sqlite"] as StorageKind[])("on the %s store", (kind
     }
   });
 
+  test("a given-up shelf deleted by its own device stays gone when that device later deletes the kept shelf too", async () => {
+    const [a, b] = await devices(2);
+    await a.library.putShelf(makeShelf({ id: "shelf-a", name: "Favourites", createdAt: stamp(), updatedAt: stamp() }));
+    await a.pass();
+    await a.library.deleteShelf("shelf-a");
+    // B merges A's shelf into its own before hearing of the deletion, then hears of it in a pass of its own.
+    await b.library.putShelf(makeShelf({ id: "shelf-b", name: "Favourites", createdAt: stamp(), updatedAt: stamp() }));
+    await passAll([b], 2);
+    await passAll([a, b], 1);
+    await a.library.deleteShelf("shelf-b");
+    await passAll([a, b], 3);
+
+    for (const device of [a, b]) expect((await contentsOf(device)).shelves).toEqual([]);
+  });
+
   test("a smart shelf meeting a manual shelf of its name takes a counted name on both devices", async () => {
     const [a, b] = await devices(2);
     await a.library.putShelf(makeShelf({ id: "shelf-m", name: "Favourites", kind: "manual", createdAt: stamp(), updatedAt: stamp() }));
