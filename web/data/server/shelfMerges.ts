@@ -192,20 +192,28 @@ export class ShelfMerges {
 
   /**
    * The pulled book with every given-up shelf id that is not a local shelf again replaced by the shelf
-   * it went into, stamped one millisecond after its own stamp per step; the same book when none applies.
+   * it went into, stamped one millisecond after its own stamp per step, and remembered as moved by
+   * those merges; the same book when none applies.
    */
   async follow(repository: LibraryRepository, book: Book): Promise<Book> {
     if (!book.shelfIds.some((id) => this.merged(id))) return book;
     const present = new Set((await repository.listShelves()).map((shelf) => shelf.id));
     let steps = 0;
+    const followed: GivenUpShelf[] = [];
     const shelfIds = book.shelfIds.map((id) => {
       let current = id;
       for (let step = 0; !present.has(current) && this.merged(current) && step <= this.given.size; step += 1) {
+        followed.push(this.merged(current)!);
         current = this.merged(current)!.into;
         steps = Math.max(steps, step + 1);
       }
       return current;
     });
-    return steps === 0 ? book : { ...book, shelfIds: [...new Set(shelfIds)], updatedAt: justAfter(book.updatedAt, steps) };
+    if (steps === 0) return book;
+    const updatedAt = justAfter(book.updatedAt, steps);
+    // Moved as the merge moves the books it finds, so undoing the merge takes it back too.
+    for (const entry of followed) entry.moved = { ...entry.moved, [book.id]: updatedAt };
+    await this.save(repository);
+    return { ...book, shelfIds: [...new Set(shelfIds)], updatedAt };
   }
 }
