@@ -103,22 +103,24 @@ export async function restoreGivenUpShelves(repository: LibraryRepository, merge
       await returnMovedBooks(repository, id, entry);
       continue;
     }
-    // Deleted elsewhere, by a reader or along with a change of its kept shelf: it stays gone, also when
-    // a later answer changes the kept shelf without its deletion.
-    if (answered.deleted.has(id)) await merges.keepGone(repository, [id]);
+    // Deleted elsewhere by a reader, or along with a change of its kept shelf: it stays gone, also when
+    // a later answer changes the kept shelf without its deletion. A deletion at the merge's own stamp
+    // is another device's merge of the same two shelves, which says nothing of what a reader did.
+    const deletedAt = answered.deleted.get(id);
+    if (deletedAt !== undefined && deletedAt !== entry.at) await merges.keepGone(repository, [id]);
     if (entry.covered) continue;
     const kept = shelves.find((shelf) => shelf.id === entry.into);
     const pulledKept = answered.pulled.get(entry.into);
     const renamed = kept && pulledKept?.name === kept.name && kept.name !== ShelfMerges.agreedName(entry) ? kept : undefined;
-    const deletedAt = answered.deleted.get(entry.into);
-    const deleted = !kept && deletedAt !== undefined;
+    const keptDeletedAt = answered.deleted.get(entry.into);
+    const deleted = !kept && keptDeletedAt !== undefined;
     if (!renamed && !deleted) continue;
     const { shelf } = entry;
     // The kept shelf given up here too lives on in the one it went into.
     if (!shelf || merges.hasGivenUp(entry.into) || shelves.some((other) => other.id === id)) continue;
     await merges.forget(repository, id);
     await returnMovedBooks(repository, id, entry);
-    const latest = latestStamp([shelf.updatedAt, entry.at, deletedAt, renamed?.updatedAt]);
+    const latest = latestStamp([shelf.updatedAt, entry.at, keptDeletedAt, renamed?.updatedAt]);
     const updatedAt = Number.isFinite(latest) ? new Date(latest + 1).toISOString() : shelf.updatedAt;
     await storePulledShelf(repository, { ...shelf, updatedAt }, merges, () => false);
   }
