@@ -96,31 +96,31 @@ async function returnMovedBooks(repository: LibraryRepository, id: string, entry
  */
 export async function restoreGivenUpShelves(repository: LibraryRepository, merges: ShelfMerges, answered: AnsweredShelves): Promise<void> {
   for (const [id, entry] of merges.givenUp()) {
-    if (!answered.pulled.has(id) && !answered.pulled.has(entry.into) && !answered.deleted.has(entry.into)) continue;
+    if (!answered.pulled.has(id) && !answered.deleted.has(id) && !answered.pulled.has(entry.into) && !answered.deleted.has(entry.into)) continue;
     const shelves = await repository.listShelves();
     if (answered.pulled.has(id) && shelves.some((shelf) => shelf.id === id)) {
       await merges.forget(repository, id);
       await returnMovedBooks(repository, id, entry);
       continue;
     }
+    // Deleted elsewhere by a reader, or along with a change of its kept shelf: it stays gone, also when
+    // a later answer changes the kept shelf without its deletion. A deletion at the merge's own stamp
+    // is another device's merge of the same two shelves, which says nothing of what a reader did.
+    const deletedAt = answered.deleted.get(id);
+    if (deletedAt !== undefined && deletedAt !== entry.at) await merges.keepGone(repository, [id]);
     if (entry.covered) continue;
     const kept = shelves.find((shelf) => shelf.id === entry.into);
     const pulledKept = answered.pulled.get(entry.into);
     const renamed = kept && pulledKept?.name === kept.name && kept.name !== ShelfMerges.agreedName(entry) ? kept : undefined;
-    const deletedAt = answered.deleted.get(entry.into);
-    const deleted = !kept && deletedAt !== undefined;
+    const keptDeletedAt = answered.deleted.get(entry.into);
+    const deleted = !kept && keptDeletedAt !== undefined;
     if (!renamed && !deleted) continue;
-    // Any deletion of it (sent with the change, or a reader's own) keeps it gone.
-    if (answered.deleted.has(id)) {
-      if (renamed) await merges.agree(repository, [renamed]);
-      continue;
-    }
     const { shelf } = entry;
     // The kept shelf given up here too lives on in the one it went into.
     if (!shelf || merges.hasGivenUp(entry.into) || shelves.some((other) => other.id === id)) continue;
     await merges.forget(repository, id);
     await returnMovedBooks(repository, id, entry);
-    const latest = latestStamp([shelf.updatedAt, entry.at, deletedAt, renamed?.updatedAt]);
+    const latest = latestStamp([shelf.updatedAt, entry.at, keptDeletedAt, renamed?.updatedAt]);
     const updatedAt = Number.isFinite(latest) ? new Date(latest + 1).toISOString() : shelf.updatedAt;
     await storePulledShelf(repository, { ...shelf, updatedAt }, merges, () => false);
   }

@@ -33,8 +33,9 @@ export interface GivenUpShelf {
   /** The kept shelf's name as this device last sent or took it; another name here is a rename made here. */
   keptName?: string;
   /**
-   * True once the reader here renamed or deleted the kept shelf after the merge: they changed the two
-   * together, so the given-up shelf lives on in the kept one whatever becomes of it elsewhere.
+   * True once the reader here renamed or deleted the kept shelf after the merge (they changed the two
+   * together), or an answer deleted the given-up shelf: it lives on in the kept one whatever becomes of
+   * that shelf elsewhere.
    */
   covered?: boolean;
 }
@@ -170,9 +171,17 @@ export class ShelfMerges {
   }
 
   /** Remembers the given-up shelves that this pass's deletions and renames change with their kept shelf. */
-  async cover(repository: LibraryRepository, tombstones: readonly Tombstone[], shelves: readonly Shelf[]): Promise<void> {
+  cover(repository: LibraryRepository, tombstones: readonly Tombstone[], shelves: readonly Shelf[]): Promise<void> {
+    return this.keepGone(
+      repository,
+      this.coveredHere(tombstones, shelves).map((covering) => covering.id),
+    );
+  }
+
+  /** Remembers that these given-up shelves stay gone, whatever becomes of their kept shelf. */
+  async keepGone(repository: LibraryRepository, ids: Iterable<string>): Promise<void> {
     let changed = false;
-    for (const { id } of this.coveredHere(tombstones, shelves)) {
+    for (const id of ids) {
       const entry = this.given.get(id);
       if (!entry || entry.covered) continue;
       entry.covered = true;
@@ -183,20 +192,28 @@ export class ShelfMerges {
 
   /**
    * The pulled book with every given-up shelf id that is not a local shelf again replaced by the shelf
-   * it went into, stamped one millisecond after its own stamp per step; the same book when none applies.
+   * it went into, stamped one millisecond after its own stamp per step, and remembered as moved by
+   * those merges; the same book when none applies.
    */
   async follow(repository: LibraryRepository, book: Book): Promise<Book> {
     if (!book.shelfIds.some((id) => this.merged(id))) return book;
     const present = new Set((await repository.listShelves()).map((shelf) => shelf.id));
     let steps = 0;
+    const followed: GivenUpShelf[] = [];
     const shelfIds = book.shelfIds.map((id) => {
       let current = id;
       for (let step = 0; !present.has(current) && this.merged(current) && step <= this.given.size; step += 1) {
+        followed.push(this.merged(current)!);
         current = this.merged(current)!.into;
         steps = Math.max(steps, step + 1);
       }
       return current;
     });
-    return steps === 0 ? book : { ...book, shelfIds: [...new Set(shelfIds)], updatedAt: justAfter(book.updatedAt, steps) };
+    if (steps === 0) return book;
+    const updatedAt = justAfter(book.updatedAt, steps);
+    // Moved as the merge moves the books it finds, so undoing the merge takes it back too.
+    for (const entry of followed) entry.moved = { ...entry.moved, [book.id]: updatedAt };
+    await this.save(repository);
+    return { ...book, shelfIds: [...new Set(shelfIds)], updatedAt };
   }
 }

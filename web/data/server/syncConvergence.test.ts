@@ -49,6 +49,11 @@ describe.each(["indexeddb", "sqlite"] as StorageKind[])("on the %s store", (kind
     const book = device.library.getSnapshot().books.find((entry) => entry.id === id)!;
     return device.library.putBook({ ...book, title, updatedAt: stamp() });
   };
+  /** Each shelf of the device as its id, its name and the ids of its books. */
+  const shelvesWithBooks = async (device: SimulatedDevice) => {
+    const { books, shelves } = await contentsOf(device);
+    return shelves.map((shelf) => [shelf.id, shelf.name, books.filter((book) => book.shelfIds.includes(shelf.id)).map((book) => book.id)]);
+  };
   const titleOn = async (device: SimulatedDevice, id: string) => (await device.repository.getBook(id))?.title ?? "gone";
   const passAll = async (list: SimulatedDevice[], rounds = 2) => {
     for (let round = 0; round < rounds; round += 1) for (const device of list) expect(await device.pass()).toBeUndefined();
@@ -313,10 +318,7 @@ describe.each(["indexeddb", "sqlite"] as StorageKind[])("on the %s store", (kind
       await passAll([b, a], 3);
 
       for (const device of [a, b]) {
-        const { books, shelves } = await contentsOf(device);
-        expect(shelves.map((shelf) => [shelf.id, shelf.name, books.filter((book) => book.shelfIds.includes(shelf.id)).map((book) => book.id)])).toEqual(
-          expected,
-        );
+        expect(await shelvesWithBooks(device)).toEqual(expected);
       }
     },
   );
@@ -342,10 +344,7 @@ describe.each(["indexeddb", "sqlite"] as StorageKind[])("on the %s store", (kind
     await passAll([b, a], 3);
 
     for (const device of [a, b]) {
-      const { books, shelves } = await contentsOf(device);
-      expect(shelves.map((shelf) => [shelf.id, shelf.name, books.filter((book) => book.shelfIds.includes(shelf.id)).map((book) => book.id)])).toEqual([
-        ["shelf-b", "Someday", ["book-x"]],
-      ]);
+      expect(await shelvesWithBooks(device)).toEqual([["shelf-b", "Someday", ["book-x"]]]);
     }
   });
 
@@ -362,12 +361,47 @@ describe.each(["indexeddb", "sqlite"] as StorageKind[])("on the %s store", (kind
     await passAll([a, b], 3);
 
     for (const device of [a, b]) {
-      const { books, shelves } = await contentsOf(device);
-      expect(shelves.map((shelf) => [shelf.id, shelf.name, books.filter((book) => book.shelfIds.includes(shelf.id)).map((book) => book.id)])).toEqual([
+      expect(await shelvesWithBooks(device)).toEqual([
         ["shelf-a", "Later", ["book-x"]],
         ["shelf-b", "Favourites", []],
       ]);
     }
+  });
+
+  test("a book that reached the merging device after the merge goes back with its shelf when that shelf is renamed elsewhere", async () => {
+    const [a, b] = await devices(2);
+    await a.library.putShelf(makeShelf({ id: "shelf-a", name: "Favourites", createdAt: stamp(), updatedAt: stamp() }));
+    await a.pass();
+    await a.library.putBook(makeBook({ id: "book-x", shelfIds: ["shelf-a"], updatedAt: stamp() }));
+    await a.pass();
+    // B hears of A's shelf before its book: the merge finds no book, and the book follows it afterwards.
+    await b.library.putShelf(makeShelf({ id: "shelf-b", name: "Favourites", createdAt: stamp(), updatedAt: stamp() }));
+    await b.pass();
+    const mine = a.library.getSnapshot().shelves.find((shelf) => shelf.id === "shelf-a")!;
+    await a.library.putShelf({ ...mine, name: "Later", updatedAt: stamp() });
+    await passAll([a, b], 3);
+
+    for (const device of [a, b]) {
+      expect(await shelvesWithBooks(device)).toEqual([
+        ["shelf-a", "Later", ["book-x"]],
+        ["shelf-b", "Favourites", []],
+      ]);
+    }
+  });
+
+  test("a given-up shelf deleted by its own device stays gone when that device later deletes the kept shelf too", async () => {
+    const [a, b] = await devices(2);
+    await a.library.putShelf(makeShelf({ id: "shelf-a", name: "Favourites", createdAt: stamp(), updatedAt: stamp() }));
+    await a.pass();
+    await a.library.deleteShelf("shelf-a");
+    // B merges A's shelf into its own before hearing of the deletion, then hears of it in a pass of its own.
+    await b.library.putShelf(makeShelf({ id: "shelf-b", name: "Favourites", createdAt: stamp(), updatedAt: stamp() }));
+    await passAll([b], 2);
+    await passAll([a, b], 1);
+    await a.library.deleteShelf("shelf-b");
+    await passAll([a, b], 3);
+
+    for (const device of [a, b]) expect((await contentsOf(device)).shelves).toEqual([]);
   });
 
   test("a smart shelf meeting a manual shelf of its name takes a counted name on both devices", async () => {
