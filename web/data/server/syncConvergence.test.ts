@@ -348,37 +348,38 @@ describe.each(["indexeddb", "sqlite"] as StorageKind[])("on the %s store", (kind
     }
   });
 
-  test("a shelf renamed before another device merged its old version under the old name keeps its new name and its books", async () => {
+  const renameToLater = async (device: SimulatedDevice) => {
+    const mine = device.library.getSnapshot().shelves.find((shelf) => shelf.id === "shelf-a")!;
+    await device.library.putShelf({ ...mine, name: "Later", updatedAt: stamp() });
+  };
+  test.each([
+    {
+      // B makes a "Favourites" of its own, then hears of A's under its old name and merges the two.
+      case: "a shelf renamed before another device merged its old version under the old name keeps its new name and its books",
+      steps: async (a: SimulatedDevice, b: SimulatedDevice) => {
+        await a.library.putBook(makeBook({ id: "book-x", shelfIds: ["shelf-a"], updatedAt: stamp() }));
+        await a.pass();
+        await renameToLater(a);
+        await b.library.putShelf(makeShelf({ id: "shelf-b", name: "Favourites", createdAt: stamp(), updatedAt: stamp() }));
+        await passAll([b], 2);
+      },
+    },
+    {
+      // B hears of A's shelf before its book: the merge finds no book, and the book follows it afterwards.
+      case: "a book that reached the merging device after the merge goes back with its shelf when that shelf is renamed elsewhere",
+      steps: async (a: SimulatedDevice, b: SimulatedDevice) => {
+        await a.pass();
+        await a.library.putBook(makeBook({ id: "book-x", shelfIds: ["shelf-a"], updatedAt: stamp() }));
+        await a.pass();
+        await b.library.putShelf(makeShelf({ id: "shelf-b", name: "Favourites", createdAt: stamp(), updatedAt: stamp() }));
+        await b.pass();
+        await renameToLater(a);
+      },
+    },
+  ])("$case", async ({ steps }) => {
     const [a, b] = await devices(2);
     await a.library.putShelf(makeShelf({ id: "shelf-a", name: "Favourites", createdAt: stamp(), updatedAt: stamp() }));
-    await a.library.putBook(makeBook({ id: "book-x", shelfIds: ["shelf-a"], updatedAt: stamp() }));
-    await a.pass();
-    const mine = a.library.getSnapshot().shelves.find((shelf) => shelf.id === "shelf-a")!;
-    await a.library.putShelf({ ...mine, name: "Later", updatedAt: stamp() });
-    // B makes a "Favourites" of its own, then hears of A's under its old name and merges the two.
-    await b.library.putShelf(makeShelf({ id: "shelf-b", name: "Favourites", createdAt: stamp(), updatedAt: stamp() }));
-    await passAll([b], 2);
-    await passAll([a, b], 3);
-
-    for (const device of [a, b]) {
-      expect(await shelvesWithBooks(device)).toEqual([
-        ["shelf-a", "Later", ["book-x"]],
-        ["shelf-b", "Favourites", []],
-      ]);
-    }
-  });
-
-  test("a book that reached the merging device after the merge goes back with its shelf when that shelf is renamed elsewhere", async () => {
-    const [a, b] = await devices(2);
-    await a.library.putShelf(makeShelf({ id: "shelf-a", name: "Favourites", createdAt: stamp(), updatedAt: stamp() }));
-    await a.pass();
-    await a.library.putBook(makeBook({ id: "book-x", shelfIds: ["shelf-a"], updatedAt: stamp() }));
-    await a.pass();
-    // B hears of A's shelf before its book: the merge finds no book, and the book follows it afterwards.
-    await b.library.putShelf(makeShelf({ id: "shelf-b", name: "Favourites", createdAt: stamp(), updatedAt: stamp() }));
-    await b.pass();
-    const mine = a.library.getSnapshot().shelves.find((shelf) => shelf.id === "shelf-a")!;
-    await a.library.putShelf({ ...mine, name: "Later", updatedAt: stamp() });
+    await steps(a, b);
     await passAll([a, b], 3);
 
     for (const device of [a, b]) {
