@@ -1,10 +1,20 @@
 // ISBNs: reduced to digits and "X", turned into their 13-digit form, compared, told apart from other
 // barcodes, and recognised in a typed catalogue query.
 
+/** Whether every character is a digit or an upper-case "X": the stored form, which needs no rewriting. */
+function isNormalIsbn(text: string): boolean {
+  for (let i = 0; i < text.length; i += 1) {
+    const code = text.charCodeAt(i);
+    if ((code < 0x30 || code > 0x39) && code !== 0x58) return false;
+  }
+  return true;
+}
+
 /** Digits and upper-case "X" only. */
 export function normalizeIsbn(text: unknown): string {
   if (typeof text !== "string") return "";
-  return text.replace(/[^0-9Xx]/g, "").toUpperCase();
+  // Planning an import normalises every library book's ISBN, nearly all of them already in this form.
+  return isNormalIsbn(text) ? text : text.replace(/[^0-9Xx]/g, "").toUpperCase();
 }
 
 /** The ISBN-13 form, or nothing. An ISBN-10 check character is ignored, never verified. */

@@ -4,7 +4,7 @@ import { isSmartShelf, type Book, type Shelf } from "../../data/records/records"
 import { nowIso, type IdSource } from "../../data/records/clock";
 import { resolveSources, type ImportBatch, type ImportItem, type ReaderSources } from "./importBatch";
 import { mergeImportedBook } from "./importMerge";
-import { addToIdentityIndex, buildWantedIdentityIndex, cachedKeyText, identityKeys, indexedBooksById } from "./identityKeys";
+import { addToIdentityIndex, buildWantedIdentityIndex, cachedKeyText, identityKeys } from "./identityKeys";
 import { findImportMatches } from "./importMatch";
 import type { ImportPlan, ImportPreviewRow, PreviewAction, RecordChange } from "./importHistory";
 
@@ -69,8 +69,13 @@ export function buildImportPlan(batch: ImportBatch, libraryBooks: readonly Book[
   // names can be matched, so only they are kept by id.
   const keyText = cachedKeyText();
   const itemKeys = batch.items.map((item) => identityKeys(item.book, keyText));
-  const identityIndex = buildWantedIdentityIndex(libraryBooks, new Set(itemKeys.flat()), keyText);
-  const bookMap = indexedBooksById(libraryBooks, identityIndex);
+  // Each key with the last item that looks it up: a planned book's key that no later item looks up
+  // is left out of the index.
+  const lastLookup = new Map<string, number>();
+  itemKeys.forEach((keys, position) => {
+    for (const key of keys) lastLookup.set(key, position);
+  });
+  const { index: identityIndex, booksById: bookMap } = buildWantedIdentityIndex(libraryBooks, lastLookup);
   const time = nowIso(clock);
 
   let created = 0;
@@ -106,7 +111,9 @@ export function buildImportPlan(batch: ImportBatch, libraryBooks: readonly Book[
     }
     bookMap.set(result.id, result);
     // A created book carries the item's own keys.
-    for (const key of target ? identityKeys(result, keyText) : itemKeys[position]) addToIdentityIndex(identityIndex, key, result.id);
+    for (const key of target ? identityKeys(result, keyText) : itemKeys[position]) {
+      if ((lastLookup.get(key) ?? -1) > position) addToIdentityIndex(identityIndex, key, result.id);
+    }
   }
 
   return {

@@ -79,12 +79,17 @@ const isbns = [undefined, "", "9780552131063", "978-0-552-13106-3", "0552131067"
 const sourceIdPools = [undefined, {}, { goodreads: "1" }, { goodreads: "2" }, { goodreads: "" }, { librarything: "7" }, { goodreads: 3 as unknown as string }];
 const shelfNames = ["Fiction", "fiction", "Favourites", "Favourites (Imported)", "to-read", " "];
 
-function generatedBook(random: ReturnType<typeof seeded>, id: string): Book {
+/**
+ * A book from the pools; with a `spread`, titles and ISBNs written as text get one of that many
+ * suffixes, so a key is shared by few items and often looked up for the last time by the next one.
+ */
+function generatedBook(random: ReturnType<typeof seeded>, id: string, spread = 0): Book {
+  const widened = (text: string | undefined) => (spread > 0 && typeof text === "string" ? `${text}${random.below(spread)}` : text);
   return makeBook({
     id,
-    title: random.pick(titles),
+    title: widened(random.pick(titles)),
     author: random.pick(authors),
-    isbn: random.pick(isbns),
+    isbn: widened(random.pick(isbns)),
     sourceIds: random.pick(sourceIdPools),
     rating: random.chance(0.5) ? random.below(6) : undefined,
     tags: random.chance(0.3) ? ["owned"] : [],
@@ -92,16 +97,17 @@ function generatedBook(random: ReturnType<typeof seeded>, id: string): Book {
   });
 }
 
-test.each(Array.from({ length: 40 }, (_, seed) => seed + 1))("the indexed plan equals the walking plan (seed %i)", (seed) => {
+test.each(Array.from({ length: 80 }, (_, seed) => seed + 1))("the indexed plan equals the walking plan (seed %i)", (seed) => {
   const random = seeded(seed);
+  const spread = random.chance(0.5) ? 1 + random.below(4) : 0;
   // Now and then two library records share an id; the later one is the book a match names.
-  const library = Array.from({ length: random.below(60) }, (_, i) => generatedBook(random, `lib-${random.chance(0.1) ? random.below(i + 1) : i}`));
+  const library = Array.from({ length: random.below(60) }, (_, i) => generatedBook(random, `lib-${random.chance(0.1) ? random.below(i + 1) : i}`, spread));
   const shelves = [makeShelf({ id: "fiction", name: "Fiction", kind: "manual" }), makeShelf({ id: "fav", name: "Favourites", kind: "smart", ruleGroups: [] })];
   const batch: ImportBatch = {
     source: random.chance(0.25) ? "librarything" : "goodreads",
     warnings: random.chance(0.2) ? ["a note"] : [],
     items: Array.from({ length: random.below(40) }, (_, i) => ({
-      book: generatedBook(random, `item-${i}`),
+      book: generatedBook(random, `item-${i}`, spread),
       shelfNames: Array.from({ length: random.below(3) }, () => random.pick(shelfNames) ?? ""),
     })),
   };
