@@ -113,11 +113,21 @@ export function csvColumns({ rows, unclosedQuoteLine }: CsvRows): CsvColumns {
   return table;
 }
 
-/** The cell of a named column: empty where the header lacks the column or the row is shorter than the header. */
-export function cellIn(table: CsvColumns, cells: readonly string[], column: string): string {
-  const at = table.columnOf.get(column);
-  return at === undefined ? "" : (cells[at] ?? "");
+/**
+ * Each named column's position in the header, looked up once for a whole file; a name the header
+ * lacks has none.
+ */
+export function columnPositions<Name extends string>(table: CsvColumns, names: readonly Name[]): Partial<Record<Name, number>> {
+  const positions: Partial<Record<Name, number>> = {};
+  for (const name of names) {
+    const at = table.columnOf.get(name);
+    if (at !== undefined) positions[name] = at;
+  }
+  return positions;
 }
+
+/** The cell at a column position: empty where the header lacks the column or the row is shorter than the header. */
+export const cellAt = (cells: readonly string[], at: number | undefined): string => (at === undefined ? "" : (cells[at] ?? ""));
 
 /**
  * The header and one record per data row; a row shorter than the header reads empty cells, a longer one

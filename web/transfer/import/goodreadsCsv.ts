@@ -2,9 +2,9 @@
 import type { Book } from "../../data/records/records";
 import { normalizeIsbn } from "../../data/records/isbn";
 import { nowIso } from "../../data/records/clock";
-import { cellIn, csvColumns, tokenizeCsv, type CsvColumns } from "./csv";
+import { cellAt, columnPositions, csvColumns, tokenizeCsv } from "./csv";
 import { readGoodreadsDate, settledDayMonthOrder, unreadDatesWarning, type DayMonthOrder } from "./goodreadsDates";
-import { mendRunInHeader } from "./goodreadsHeader";
+import { goodreadsColumns, mendRunInHeader, type GoodreadsColumn } from "./goodreadsHeader";
 import { resolveSources, type ChosenFile, type ImportBatch, type ImportItem, type ReaderSources, withDefinedFields } from "./importBatch";
 import { countOf } from "../../data/records/countText";
 import { goodreadsStatus, isGoodreadsStatusShelf, parseGoodreadsTitle, unwrapSpreadsheetText } from "./goodreadsFields";
@@ -15,14 +15,14 @@ export const notGoodreadsMessage = "This does not look like a Goodreads library 
 
 const requiredColumns = ["Book Id", "Title", "Author", "Exclusive Shelf"] as const;
 
-/** One data row of the export, read by column name. */
+/** One data row of the export, read by column name through the positions of the file's header. */
 interface Row {
-  table: CsvColumns;
+  at: Partial<Record<GoodreadsColumn, number>>;
   cells: readonly string[];
 }
 
 /** A column the header lacks reads as empty cells, in every export layout. */
-const cellOf = (row: Row, column: string): string => cellIn(row.table, row.cells, column);
+const cellOf = (row: Row, column: GoodreadsColumn): string => cellAt(row.cells, row.at[column]);
 
 /** Reviews and notes carry HTML line breaks; the reader sees them as real ones. */
 const withLineBreaks = (text: string) => text.replace(/<br\s*\/?>/gi, "\n");
@@ -111,13 +111,16 @@ export async function parseGoodreadsCsv(file: ChosenFile, sources: ReaderSources
   const mended = mendRunInHeader(tokens.rows, requiredColumns);
   const table = csvColumns({ ...tokens, rows: mended.rows });
   const { header, unclosedQuoteLine } = table;
-  const rows: Row[] = table.rows.map((cells) => ({ table, cells }));
+  const at = columnPositions(table, goodreadsColumns);
+  const rows: Row[] = table.rows.map((cells) => ({ at, cells }));
   if (rows.length === 0) throw new Error(noRowsMessage);
   if (requiredColumns.some((column) => !header.includes(column))) throw new Error(notGoodreadsMessage);
 
   const { clock, newId } = resolveSources(sources);
   const readingTime = nowIso(clock);
-  const order = settledDayMonthOrder(rows.flatMap((row) => dateColumns.map((column) => cellOf(row, column))));
+  const dateCells: string[] = [];
+  for (const row of rows) for (const column of dateColumns) dateCells.push(cellOf(row, column));
+  const order = settledDayMonthOrder(dateCells);
   const dates = new DateReader(order, Number(readingTime.slice(0, 4)));
   const items: ImportItem[] = [];
   let untitled = 0;

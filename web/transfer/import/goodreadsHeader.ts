@@ -2,7 +2,7 @@
 // a header cell that is a column name run into the first book's first cell, and mended where that is safe.
 
 /** Every column a Goodreads library export has had, in the order of the longest layout. */
-export const goodreadsColumns: readonly string[] = [
+export const goodreadsColumns = [
   "Book Id",
   "Title",
   "Author",
@@ -34,7 +34,9 @@ export const goodreadsColumns: readonly string[] = [
   "Condition",
   "Condition Description",
   "BCID",
-];
+] as const;
+
+export type GoodreadsColumn = (typeof goodreadsColumns)[number];
 
 export interface MendedRows {
   rows: string[][];
@@ -42,7 +44,7 @@ export interface MendedRows {
   warning?: string;
 }
 
-const known = new Set(goodreadsColumns);
+const known: ReadonlySet<string> = new Set(goodreadsColumns);
 const withoutMark = (cell: string) => cell.replace(/^\uFEFF/, "");
 
 /** The longest column name the cell starts with and goes on past, or nothing. */

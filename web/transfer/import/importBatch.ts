@@ -35,7 +35,9 @@ export function resolveSources(sources: ReaderSources = {}): { clock: Clock; new
 
 /** The book with every field of `optional` that has a value; fields without one stay absent. */
 export function withDefinedFields(book: Book, optional: Partial<Book>): Book {
-  for (const [field, value] of Object.entries(optional)) {
+  // Readers call this for every row, so the fields are walked without building a list of entries.
+  for (const field in optional) {
+    const value = optional[field];
     if (value !== undefined) book[field] = value;
   }
   return book;
