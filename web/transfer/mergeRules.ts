@@ -12,8 +12,10 @@ const listOf = (value: unknown): unknown[] => (Array.isArray(value) ? value : []
 
 /** Sets the field, or removes it when there is no value, so optional fields stay absent. */
 export function setOrDrop(record: Fields, field: string, value: unknown): void {
-  if (value === undefined) delete record[field];
-  else record[field] = value;
+  // Merges drop many fields the record never had; a delete costs far more than asking first.
+  if (value === undefined) {
+    if (Object.hasOwn(record, field)) delete record[field];
+  } else record[field] = value;
 }
 
 /**
