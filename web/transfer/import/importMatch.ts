@@ -21,14 +21,17 @@ export function findImportMatches(
     const ids = key === undefined ? undefined : index.get(key);
     return ids && ids.size > 0 ? new Set(ids) : undefined;
   };
-  for (const key of keys.filter((key) => key.startsWith(sourceKeyPrefix))) {
-    const ids = found(key);
-    if (ids) return ids;
+  // One pass over the keys (a plan asks for every item): the source keys in order, noting the first
+  // ISBN and title keys for afterwards.
+  let isbnKey: string | undefined;
+  let titleKey: string | undefined;
+  for (const key of keys) {
+    if (key.startsWith(sourceKeyPrefix)) {
+      const ids = found(key);
+      if (ids) return ids;
+    } else if (isbnKey === undefined && key.startsWith(isbnKeyPrefix)) isbnKey = key;
+    else if (titleKey === undefined && key.startsWith(titleKeyPrefix)) titleKey = key;
   }
   if (source === "librarything") return none;
-  for (const prefix of [isbnKeyPrefix, titleKeyPrefix]) {
-    const ids = found(keys.find((key) => key.startsWith(prefix)));
-    if (ids) return ids;
-  }
-  return none;
+  return found(isbnKey) ?? found(titleKey) ?? none;
 }
