@@ -35,10 +35,12 @@ test("identityKeyText keeps accents and other scripts", () => {
   expect(collapseWhitespace(" a \n\t b ")).toBe("a b");
 });
 
-// Keys are worked out in one pass for plain ASCII text; over random texts of every script, blank runs
-// and punctuation at either end, the key must equal the plain rule's.
+// Keys are worked out in one pass for plain ASCII text, and text already collapsed is kept as it is;
+// over random texts of every script, blank runs and punctuation at either end, both must equal the
+// plain rules.
+const plainCollapse = (text: string) => text.replace(/\s+/gu, " ").trim();
 const plainIdentityKeyText = (text: string) =>
-  collapseWhitespace(text)
+  plainCollapse(text)
     .toLocaleLowerCase()
     .replace(/[^\p{L}\p{N}\p{M}]+/gu, " ")
     .trim();
@@ -74,15 +76,19 @@ const keyPieces = [
   "İ",
   "🙂",
 ];
-test.each(Array.from({ length: 20 }, (_, seed) => seed + 1))("identityKeyText equals the plain rule over random texts (seed %i)", (seed) => {
-  const random = seeded(seed);
-  for (let n = 0; n < 300; n += 1) {
-    const asciiOnly = random.chance(0.7);
-    const pieces = asciiOnly ? keyPieces.filter((piece) => [...piece].every((character) => character.charCodeAt(0) <= 0x7f)) : keyPieces;
-    const text = Array.from({ length: random.below(12) }, () => random.pick(pieces) ?? "").join("");
-    expect(identityKeyText(text), JSON.stringify(text)).toBe(plainIdentityKeyText(text));
-  }
-});
+test.each(Array.from({ length: 20 }, (_, seed) => seed + 1))(
+  "identityKeyText and collapseWhitespace equal the plain rules over random texts (seed %i)",
+  (seed) => {
+    const random = seeded(seed);
+    for (let n = 0; n < 300; n += 1) {
+      const asciiOnly = random.chance(0.7);
+      const pieces = asciiOnly ? keyPieces.filter((piece) => [...piece].every((character) => character.charCodeAt(0) <= 0x7f)) : keyPieces;
+      const text = Array.from({ length: random.below(12) }, () => random.pick(pieces) ?? "").join("");
+      expect(identityKeyText(text), JSON.stringify(text)).toBe(plainIdentityKeyText(text));
+      expect(collapseWhitespace(text), JSON.stringify(text)).toBe(plainCollapse(text));
+    }
+  },
+);
 
 test("sharedCollator returns one collator per option set", () => {
   expect(sharedCollator({ sensitivity: "base" })).toBe(sharedCollator({ sensitivity: "base" }));

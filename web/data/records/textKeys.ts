@@ -23,10 +23,23 @@ export const baseCollator = () => (base ??= sharedCollator({ sensitivity: "base"
 /** The library's sort collator: numeric, base strength. */
 export const sortCollator = () => (sort ??= sharedCollator({ numeric: true, sensitivity: "base" }));
 
+/** Whether the text is printable ASCII with single blanks between its words and none at either end. */
+function isCollapsedAscii(text: string): boolean {
+  const last = text.length - 1;
+  for (let i = 0; i <= last; i += 1) {
+    const code = text.charCodeAt(i);
+    if (code === 0x20) {
+      if (i === 0 || i === last || text.charCodeAt(i - 1) === 0x20) return false;
+    } else if (code < 0x21 || code > 0x7e) return false;
+  }
+  return true;
+}
+
 /** Every run of white space replaced by one blank, then trimmed; nothing reads as the empty text. */
 export function collapseWhitespace(text: unknown): string {
   if (typeof text !== "string") return "";
-  return text.replace(/\s+/gu, " ").trim();
+  // Readers collapse a name or two per row of a file, most of them already in this form.
+  return isCollapsedAscii(text) ? text : text.replace(/\s+/gu, " ").trim();
 }
 
 /** The Latin comparison key: accents removed, lower case, runs of anything but a–z and 0–9 as one blank. */

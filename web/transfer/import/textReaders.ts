@@ -19,23 +19,22 @@ export function positiveNumber(value: unknown): number | undefined {
   return Number.isFinite(number) && number > 0 ? number : undefined;
 }
 
-/** The parts between commas, each trimmed, empty parts dropped. */
-export function splitCommaList(value: unknown): string[] {
-  if (typeof value !== "string") return [];
-  return value
-    .split(",")
-    .map((part) => part.trim())
-    .filter((part) => part !== "");
+/** The parts between commas, each read by `read`, empty ones dropped; one pass, as readers call it for every row. */
+function commaParts(value: unknown, read: (part: string) => string): string[] {
+  if (typeof value !== "string" || value === "") return [];
+  const parts: string[] = [];
+  for (const part of value.split(",")) {
+    const text = read(part);
+    if (text !== "") parts.push(text);
+  }
+  return parts;
 }
 
+/** The parts between commas, each trimmed, empty parts dropped. */
+export const splitCommaList = (value: unknown): string[] => commaParts(value, (part) => part.trim());
+
 /** The names between commas, inner white space collapsed, empty names dropped. */
-export function splitNameList(value: unknown): string[] {
-  if (typeof value !== "string") return [];
-  return value
-    .split(",")
-    .map(collapseWhitespace)
-    .filter((part) => part !== "");
-}
+export const splitNameList = (value: unknown): string[] => commaParts(value, collapseWhitespace);
 
 // Earlier rows win: a mass-market paperback is never a plain paperback, a hardcover graphic novel a hardcover.
 const bindingRules: ReadonlyArray<readonly [readonly string[], BookFormat]> = [
