@@ -124,9 +124,70 @@ function sortByRank(order: Int32Array, ranks: ArrayLike<number>): Int32Array {
 }
 
 /**
- * Sorts by title, then by each part from the last to the first (reversed for descending, and the same
- * for every missing value), then by missing or not: each pass is stable, so the result is ordered by
- * missing last, then the parts, then the title, then the list position, as the comparison orders it.
+ * Stable passes by each part from the last to the first (reversed for descending, and the same for
+ * every missing value), then by missing or not: the order by the key, ties kept as they came.
+ */
+function sortByKey(start: Int32Array, ranked: RankedKey, direction: SortDirection): Int32Array {
+  const { missing, parts } = ranked;
+  let order = start;
+  for (let part = parts.length - 1; part >= 0; part -= 1) {
+    const ranks = parts[part];
+    let top = 0;
+    for (let i = 0; i < ranks.length; i += 1) if (ranks[i] > top) top = ranks[i];
+    const directed = new Int32Array(ranks.length);
+    for (let i = 0; i < ranks.length; i += 1) directed[i] = missing[i] ? 0 : direction === "desc" ? top - ranks[i] : ranks[i];
+    order = sortByRank(order, directed);
+  }
+  return sortByRank(order, missing);
+}
+
+/** Whether two positions have the same key: both missing, or present with every part equal. */
+function sameKey(ranked: RankedKey, a: number, b: number): boolean {
+  if (ranked.missing[a] !== ranked.missing[b]) return false;
+  if (ranked.missing[a]) return true;
+  for (const ranks of ranked.parts) if (ranks[a] !== ranks[b]) return false;
+  return true;
+}
+
+/** Runs of equal keys in a key order, as [start, end) pairs of at least two positions. */
+function tiedRuns(order: Int32Array, ranked: RankedKey): number[] {
+  const runs: number[] = [];
+  let start = 0;
+  for (let i = 1; i <= order.length; i += 1) {
+    if (i < order.length && sameKey(ranked, order[start], order[i])) continue;
+    if (i - start > 1) runs.push(start, i);
+    start = i;
+  }
+  return runs;
+}
+
+/** Comparisons a sort of these runs costs, against ranking every title of the list. */
+function runsCostLess(runs: readonly number[], length: number): boolean {
+  let cost = 0;
+  for (let r = 0; r < runs.length; r += 2) {
+    const size = runs[r + 1] - runs[r];
+    cost += size * Math.log2(size);
+  }
+  return cost * 2 < length * Math.log2(length);
+}
+
+/** Each run of equal keys put in title order, ties in list order, collating only within the run. */
+function orderRunsByTitle(books: readonly Book[], order: Int32Array, runs: readonly number[]): Int32Array {
+  const collator = sharedCollator();
+  const titles: string[] = [];
+  for (let r = 0; r < runs.length; r += 2) {
+    for (let i = runs[r]; i < runs[r + 1]; i += 1) titles[order[i]] = String(books[order[i]].title ?? "");
+  }
+  const byTitle = (a: number, b: number) => collator.compare(titles[a], titles[b]) || a - b;
+  for (let r = 0; r < runs.length; r += 2) order.subarray(runs[r], runs[r + 1]).sort(byTitle);
+  return order;
+}
+
+/**
+ * Sorts by the key (missing last, then each part, reversed for descending but the same for every
+ * missing value), then by title, then by list position, as the comparison orders them. Where the
+ * key leaves few books tied (the author of a large library), only the tied books' titles are
+ * collated; otherwise the key's stable passes run over the list already in title order.
  */
 function sortIndices(books: readonly Book[], key: ColumnKey, direction: SortDirection, namesByBook: NamesByBook, orders: Orders): Int32Array {
   // Nothing to compare, so no collator is made: the first screen is drawn before the library is read.
@@ -137,19 +198,13 @@ function sortIndices(books: readonly Book[], key: ColumnKey, direction: SortDire
     indices.sort((a, b) => compareBooksForSort(books[a], books[b], key, direction, namesByBook));
     return Int32Array.from(indices);
   }
-  const { missing, parts } = ranked;
-  let order = sortByRank(
-    Int32Array.from({ length: books.length }, (_, i) => i),
-    titleRanksOf(books, orders),
-  );
-  for (let part = parts.length - 1; part >= 0; part -= 1) {
-    const ranks = parts[part];
-    let top = 0;
-    for (const rank of ranks) if (rank > top) top = rank;
-    const directed = ranks.map((rank, i) => (missing[i] ? 0 : direction === "desc" ? top - rank : rank));
-    order = sortByRank(order, directed);
+  const listOrder = () => Int32Array.from({ length: books.length }, (_, i) => i);
+  if (!orders.titleRanks) {
+    const order = sortByKey(listOrder(), ranked, direction);
+    const runs = tiedRuns(order, ranked);
+    if (runsCostLess(runs, books.length)) return orderRunsByTitle(books, order, runs);
   }
-  return sortByRank(order, missing);
+  return sortByKey(sortByRank(listOrder(), titleRanksOf(books, orders)), ranked, direction);
 }
 
 /** The list's positions in sort order, and the books in that order; shared, so never change them. */
