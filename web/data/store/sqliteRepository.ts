@@ -61,7 +61,9 @@ function newestFirst(stamps: readonly string[]): Int32Array {
   // The default sort orders texts by code unit, as `<` does.
   const distinct = [...new Set(stamps)].sort();
   const rankOf = new Map(distinct.map((stamp, rank) => [stamp, distinct.length - 1 - rank]));
-  const ranks = Int32Array.from(stamps, (stamp) => rankOf.get(stamp)!);
+  // Indexed loops: the web view runs this once per read, before optimising it, where iterators cost most.
+  const ranks = new Int32Array(stamps.length);
+  for (let i = 0; i < stamps.length; i += 1) ranks[i] = rankOf.get(stamps[i])!;
   const starts = new Int32Array(distinct.length + 1);
   for (let i = 0; i < ranks.length; i += 1) starts[ranks[i] + 1] += 1;
   for (let rank = 1; rank < starts.length; rank += 1) starts[rank] += starts[rank - 1];
@@ -108,7 +110,12 @@ export class SqliteRepository implements LibraryRepository {
       rows = await next;
     }
     const entries = [...read.values()];
-    return Array.from(newestFirst(entries.map((entry) => entry.updatedAt)), (position) => entries[position].book);
+    const stamps: string[] = new Array(entries.length);
+    for (let i = 0; i < entries.length; i += 1) stamps[i] = entries[i].updatedAt;
+    const order = newestFirst(stamps);
+    const books: Book[] = new Array(order.length);
+    for (let i = 0; i < order.length; i += 1) books[i] = entries[order[i]].book;
+    return books;
   }
 
   writeMark(): number | undefined {

@@ -12,7 +12,9 @@ const textRankings = new TextRankings();
 function rankNumbers(values: readonly number[]): Int32Array {
   const distinct = [...new Set(values)].sort((a, b) => a - b);
   const rankOf = new Map(distinct.map((value, index) => [value, index]));
-  return Int32Array.from(values, (value) => rankOf.get(value)!);
+  const ranks = new Int32Array(values.length);
+  for (let i = 0; i < values.length; i += 1) ranks[i] = rankOf.get(values[i])!;
+  return ranks;
 }
 
 /** A key's values for every book as ranks, one list per text part; nothing when kinds are mixed. */
@@ -29,7 +31,8 @@ function valueReader(key: ColumnKey, namesByBook: NamesByBook): (book: Book) => 
   if (key !== "author") return (book) => sortValue(book, key, namesByBook);
   const byAuthor = new Map<unknown, SortValue>();
   return (book) => {
-    if (byAuthor.has(book.author)) return byAuthor.get(book.author);
+    const known = byAuthor.get(book.author);
+    if (known !== undefined || byAuthor.has(book.author)) return known;
     const value = sortValue(book, key, namesByBook);
     byAuthor.set(book.author, value);
     return value;
@@ -67,7 +70,11 @@ function rankKey(books: readonly Book[], key: ColumnKey, namesByBook: NamesByBoo
   const collator = sortCollator();
   const parts: Int32Array[] = [];
   for (let part = 0; part < partCount; part += 1) {
-    const texts = values.map((value) => (value === undefined ? "" : Array.isArray(value) ? (value[part] ?? "") : part === 0 ? String(value) : ""));
+    const texts: string[] = new Array(values.length);
+    for (let i = 0; i < values.length; i += 1) {
+      const value = values[i];
+      texts[i] = value === undefined ? "" : Array.isArray(value) ? (value[part] ?? "") : part === 0 ? String(value) : "";
+    }
     parts.push(textRankings.rank(`${key}:${part}`, texts, collator));
   }
   return { missing, parts };
@@ -111,15 +118,19 @@ function rankedKeyOf(books: readonly Book[], key: ColumnKey, namesByBook: NamesB
   return ranked;
 }
 
-/** A stable counting sort of the positions by one rank each. */
+/**
+ * A stable counting sort of the positions by one rank each. The loops over whole lists here index
+ * them: the web view runs such code once per sort, before its compiler has optimised it, and there an
+ * iterator costs several times the loop's own work.
+ */
 function sortByRank(order: Int32Array, ranks: ArrayLike<number>): Int32Array {
   let top = 0;
   for (let i = 0; i < ranks.length; i += 1) if (ranks[i] > top) top = ranks[i];
   const starts = new Int32Array(top + 2);
-  for (const position of order) starts[ranks[position] + 1] += 1;
+  for (let i = 0; i < order.length; i += 1) starts[ranks[order[i]] + 1] += 1;
   for (let rank = 1; rank < starts.length; rank += 1) starts[rank] += starts[rank - 1];
   const sorted = new Int32Array(order.length);
-  for (const position of order) sorted[starts[ranks[position]]++] = position;
+  for (let i = 0; i < order.length; i += 1) sorted[starts[ranks[order[i]]]++] = order[i];
   return sorted;
 }
 
@@ -219,7 +230,9 @@ export function sortedLibrary(
   const known = orders.sorted.get(name);
   if (known && (key !== "shelves" || known.namesByBook === namesByBook)) return known;
   const indices = sortIndices(books, key, direction, namesByBook, orders);
-  const entry = { namesByBook, indices, books: Array.from(indices, (index) => books[index]) };
+  const sortedBooks: Book[] = new Array(indices.length);
+  for (let i = 0; i < indices.length; i += 1) sortedBooks[i] = books[indices[i]];
+  const entry = { namesByBook, indices, books: sortedBooks };
   orders.sorted.set(name, entry);
   return entry;
 }
