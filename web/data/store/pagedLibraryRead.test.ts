@@ -34,8 +34,9 @@ const stores: { name: string; open: () => Promise<LibraryRepository> }[] = [
   { name: "indexeddb", open: async () => new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange, clock }) },
 ];
 
-// Few stamps, so many books share one and their order rests on the store's own order.
-const stamps = ["2024-01-01T00:00:00.000Z", "2024-05-05T00:00:00.000Z", "2025-02-02T00:00:00.000Z"];
+// Few stamps, so many books share one and their order rests on the store's own order; some not in the
+// usual form, whose order is their texts'.
+const stamps = ["2024-01-01T00:00:00.000Z", "2024-05-05T00:00:00.000Z", "2025-02-02T00:00:00.000Z", "2024-05-05T00:00:00Z", "2024-5-5", "ünknown"];
 let added = 0;
 
 const stamped = (g: Generator, book: Book): Book => ({ ...book, updatedAt: g.pick(stamps) });

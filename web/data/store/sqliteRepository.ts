@@ -52,6 +52,26 @@ type TombstoneRow = { id: string; deleted_at: string };
 
 const toTombstone = (row: TombstoneRow): Tombstone => ({ id: row.id, deletedAt: row.deleted_at });
 
+/**
+ * The positions of the stamps newest first, equal stamps in list order: `listBooks`' order, whose sort
+ * keeps equal stamps in rowid order. The distinct stamps are ranked by the engine's own sort of texts
+ * and the positions placed by their ranks, which costs far less than comparing the records.
+ */
+function newestFirst(stamps: readonly string[]): Int32Array {
+  // The default sort orders texts by code unit, as `<` does.
+  const distinct = [...new Set(stamps)].sort();
+  const rankOf = new Map(distinct.map((stamp, rank) => [stamp, distinct.length - 1 - rank]));
+  // Indexed loops: the web view runs this once per read, before optimising it, where iterators cost most.
+  const ranks = new Int32Array(stamps.length);
+  for (let i = 0; i < stamps.length; i += 1) ranks[i] = rankOf.get(stamps[i])!;
+  const starts = new Int32Array(distinct.length + 1);
+  for (let i = 0; i < ranks.length; i += 1) starts[ranks[i] + 1] += 1;
+  for (let rank = 1; rank < starts.length; rank += 1) starts[rank] += starts[rank - 1];
+  const sorted = new Int32Array(stamps.length);
+  for (let i = 0; i < ranks.length; i += 1) sorted[starts[ranks[i]]++] = i;
+  return sorted;
+}
+
 export class SqliteRepository implements LibraryRepository {
   readonly kind = "sqlite" as const;
 
@@ -89,10 +109,13 @@ export class SqliteRepository implements LibraryRepository {
       if (!next) break;
       rows = await next;
     }
-    // `listBooks`' order: SQLite's sort keeps equal stamps in rowid order, as this stable sort does.
     const entries = [...read.values()];
-    entries.sort((a, b) => (a.updatedAt < b.updatedAt ? 1 : a.updatedAt > b.updatedAt ? -1 : 0));
-    return entries.map((entry) => entry.book);
+    const stamps: string[] = new Array(entries.length);
+    for (let i = 0; i < entries.length; i += 1) stamps[i] = entries[i].updatedAt;
+    const order = newestFirst(stamps);
+    const books: Book[] = new Array(order.length);
+    for (let i = 0; i < order.length; i += 1) books[i] = entries[order[i]].book;
+    return books;
   }
 
   writeMark(): number | undefined {

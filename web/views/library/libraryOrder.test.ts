@@ -251,6 +251,29 @@ test.each([1, 2, 3])(
   },
 );
 
+test.each([1, 2, 3, 4])("a library of many authors, each with a few books, sorts as the plain comparison does (seed %i)", (seed) => {
+  // Most keys are tied by a few books only, so the titles are collated within each tie: given names
+  // and surnames shared across authors, spellings the collator finds equal, every script, no author.
+  const g = generator(seed);
+  const given = ["Anne", "anne", "Ánne", "J. R. R.", "Лев", "春樹", ""];
+  const surnames = ["Brown", "Browne", "brown", "van Beethoven", "Tolstoy", "Толстой", "村上", "Smith Jr."];
+  const author = () =>
+    g.pick([
+      () => `${g.pick(given)} ${g.pick(surnames)}`,
+      () => `${g.pick(surnames)}, ${g.pick(given)}`,
+      () => `${g.pick(surnames)} ${Math.floor(g.random() * 40)}`,
+      () => g.pick(["", "  ", undefined, 7 as never]),
+    ])();
+  const list = Array.from({ length: 400 }, (_, i) =>
+    makeBook({ id: `m${i}`, author: author(), title: g.pick([...titles, undefined as never, 12 as never]), series: g.random() < 0.5 ? author() : undefined }),
+  );
+  for (const key of ["author", "title", "series"] as const) {
+    for (const direction of ["asc", "desc"] as const) {
+      expect([key, direction, ids(sortBooks(list, key, direction, new Map()))]).toEqual([key, direction, ids(referenceSort(list, key, direction, new Map()))]);
+    }
+  }
+});
+
 test("new texts after the missing values' place land where the collator puts them", () => {
   const library = Array.from({ length: 250 }, (_, i) =>
     makeBook({ id: `b${i}`, title: `Title ${i}`, ...(i % 3 === 0 ? {} : { series: i % 50 === 1 ? "Zeta" : `Alpha ${i % 20}` }) }),

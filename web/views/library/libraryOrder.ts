@@ -12,7 +12,9 @@ const textRankings = new TextRankings();
 function rankNumbers(values: readonly number[]): Int32Array {
   const distinct = [...new Set(values)].sort((a, b) => a - b);
   const rankOf = new Map(distinct.map((value, index) => [value, index]));
-  return Int32Array.from(values, (value) => rankOf.get(value)!);
+  const ranks = new Int32Array(values.length);
+  for (let i = 0; i < values.length; i += 1) ranks[i] = rankOf.get(values[i])!;
+  return ranks;
 }
 
 /** A key's values for every book as ranks, one list per text part; nothing when kinds are mixed. */
@@ -29,7 +31,8 @@ function valueReader(key: ColumnKey, namesByBook: NamesByBook): (book: Book) => 
   if (key !== "author") return (book) => sortValue(book, key, namesByBook);
   const byAuthor = new Map<unknown, SortValue>();
   return (book) => {
-    if (byAuthor.has(book.author)) return byAuthor.get(book.author);
+    const known = byAuthor.get(book.author);
+    if (known !== undefined || byAuthor.has(book.author)) return known;
     const value = sortValue(book, key, namesByBook);
     byAuthor.set(book.author, value);
     return value;
@@ -67,7 +70,11 @@ function rankKey(books: readonly Book[], key: ColumnKey, namesByBook: NamesByBoo
   const collator = sortCollator();
   const parts: Int32Array[] = [];
   for (let part = 0; part < partCount; part += 1) {
-    const texts = values.map((value) => (value === undefined ? "" : Array.isArray(value) ? (value[part] ?? "") : part === 0 ? String(value) : ""));
+    const texts: string[] = new Array(values.length);
+    for (let i = 0; i < values.length; i += 1) {
+      const value = values[i];
+      texts[i] = value === undefined ? "" : Array.isArray(value) ? (value[part] ?? "") : part === 0 ? String(value) : "";
+    }
     parts.push(textRankings.rank(`${key}:${part}`, texts, collator));
   }
   return { missing, parts };
@@ -111,22 +118,87 @@ function rankedKeyOf(books: readonly Book[], key: ColumnKey, namesByBook: NamesB
   return ranked;
 }
 
-/** A stable counting sort of the positions by one rank each. */
+/**
+ * A stable counting sort of the positions by one rank each. The loops over whole lists here index
+ * them: the web view runs such code once per sort, before its compiler has optimised it, and there an
+ * iterator costs several times the loop's own work.
+ */
 function sortByRank(order: Int32Array, ranks: ArrayLike<number>): Int32Array {
   let top = 0;
   for (let i = 0; i < ranks.length; i += 1) if (ranks[i] > top) top = ranks[i];
   const starts = new Int32Array(top + 2);
-  for (const position of order) starts[ranks[position] + 1] += 1;
+  for (let i = 0; i < order.length; i += 1) starts[ranks[order[i]] + 1] += 1;
   for (let rank = 1; rank < starts.length; rank += 1) starts[rank] += starts[rank - 1];
   const sorted = new Int32Array(order.length);
-  for (const position of order) sorted[starts[ranks[position]]++] = position;
+  for (let i = 0; i < order.length; i += 1) sorted[starts[ranks[order[i]]]++] = order[i];
   return sorted;
 }
 
 /**
- * Sorts by title, then by each part from the last to the first (reversed for descending, and the same
- * for every missing value), then by missing or not: each pass is stable, so the result is ordered by
- * missing last, then the parts, then the title, then the list position, as the comparison orders it.
+ * Stable passes by each part from the last to the first (reversed for descending, and the same for
+ * every missing value), then by missing or not: the order by the key, ties kept as they came.
+ */
+function sortByKey(start: Int32Array, ranked: RankedKey, direction: SortDirection): Int32Array {
+  const { missing, parts } = ranked;
+  let order = start;
+  for (let part = parts.length - 1; part >= 0; part -= 1) {
+    const ranks = parts[part];
+    let top = 0;
+    for (let i = 0; i < ranks.length; i += 1) if (ranks[i] > top) top = ranks[i];
+    const directed = new Int32Array(ranks.length);
+    for (let i = 0; i < ranks.length; i += 1) directed[i] = missing[i] ? 0 : direction === "desc" ? top - ranks[i] : ranks[i];
+    order = sortByRank(order, directed);
+  }
+  return sortByRank(order, missing);
+}
+
+/** Whether two positions have the same key: both missing, or present with every part equal. */
+function sameKey(ranked: RankedKey, a: number, b: number): boolean {
+  if (ranked.missing[a] !== ranked.missing[b]) return false;
+  if (ranked.missing[a]) return true;
+  for (const ranks of ranked.parts) if (ranks[a] !== ranks[b]) return false;
+  return true;
+}
+
+/** Runs of equal keys in a key order, as [start, end) pairs of at least two positions. */
+function tiedRuns(order: Int32Array, ranked: RankedKey): number[] {
+  const runs: number[] = [];
+  let start = 0;
+  for (let i = 1; i <= order.length; i += 1) {
+    if (i < order.length && sameKey(ranked, order[start], order[i])) continue;
+    if (i - start > 1) runs.push(start, i);
+    start = i;
+  }
+  return runs;
+}
+
+/** Comparisons a sort of these runs costs, against ranking every title of the list. */
+function runsCostLess(runs: readonly number[], length: number): boolean {
+  let cost = 0;
+  for (let r = 0; r < runs.length; r += 2) {
+    const size = runs[r + 1] - runs[r];
+    cost += size * Math.log2(size);
+  }
+  return cost * 2 < length * Math.log2(length);
+}
+
+/** Each run of equal keys put in title order, ties in list order, collating only within the run. */
+function orderRunsByTitle(books: readonly Book[], order: Int32Array, runs: readonly number[]): Int32Array {
+  const collator = sharedCollator();
+  const titles: string[] = [];
+  for (let r = 0; r < runs.length; r += 2) {
+    for (let i = runs[r]; i < runs[r + 1]; i += 1) titles[order[i]] = String(books[order[i]].title ?? "");
+  }
+  const byTitle = (a: number, b: number) => collator.compare(titles[a], titles[b]) || a - b;
+  for (let r = 0; r < runs.length; r += 2) order.subarray(runs[r], runs[r + 1]).sort(byTitle);
+  return order;
+}
+
+/**
+ * Sorts by the key (missing last, then each part, reversed for descending but the same for every
+ * missing value), then by title, then by list position, as the comparison orders them. Where the
+ * key leaves few books tied (the author of a large library), only the tied books' titles are
+ * collated; otherwise the key's stable passes run over the list already in title order.
  */
 function sortIndices(books: readonly Book[], key: ColumnKey, direction: SortDirection, namesByBook: NamesByBook, orders: Orders): Int32Array {
   // Nothing to compare, so no collator is made: the first screen is drawn before the library is read.
@@ -137,19 +209,13 @@ function sortIndices(books: readonly Book[], key: ColumnKey, direction: SortDire
     indices.sort((a, b) => compareBooksForSort(books[a], books[b], key, direction, namesByBook));
     return Int32Array.from(indices);
   }
-  const { missing, parts } = ranked;
-  let order = sortByRank(
-    Int32Array.from({ length: books.length }, (_, i) => i),
-    titleRanksOf(books, orders),
-  );
-  for (let part = parts.length - 1; part >= 0; part -= 1) {
-    const ranks = parts[part];
-    let top = 0;
-    for (const rank of ranks) if (rank > top) top = rank;
-    const directed = ranks.map((rank, i) => (missing[i] ? 0 : direction === "desc" ? top - rank : rank));
-    order = sortByRank(order, directed);
+  const listOrder = () => Int32Array.from({ length: books.length }, (_, i) => i);
+  if (!orders.titleRanks) {
+    const order = sortByKey(listOrder(), ranked, direction);
+    const runs = tiedRuns(order, ranked);
+    if (runsCostLess(runs, books.length)) return orderRunsByTitle(books, order, runs);
   }
-  return sortByRank(order, missing);
+  return sortByKey(sortByRank(listOrder(), titleRanksOf(books, orders)), ranked, direction);
 }
 
 /** The list's positions in sort order, and the books in that order; shared, so never change them. */
@@ -164,7 +230,9 @@ export function sortedLibrary(
   const known = orders.sorted.get(name);
   if (known && (key !== "shelves" || known.namesByBook === namesByBook)) return known;
   const indices = sortIndices(books, key, direction, namesByBook, orders);
-  const entry = { namesByBook, indices, books: Array.from(indices, (index) => books[index]) };
+  const sortedBooks: Book[] = new Array(indices.length);
+  for (let i = 0; i < indices.length; i += 1) sortedBooks[i] = books[indices[i]];
+  const entry = { namesByBook, indices, books: sortedBooks };
   orders.sorted.set(name, entry);
   return entry;
 }

@@ -22,11 +22,14 @@ function membershipOf(
 ): ShelfMembership {
   const counts = new Array<number>(shelves.length).fill(0);
   const shelfNames = new Map<string, string[]>();
-  for (const book of books) {
+  // Indexed loops: this runs once per read, before the web view has optimised it, where iterators cost most.
+  for (let b = 0; b < books.length; b += 1) {
+    const book = books[b];
+    const on = found.get(book) ?? shelvesOf(book, tests);
     const names: string[] = [];
-    for (const s of found.get(book) ?? shelvesOf(book, tests)) {
-      counts[s] += 1;
-      names.push(shelves[s].name);
+    for (let i = 0; i < on.length; i += 1) {
+      counts[on[i]] += 1;
+      names.push(shelves[on[i]].name);
     }
     shelfNames.set(book.id, names);
   }

@@ -30,7 +30,10 @@ export class TextRankings {
         : fromSorted([...distinct].sort(collator.compare), collator);
     this.rankings.set(purpose, ranking);
     const rankOf = ranksOf(ranking);
-    return Int32Array.from(texts, (text) => rankOf.get(text)!);
+    // Indexed, as the sort's other loops over the whole list (see `sortByRank`).
+    const ranks = new Int32Array(texts.length);
+    for (let i = 0; i < texts.length; i += 1) ranks[i] = rankOf.get(texts[i])!;
+    return ranks;
   }
 }
 
@@ -38,10 +41,10 @@ function ranksOf(ranking: Ranking): Map<string, number> {
   if (!ranking.rankOf) {
     const rankOf = new Map<string, number>();
     let rank = 0;
-    ranking.sorted.forEach((text, index) => {
+    for (let index = 0; index < ranking.sorted.length; index += 1) {
       if (index > 0 && !ranking.sameAsPrevious[index]) rank += 1;
-      rankOf.set(text, rank);
-    });
+      rankOf.set(ranking.sorted[index], rank);
+    }
     ranking.rankOf = rankOf;
   }
   return ranking.rankOf;
