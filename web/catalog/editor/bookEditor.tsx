@@ -2,6 +2,7 @@
 import { Field, fieldDescription } from "../../public/ui/field";
 import { useLatest, useMountedRef } from "../../public/ui/hooks";
 import { useId, useRef, useState, type FormEvent, type InputHTMLAttributes, type KeyboardEvent } from "react";
+import { flushSync } from "react-dom";
 import { Plus, Trash2 } from "lucide-react";
 import {
   bookConditions,
@@ -162,8 +163,9 @@ export function BookEditor({
     try {
       const cover = await prepareCover(draft, stored);
       await onSave(saveBookForm(draft, stored, now, cover));
-      // The dialog closes only when this very dialog is still open.
-      if (mounted.current) onCloseRef.current();
+      // The dialog closes only when this very dialog is still open, drawn at once with the saved book:
+      // left to the next task, the book would be drawn in one frame and the closing in another.
+      if (mounted.current) flushSync(() => onCloseRef.current());
     } catch (failure) {
       if (mounted.current) setSaveError(failureText(failure, "Could not save the book."));
     } finally {

@@ -40,7 +40,30 @@ describe("command batches", () => {
       ]);
       expect(answers[8]).toEqual({ status: "fulfilled", value: { rowsAffected: 1, lastInsertId: 8 } });
       expect((await read).map((row) => row.id)).toEqual(Array.from({ length: count }, (_, i) => `i${i}`).filter((id) => id !== "i7"));
-      expect(watched.messages).toEqual([BATCH_CALLS, count - BATCH_CALLS, "plugin:sql|select"]);
+      // The first goes at once, the rest of the turn in batches; the query sends what is queued first.
+      expect(watched.messages).toEqual([1, BATCH_CALLS, count - 1 - BATCH_CALLS, "plugin:sql|select"]);
+    } finally {
+      watched.restore();
+    }
+  });
+
+  test("a lone statement goes to the host at once, not after the page's next task, and one after it in the same turn waits", async () => {
+    const db = await load("sqlite:batches-lone.db");
+    await db.execute("CREATE TABLE items (id TEXT PRIMARY KEY NOT NULL, n TEXT NOT NULL)");
+    const watched = watchedMarker();
+    try {
+      const first = db.execute("INSERT INTO items (id, n) VALUES ($1, $2)", ["a", "1"]);
+      expect(watched.messages).toEqual([1]);
+      const second = db.execute("INSERT INTO items (id, n) VALUES ($1, $2)", ["b", "2"]);
+      const third = db.execute("INSERT INTO items (id, n) VALUES ($1, $2)", ["c", "3"]);
+      expect(watched.messages).toEqual([1]);
+      await Promise.all([first, second, third]);
+      expect(watched.messages).toEqual([1, 2]);
+      // A turn that begins with the answers begins again with a statement sent at once.
+      const fourth = db.execute("INSERT INTO items (id, n) VALUES ($1, $2)", ["d", "4"]);
+      expect(watched.messages).toEqual([1, 2, 1]);
+      await fourth;
+      expect((await db.select<{ id: string }>("SELECT id FROM items ORDER BY rowid")).map((row) => row.id)).toEqual(["a", "b", "c", "d"]);
     } finally {
       watched.restore();
     }

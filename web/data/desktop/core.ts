@@ -73,7 +73,6 @@ function sendQueued(marker: HostMarker): void {
  * queued go together.
  */
 function planFlush(marker: HostMarker): void {
-  if (flushPlanned) return;
   flushPlanned = true;
   nextTask(() => {
     flushPlanned = false;
@@ -112,8 +111,12 @@ export async function invoke<T>(command: string, args: Record<string, unknown> =
   if (marker.invokeBatch && command === BATCHED_COMMAND && argumentsJson.length <= BATCH_ARGUMENT_CHARACTERS) {
     return new Promise<T>((resolve, reject) => {
       queued.push({ command, argumentsJson, resolve: resolve as (result: unknown) => void, reject });
-      if (queued.length >= BATCH_CALLS) sendQueued(marker);
-      else planFlush(marker);
+      // The first call of a turn goes at once: a single write (a save) is not held back by whatever
+      // the page does before its next task, such as drawing a frame. Calls after it in the same turn wait.
+      if (!flushPlanned) {
+        sendQueued(marker);
+        planFlush(marker);
+      } else if (queued.length >= BATCH_CALLS) sendQueued(marker);
     });
   }
   // The host runs one database's commands in the order they arrive: every call queued before this one goes first.
