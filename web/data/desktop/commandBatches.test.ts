@@ -3,7 +3,7 @@
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { useHarnessInSuite } from "../../test/hostHarness";
 import { HOST_MARKER_NAME, type HostMarker } from "./desktopShell";
-import { BATCH_CALLS } from "./core";
+import { BATCH_CALLS, BATCH_CHARACTERS } from "./core";
 import { load } from "./sql";
 
 const harness = useHarnessInSuite({ beforeAll, afterAll });
@@ -41,6 +41,25 @@ describe("command batches", () => {
       expect(answers[8]).toEqual({ status: "fulfilled", value: { rowsAffected: 1, lastInsertId: 8 } });
       expect((await read).map((row) => row.id)).toEqual(Array.from({ length: count }, (_, i) => `i${i}`).filter((id) => id !== "i7"));
       expect(watched.messages).toEqual([BATCH_CALLS, count - BATCH_CALLS, "plugin:sql|select"]);
+    } finally {
+      watched.restore();
+    }
+  });
+
+  test("a batch goes once its arguments reach the size of a message, and the rest follow in the next", async () => {
+    const db = await load("sqlite:batches-size.db");
+    await db.execute("CREATE TABLE items (id TEXT PRIMARY KEY NOT NULL, n TEXT NOT NULL)");
+    const query = "INSERT INTO items (id, n) VALUES ($1, $2)";
+    const value = "v".repeat(40_000);
+    const argumentLength = JSON.stringify({ db: db.path, query, values: ["i00", value] }).length;
+    const perBatch = Math.ceil(BATCH_CHARACTERS / argumentLength);
+    const count = perBatch + 3;
+    const watched = watchedMarker();
+    try {
+      await Promise.all(Array.from({ length: count }, (_, i) => db.execute(query, [`i${String(i).padStart(2, "0")}`, value])));
+      const [row] = await db.select<{ count: number }>("SELECT COUNT(*) AS count FROM items");
+      expect(row.count).toBe(count);
+      expect(watched.messages).toEqual([perBatch, 3, "plugin:sql|select"]);
     } finally {
       watched.restore();
     }

@@ -3,8 +3,12 @@
 import type { SqlDatabase } from "../desktop/sql";
 import { PartlyWrittenError } from "./libraryRepository";
 
-/** Enough unanswered statements to keep the host busy through a round trip on a loaded machine (about 1 MB of them). */
-export const STATEMENTS_IN_FLIGHT = 256;
+/**
+ * Enough unanswered statements (a few batches of them, a few megabytes) that the host always has the
+ * next batch while one answer travels back and is taken in: with two batches in flight a bulk write
+ * waited on every round trip.
+ */
+export const STATEMENTS_IN_FLIGHT = 2048;
 
 export type Statement = readonly [query: string, values: unknown[]];
 
