@@ -62,7 +62,8 @@ export class SqliteRepository implements LibraryRepository {
 
   async listBooks(): Promise<Book[]> {
     const rows = await this.db.select<DataRow>("SELECT data FROM books ORDER BY updated_at DESC");
-    return rows.map((row) => normalizeBook(JSON.parse(row.data)));
+    // Each book is parsed here and held by nothing else, so it is normalised in place, not copied.
+    return rows.map((row) => normalizeOwnedBook(JSON.parse(row.data)));
   }
 
   async listBooksInPages(pageSize: number, onPage?: (books: readonly Book[]) => void): Promise<Book[]> {
@@ -106,7 +107,7 @@ export class SqliteRepository implements LibraryRepository {
 
   async listBooksByAuthors(authors: readonly string[]): Promise<Book[]> {
     const rows = await this.db.select<DataRow>(LIST_BOOKS_BY_AUTHORS, [JSON.stringify(authors)]);
-    return rows.map((row) => normalizeBook(JSON.parse(row.data)));
+    return rows.map((row) => normalizeOwnedBook(JSON.parse(row.data)));
   }
 
   async getBook(id: string): Promise<Book | undefined> {
