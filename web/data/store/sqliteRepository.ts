@@ -1,7 +1,7 @@
 // The library kept in the host's SQLite database: one JSON row per record, one statement per call.
 import type { LibraryRepository, LibraryWrite } from "./libraryRepository";
 import { bookPuts, goalPuts, hasValidOrder, shelfPuts, sortGoals, withoutShelf, withoutShelves } from "./libraryRepository";
-import { executeInOrder, StatementPipeline, type Statement } from "./statementPipeline";
+import { executeInOrder, StatementPipeline, STATEMENTS_IN_FLIGHT, type Statement } from "./statementPipeline";
 import { normalizeBook, normalizeGoal, normalizeOwnedBook, sortShelves, type Book, type Goal, type Shelf, type Tombstone } from "../records/records";
 import { sharedCollator } from "../records/textKeys";
 import { nowIso, type Clock, systemClock } from "../records/clock";
@@ -54,6 +54,8 @@ const toTombstone = (row: TombstoneRow): Tombstone => ({ id: row.id, deletedAt: 
 
 export class SqliteRepository implements LibraryRepository {
   readonly kind = "sqlite" as const;
+  /** A flow's writes go in whole, in one pipeline: no pause while one batch drains before the next. */
+  readonly writesPerBulk = Number.POSITIVE_INFINITY;
 
   constructor(
     private readonly db: SqlDatabase,
@@ -245,8 +247,8 @@ export class SqliteRepository implements LibraryRepository {
     );
   }
 
-  async applyWrites(writes: readonly LibraryWrite[]): Promise<void> {
-    const pipeline = new StatementPipeline<LibraryWrite>(this.db);
+  async applyWrites(writes: readonly LibraryWrite[], onStored?: (stored: number) => void): Promise<void> {
+    const pipeline = new StatementPipeline<LibraryWrite>(this.db, STATEMENTS_IN_FLIGHT, onStored);
     try {
       for (const write of writes) await this.sendWrite(pipeline, write);
     } catch (error) {

@@ -35,9 +35,14 @@ export class StatementPipeline<Step = never> {
   /** Steps whose first statement succeeded, by sequence: those after a failure are reported with it. */
   readonly #stored: [sequence: number, step: Step][] = [];
 
+  /** Steps whose first statement succeeded so far. */
+  #storedSteps = 0;
+
   constructor(
     private readonly db: SqlDatabase,
     private readonly limit = STATEMENTS_IN_FLIGHT,
+    /** Given the count of steps stored so far each time one more has. */
+    private readonly onStored?: (stored: number) => void,
   ) {}
 
   /**
@@ -63,7 +68,11 @@ export class StatementPipeline<Step = never> {
     const answered: Promise<void> = this.db.execute(first[0], first[1]).then(
       () => {
         if (then) this.#track(this.db.execute(then[0], then[1]), sequence);
-        if (step !== undefined) this.#stored.push([sequence, step]);
+        if (step !== undefined) {
+          this.#stored.push([sequence, step]);
+          this.#storedSteps += 1;
+          this.onStored?.(this.#storedSteps);
+        }
         this.#answered(answered);
       },
       (error: unknown) => {
