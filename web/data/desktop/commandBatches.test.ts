@@ -3,7 +3,7 @@
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { useHarnessInSuite } from "../../test/hostHarness";
 import { HOST_MARKER_NAME, type HostMarker } from "./desktopShell";
-import { BATCH_CALLS } from "./core";
+import { BATCH_CALLS, BATCH_CHARACTERS } from "./core";
 import { load } from "./sql";
 
 const harness = useHarnessInSuite({ beforeAll, afterAll });
@@ -64,6 +64,26 @@ describe("command batches", () => {
       expect(watched.messages).toEqual([1, 2, 1]);
       await fourth;
       expect((await db.select<{ id: string }>("SELECT id FROM items ORDER BY rowid")).map((row) => row.id)).toEqual(["a", "b", "c", "d"]);
+    } finally {
+      watched.restore();
+    }
+  });
+
+  test("a batch goes once its arguments reach the size of a message, and the rest follow in the next", async () => {
+    const db = await load("sqlite:batches-size.db");
+    await db.execute("CREATE TABLE items (id TEXT PRIMARY KEY NOT NULL, n TEXT NOT NULL)");
+    const query = "INSERT INTO items (id, n) VALUES ($1, $2)";
+    const value = "v".repeat(40_000);
+    const argumentLength = JSON.stringify({ db: db.path, query, values: ["i00", value] }).length;
+    const perBatch = Math.ceil(BATCH_CHARACTERS / argumentLength);
+    const count = perBatch + 3;
+    const watched = watchedMarker();
+    try {
+      await Promise.all(Array.from({ length: count }, (_, i) => db.execute(query, [`i${String(i).padStart(2, "0")}`, value])));
+      const [row] = await db.select<{ count: number }>("SELECT COUNT(*) AS count FROM items");
+      expect(row.count).toBe(count);
+      // The first goes at once, as a turn's first call does.
+      expect(watched.messages).toEqual([1, perBatch, 2, "plugin:sql|select"]);
     } finally {
       watched.restore();
     }

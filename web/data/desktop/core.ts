@@ -21,9 +21,15 @@ function plainText(failure: unknown): string {
  * another go to the host together, in one message of the web view, instead of one message each.
  */
 const BATCHED_COMMAND = "plugin:sql|execute";
-/** A batch holds at most this many calls and only calls of small arguments, so none waits long on another. */
-export const BATCH_CALLS = 128;
+/**
+ * A batch holds at most this many calls, only calls of small arguments, and goes once its arguments
+ * reach `BATCH_CHARACTERS`: few enough round trips that a bulk write of thousands of records is not
+ * held up by the waits between them on a loaded machine, and each message stays under the size after
+ * which the host gives freed memory back.
+ */
+export const BATCH_CALLS = 512;
 const BATCH_ARGUMENT_CHARACTERS = 64 * 1024;
+export const BATCH_CHARACTERS = 512 * 1024;
 
 interface QueuedCall {
   command: string;
@@ -33,6 +39,7 @@ interface QueuedCall {
 }
 
 let queued: QueuedCall[] = [];
+let queuedCharacters = 0;
 let flushPlanned = false;
 
 type BatchAnswer = { ok: unknown } | { error: unknown };
@@ -41,6 +48,7 @@ type BatchAnswer = { ok: unknown } | { error: unknown };
 function sendQueued(marker: HostMarker): void {
   const calls = queued;
   queued = [];
+  queuedCharacters = 0;
   if (calls.length === 0) return;
   const answered = (marker.invokeBatch as NonNullable<HostMarker["invokeBatch"]>).call(
     marker,
@@ -111,12 +119,13 @@ export async function invoke<T>(command: string, args: Record<string, unknown> =
   if (marker.invokeBatch && command === BATCHED_COMMAND && argumentsJson.length <= BATCH_ARGUMENT_CHARACTERS) {
     return new Promise<T>((resolve, reject) => {
       queued.push({ command, argumentsJson, resolve: resolve as (result: unknown) => void, reject });
+      queuedCharacters += argumentsJson.length;
       // The first call of a turn goes at once: a single write (a save) is not held back by whatever
       // the page does before its next task, such as drawing a frame. Calls after it in the same turn wait.
       if (!flushPlanned) {
         sendQueued(marker);
         planFlush(marker);
-      } else if (queued.length >= BATCH_CALLS) sendQueued(marker);
+      } else if (queued.length >= BATCH_CALLS || queuedCharacters >= BATCH_CHARACTERS) sendQueued(marker);
     });
   }
   // The host runs one database's commands in the order they arrive: every call queued before this one goes first.

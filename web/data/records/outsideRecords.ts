@@ -87,9 +87,32 @@ const coercions: Record<FieldKind, (value: unknown) => unknown> = {
   seriesBooks: seriesBooksOf,
 };
 
-/** The record (changed in place) with each field its table names brought to its kind or removed. */
+const fieldKindMaps = new WeakMap<Readonly<Record<string, FieldKind>>, ReadonlyMap<string, FieldKind>>();
+
+/** A table's fields as a map, made once per table: only the table's own keys name fields. */
+function fieldKindMap(fields: Readonly<Record<string, FieldKind>>): ReadonlyMap<string, FieldKind> {
+  let map = fieldKindMaps.get(fields);
+  if (!map) {
+    map = new Map(Object.entries(fields));
+    fieldKindMaps.set(fields, map);
+  }
+  return map;
+}
+
+/**
+ * The record (changed in place) with each field its table names brought to its kind or removed. The
+ * record's own keys are walked, not the table's: a book holds far fewer fields than the table names,
+ * and a restore types every book of the library.
+ */
 function typedFields(record: RawRecord, fields: Readonly<Record<string, FieldKind>>): RawRecord {
-  for (const [key, kind] of Object.entries(fields)) coerceFields(record, [key], coercions[kind]);
+  const kinds = fieldKindMap(fields);
+  for (const key of Object.keys(record)) {
+    const kind = kinds.get(key);
+    if (kind === undefined) continue;
+    const value = coercions[kind](record[key]);
+    if (value === undefined) delete record[key];
+    else record[key] = value;
+  }
   return record;
 }
 

@@ -6,6 +6,7 @@ import { bothStores } from "../../test/bothStores";
 import { generatedBook, generator, type Generator } from "../../test/randomLibrary";
 import { makeGoal, makeShelf } from "../../test/fixtures";
 import type { LibraryRepository, LibraryWrite } from "./libraryRepository";
+import { applyWritesInBatches } from "./batchedWrites";
 
 const clock = () => new Date("2025-05-05T10:00:00.000Z");
 
@@ -63,6 +64,32 @@ describe.each(bothStores())("$name store", (store) => {
       await bulk.applyWrites(writes);
       for (const write of writes) await applySingly(single, write);
       expect(await everything(bulk)).toEqual(await everything(single));
+    }
+  });
+
+  test("a flow's writes in the store's own batches end as the same writes made one by one, the count written rising to all of them", async () => {
+    // Long runs without the reader's own shelf deletions, so the count also moves inside one bulk write.
+    for (const [seed, length, ownShelfDeletions] of [
+      [21, 80, true],
+      [22, 1_100, false],
+    ] as const) {
+      const g = generator(seed);
+      const writes = Array.from({ length }, () => randomWrite(g)).map((write) =>
+        write.op === "deleteShelf" && !ownShelfDeletions ? { ...write, tombstone: false } : write,
+      );
+      const bulk = await store.open(clock);
+      const single = await store.open(clock);
+      const progress: number[] = [];
+      await applyWritesInBatches(bulk, writes, (written, total) => {
+        expect(total).toBe(length);
+        progress.push(written);
+      });
+      for (const write of writes) await applySingly(single, write);
+      expect(await everything(bulk), `seed ${seed}`).toEqual(await everything(single));
+      expect(progress[0]).toBe(0);
+      expect(progress.at(-1)).toBe(length);
+      expect(progress.every((written, i) => i === 0 || written > progress[i - 1])).toBe(true);
+      if (!ownShelfDeletions) expect(progress.length).toBeGreaterThan(2);
     }
   });
 });

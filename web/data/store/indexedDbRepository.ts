@@ -120,7 +120,8 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
   listGoalsAsStored = () => this.db.goals.toArray();
 
   async listBooks(): Promise<Book[]> {
-    return (await this.db.books.toArray()).map(normalizeBook);
+    // The store hands over copies of its own, so each is normalised in place.
+    return (await this.db.books.toArray()).map(normalizeOwnedBook);
   }
 
   async listBooksInPages(pageSize: number, onPage?: (books: readonly Book[]) => void): Promise<Book[]> {

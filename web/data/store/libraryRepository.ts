@@ -81,9 +81,16 @@ export interface LibraryRepository {
    * statements in flight: a failure sends nothing more and rejects with the first error, keeping what
    * was written before it. A record's tombstone is cleared (or written) only once the record's own
    * statement has succeeded; writes already in flight behind the failing one still run whole, and the
-   * failure is then a `PartlyWrittenError` naming them. The bulk puts behave the same.
+   * failure is then a `PartlyWrittenError` naming them. The bulk puts behave the same. Where the store
+   * can tell, `onStored` is given how many of the writes have stored so far, as they store.
    */
-  applyWrites(writes: readonly LibraryWrite[]): Promise<void>;
+  applyWrites(writes: readonly LibraryWrite[], onStored?: (stored: number) => void): Promise<void>;
+  /**
+   * How many writes a flow hands over in one bulk write, where the store prefers its own number to the
+   * few hundred that keep a browser transaction brief: the SQLite store keeps its statements flowing
+   * only within one bulk write, and waited for each batch to drain before the next began.
+   */
+  readonly writesPerBulk?: number;
 }
 
 /**

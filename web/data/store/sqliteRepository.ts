@@ -1,7 +1,7 @@
 // The library kept in the host's SQLite database: one JSON row per record, one statement per call.
 import type { LibraryRepository, LibraryWrite } from "./libraryRepository";
 import { bookPuts, goalPuts, hasValidOrder, shelfPuts, sortGoals, withoutShelf, withoutShelves } from "./libraryRepository";
-import { executeInOrder, StatementPipeline, type Statement } from "./statementPipeline";
+import { executeInOrder, StatementPipeline, STATEMENTS_IN_FLIGHT, type Statement } from "./statementPipeline";
 import { normalizeBook, normalizeGoal, normalizeOwnedBook, sortShelves, type Book, type Goal, type Shelf, type Tombstone } from "../records/records";
 import { sharedCollator } from "../records/textKeys";
 import { nowIso, type Clock, systemClock } from "../records/clock";
@@ -74,6 +74,8 @@ function newestFirst(stamps: readonly string[]): Int32Array {
 
 export class SqliteRepository implements LibraryRepository {
   readonly kind = "sqlite" as const;
+  /** A flow's writes go in whole, in one pipeline: no pause while one batch drains before the next. */
+  readonly writesPerBulk = Number.POSITIVE_INFINITY;
 
   constructor(
     private readonly db: SqlDatabase,
@@ -82,7 +84,8 @@ export class SqliteRepository implements LibraryRepository {
 
   async listBooks(): Promise<Book[]> {
     const rows = await this.db.select<DataRow>("SELECT data FROM books ORDER BY updated_at DESC");
-    return rows.map((row) => normalizeBook(JSON.parse(row.data)));
+    // Each book is parsed here and held by nothing else, so it is normalised in place, not copied.
+    return rows.map((row) => normalizeOwnedBook(JSON.parse(row.data)));
   }
 
   async listBooksInPages(pageSize: number, onPage?: (books: readonly Book[]) => void): Promise<Book[]> {
@@ -129,7 +132,7 @@ export class SqliteRepository implements LibraryRepository {
 
   async listBooksByAuthors(authors: readonly string[]): Promise<Book[]> {
     const rows = await this.db.select<DataRow>(LIST_BOOKS_BY_AUTHORS, [JSON.stringify(authors)]);
-    return rows.map((row) => normalizeBook(JSON.parse(row.data)));
+    return rows.map((row) => normalizeOwnedBook(JSON.parse(row.data)));
   }
 
   async getBook(id: string): Promise<Book | undefined> {
@@ -267,8 +270,8 @@ export class SqliteRepository implements LibraryRepository {
     );
   }
 
-  async applyWrites(writes: readonly LibraryWrite[]): Promise<void> {
-    const pipeline = new StatementPipeline<LibraryWrite>(this.db);
+  async applyWrites(writes: readonly LibraryWrite[], onStored?: (stored: number) => void): Promise<void> {
+    const pipeline = new StatementPipeline<LibraryWrite>(this.db, STATEMENTS_IN_FLIGHT, onStored);
     try {
       for (const write of writes) await this.sendWrite(pipeline, write);
     } catch (error) {

@@ -3,8 +3,12 @@
 import type { SqlDatabase } from "../desktop/sql";
 import { PartlyWrittenError } from "./libraryRepository";
 
-/** Enough unanswered statements to keep the host busy through a round trip on a loaded machine (about 1 MB of them). */
-export const STATEMENTS_IN_FLIGHT = 256;
+/**
+ * Enough unanswered statements (a few batches of them, a few megabytes) that the host always has the
+ * next batch while one answer travels back and is taken in: with two batches in flight a bulk write
+ * waited on every round trip.
+ */
+export const STATEMENTS_IN_FLIGHT = 2048;
 
 export type Statement = readonly [query: string, values: unknown[]];
 
@@ -31,9 +35,14 @@ export class StatementPipeline<Step = never> {
   /** Steps whose first statement succeeded, by sequence: those after a failure are reported with it. */
   readonly #stored: [sequence: number, step: Step][] = [];
 
+  /** Steps whose first statement succeeded so far. */
+  #storedSteps = 0;
+
   constructor(
     private readonly db: SqlDatabase,
     private readonly limit = STATEMENTS_IN_FLIGHT,
+    /** Given the count of steps stored so far each time one more has. */
+    private readonly onStored?: (stored: number) => void,
   ) {}
 
   /**
@@ -59,7 +68,11 @@ export class StatementPipeline<Step = never> {
     const answered: Promise<void> = this.db.execute(first[0], first[1]).then(
       () => {
         if (then) this.#track(this.db.execute(then[0], then[1]), sequence);
-        if (step !== undefined) this.#stored.push([sequence, step]);
+        if (step !== undefined) {
+          this.#stored.push([sequence, step]);
+          this.#storedSteps += 1;
+          this.onStored?.(this.#storedSteps);
+        }
         this.#answered(answered);
       },
       (error: unknown) => {
