@@ -410,10 +410,10 @@ class GtkShell final : public Shell {
                                          [answer_with](std::string answers) { answer_with(std::move(answers)); });
       return TRUE;
     }
-    self->core_->bridge().invoke(std::move(*requests.front()), [answer_with](Result<Json> result) {
+    self->core_->bridge().invoke(std::move(*requests.front()), [answer_with](Result<Answer> result) {
       // The answer becomes text here, off the main loop, and its tree is freed before the text travels on.
       Result<std::string> answer =
-          result ? Result<std::string>(to_json_text(result.value())) : Result<std::string>(result.error());
+          result ? Result<std::string>(std::move(result).value().text()) : Result<std::string>(result.error());
       result = make_error("");
       answer_with(std::move(answer));
     });
