@@ -1,3 +1,5 @@
+#include "core/answer_buffers.hpp"
+#include "core/freed_memory.hpp"
 #include "core/json.hpp"
 #include "core/sql/connection.hpp"
 #include "test_support.hpp"
@@ -84,8 +86,10 @@ std::string random_select(std::mt19937& random) {
 
 // The rows written straight from the columns are the text of the row objects written out, for values of
 // every storage class, texts of every kind (NULs, control characters, bytes that are no UTF-8), names
-// given twice, several statements in one text, and large answers.
+// given twice, several statements in one text, and answers large enough to go on in a kept buffer.
 TEST(RowText, IsTheTextOfTheRowObjects) {
+  // Kept room that held another answer before.
+  leafmark::answer_buffers::give_back(std::string(leafmark::kLargeMessageBytes, 'x'));
   const leafmark::test::TempDir dir;
   auto connection = Connection::open(dir.path() / "rows.db");
   ASSERT_TRUE(connection) << connection.message();

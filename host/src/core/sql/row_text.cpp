@@ -1,5 +1,6 @@
 #include "core/sql/row_text.hpp"
 
+#include "core/answer_buffers.hpp"
 #include "core/json.hpp"
 
 #include <cstddef>
@@ -8,6 +9,9 @@
 
 namespace leafmark::sql {
 namespace {
+
+// Past this much text the rows go on in a kept buffer: a small answer takes none of them.
+constexpr std::size_t kKeptBufferFromBytes = std::size_t{64} << 10;
 
 void append_column(std::string& out, sqlite3_stmt* statement, int column) {
   switch (sqlite3_column_type(statement, column)) {
@@ -78,6 +82,12 @@ void RowText::add_row(sqlite3_stmt* statement) {
     append_column(out_, statement, member.column);
   }
   out_ += '}';
+  if (!in_kept_buffer_ && out_.size() >= kKeptBufferFromBytes) {
+    std::string kept = answer_buffers::take();
+    kept += out_;
+    out_.swap(kept);
+    in_kept_buffer_ = true;
+  }
 }
 
 std::string RowText::finish() && {

@@ -29,6 +29,7 @@ class RowText {
 
   std::string out_;
   bool any_row_ = false;
+  bool in_kept_buffer_ = false;
   sqlite3_stmt* laid_out_ = nullptr;
   std::vector<Member> members_;
 };
