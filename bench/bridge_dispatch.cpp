@@ -123,12 +123,13 @@ double through_bridge(const std::filesystem::path& dir, const std::vector<Book>&
     answered.wait(lock, [&] { return in_flight < 8; });
     ++in_flight;
     lock.unlock();
-    bridge.invoke({"plugin:sql|execute", Json::parse(text), caller}, [&](leafmark::Result<Json> answer) {
-      if (!answer) std::exit(1);
-      const std::lock_guard done(mutex);
-      --in_flight;
-      answered.notify_one();
-    });
+    bridge.invoke({"plugin:sql|execute", Json::parse(text), caller},
+                  [&](const leafmark::Result<leafmark::Answer>& answer) {
+                    if (!answer) std::exit(1);
+                    const std::lock_guard done(mutex);
+                    --in_flight;
+                    answered.notify_one();
+                  });
   }
   std::unique_lock lock(mutex);
   answered.wait(lock, [&] { return in_flight == 0; });

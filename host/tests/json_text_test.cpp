@@ -1,4 +1,5 @@
 #include "core/json.hpp"
+#include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,28 +11,9 @@
 namespace {
 
 using leafmark::Json;
+using leafmark::test::random_text;
 
 std::string library_dump(const Json& value) { return value.dump(-1, ' ', true, Json::error_handler_t::replace); }
-
-// Texts of every kind the writer treats apart: plain runs, quotes, backslashes, control bytes, DEL, UTF-8 of
-// every length at the edges of what is well-formed, and bytes that are no UTF-8 at all.
-std::string random_text(std::mt19937& random) {
-  static const std::vector<std::string> pieces = {
-      "Le Guin", " ", "\"", "\\", "\n", "\t", "\b", "\f", "\r", std::string(1, '\0'), "\x01", "\x1f", "\x7f", "/", "é",
-      "ß", "Фёдор", "村上春樹", "😀", "\xed\x9f\xbf", "\xee\x80\x80", "\xf4\x8f\xbf\xbf", "\xef\xbf\xbd",
-      // not UTF-8: a lone continuation, overlong forms, a surrogate, past U+10FFFF, cut short, bytes never used
-      "\x80", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe6\x9d", "\xf0\x9f\x98", "\xff",
-      "\xc2"};
-  std::string text;
-  const int count = std::uniform_int_distribution<int>(0, 6)(random);
-  // Mostly well-formed, as the database's texts are, so the fast path is what gets compared.
-  const bool any_bytes = std::uniform_int_distribution<int>(0, 9)(random) == 0;
-  for (int i = 0; i < count; ++i) {
-    const std::size_t limit = any_bytes ? pieces.size() : pieces.size() - 10;
-    text += pieces[std::uniform_int_distribution<std::size_t>(0, limit - 1)(random)];
-  }
-  return text;
-}
 
 Json random_value(std::mt19937& random, int depth) {
   const int kind = std::uniform_int_distribution<int>(0, depth > 3 ? 6 : 8)(random);
@@ -79,6 +61,31 @@ TEST(JsonText, IsTheLibrarysOwnAsciiDumpOfAnyValueWithTextsNotUtf8ReplacedAlike)
     std::mt19937 random(seed);
     const Json value = random_value(random, 0);
     ASSERT_EQ(leafmark::to_json_text(value), library_dump(value)) << "seed " << seed;
+  }
+}
+
+// Each piece appended after text already written is what the whole value's text would be.
+TEST(JsonText, AppendsTextsAndNumbersAsTheirValuesAreWritten) {
+  for (unsigned seed = 1; seed <= 3000; ++seed) {
+    std::mt19937 random(seed);
+    const std::string text = random_text(random);
+    const auto whole = std::uniform_int_distribution<std::int64_t>(std::numeric_limits<std::int64_t>::min(),
+                                                                   std::numeric_limits<std::int64_t>::max())(random);
+    std::string out = "[";
+    leafmark::append_json_text(out, text);
+    leafmark::append_json_number(out, whole);
+    ASSERT_EQ(out, "[" + leafmark::to_json_text(Json(text)) + leafmark::to_json_text(Json(whole))) << "seed " << seed;
+  }
+  for (const double real : {0.1, -0.0, 1e300, 1.0 / 3.0, 5e-324, 1e21, 1e-7, std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN()}) {
+    std::string out = "[";
+    leafmark::append_json_number(out, real);
+    EXPECT_EQ(out, "[" + leafmark::to_json_text(Json(real))) << real;
+  }
+  for (const std::int64_t whole : {std::int64_t{0}, std::numeric_limits<std::int64_t>::min()}) {
+    std::string out;
+    leafmark::append_json_number(out, whole);
+    EXPECT_EQ(out, leafmark::to_json_text(Json(whole)));
   }
 }
 

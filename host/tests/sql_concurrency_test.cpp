@@ -52,7 +52,7 @@ TEST(SqlConcurrency, EightThreadsOfAThousandMixedCallsLoseNoRowAndSeeNoError) {
         host.core->bridge().invoke(leafmark::CommandRequest{write ? "plugin:sql|execute" : "plugin:sql|select",
                                                             args,
                                                             {"main", "main", leafmark::test::kLocalOrigin}},
-                                   [&](leafmark::Result<Json> result) {
+                                   [&](const leafmark::Result<leafmark::Answer>& result) {
                                      if (!result) {
                                        if (errors++ == 0) {
                                          std::lock_guard lock(first_error_mutex);
@@ -92,13 +92,16 @@ void send_numbered_call(HostFixture& host, Answers& answers, const std::string& 
   host.core->bridge().invoke(
       leafmark::CommandRequest{
           read ? "plugin:sql|select" : "plugin:sql|execute", args, {"main", "main", leafmark::test::kLocalOrigin}},
-      [&answers, i, db, read, inserts_before](const leafmark::Result<Json>& result) {
+      [&answers, i, db, read, inserts_before](leafmark::Result<leafmark::Answer> result) {
         const std::lock_guard lock(answers.mutex);
         answers.order[db].push_back(i);
         if (!result) {
           answers.faults.push_back(result.message());
-        } else if (read && (*result)[0]["n"] != inserts_before) {
-          answers.faults.push_back("call " + std::to_string(i) + " saw " + (*result)[0]["n"].dump() + " rows, not " +
+          return;
+        }
+        const Json rows = std::move(result).value().value();
+        if (read && rows[0]["n"] != inserts_before) {
+          answers.faults.push_back("call " + std::to_string(i) + " saw " + rows[0]["n"].dump() + " rows, not " +
                                    std::to_string(inserts_before));
         }
       });

@@ -193,7 +193,7 @@ TEST(SqlService, LoadingAgainReplacesThePoolAndCloseRemovesIt) {
   host.ok("plugin:sql|execute", statement("CREATE TEMP TABLE scratch (x)"));
   auto before = host.core->sql().select(kDb, "SELECT count(*) AS n FROM temp.sqlite_master", Json::array());
   ASSERT_TRUE(before);
-  EXPECT_EQ((*before)[0]["n"], 1);
+  EXPECT_EQ(Json::parse(*before)[0]["n"], 1);
   host.ok("plugin:sql|load", Json{{"db", kDb}});
   // Temporary tables live on a connection: a fresh pool has fresh connections.
   EXPECT_EQ(host.ok("plugin:sql|select", statement("SELECT count(*) AS n FROM temp.sqlite_master"))[0]["n"], 0);

@@ -37,6 +37,26 @@ Result<void> RecordingProcess::restart() {
   return {};
 }
 
+// Texts of every kind the writer treats apart: plain runs, quotes, backslashes, control bytes, DEL, UTF-8 of
+// every length at the edges of what is well-formed, and bytes that are no UTF-8 at all.
+std::string random_text(std::mt19937& random) {
+  static const std::vector<std::string> pieces = {
+      "Le Guin", " ", "\"", "\\", "\n", "\t", "\b", "\f", "\r", std::string(1, '\0'), "\x01", "\x1f", "\x7f", "/", "é",
+      "ß", "Фёдор", "村上春樹", "😀", "\xed\x9f\xbf", "\xee\x80\x80", "\xf4\x8f\xbf\xbf", "\xef\xbf\xbd",
+      // not UTF-8: a lone continuation, overlong forms, a surrogate, past U+10FFFF, cut short, bytes never used
+      "\x80", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe6\x9d", "\xf0\x9f\x98", "\xff",
+      "\xc2"};
+  std::string text;
+  const int count = std::uniform_int_distribution<int>(0, 6)(random);
+  // Mostly well-formed, as the database's texts are, so the fast path is what gets compared.
+  const bool any_bytes = std::uniform_int_distribution<int>(0, 9)(random) == 0;
+  for (int i = 0; i < count; ++i) {
+    const std::size_t limit = any_bytes ? pieces.size() : pieces.size() - 10;
+    text += pieces[std::uniform_int_distribution<std::size_t>(0, limit - 1)(random)];
+  }
+  return text;
+}
+
 const AppContext& generated_context() {
   static const AppContext context = build_generated_context({});
   return context;

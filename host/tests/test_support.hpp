@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ class RecordingProcess final : public ProcessControl {
 };
 
 const AppContext& generated_context();
+
+/// A random text for the JSON writers: mostly UTF-8 of every script with quotes, backslashes and control
+/// characters (NUL too), now and then with bytes that are no UTF-8.
+std::string random_text(std::mt19937& random);
 
 /// A started host core whose data folder is a temporary folder.
 struct HostFixture {

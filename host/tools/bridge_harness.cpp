@@ -50,9 +50,10 @@ class LineWriter {
   std::mutex mutex_;
 };
 
-void answer(LineWriter& out, const Json& id, const leafmark::Result<Json>& result) {
+void answer(LineWriter& out, const Json& id, leafmark::Result<leafmark::Answer> result) {
   if (result) {
-    out.write(Json{{"id", id}, {"ok", true}, {"result", result.value()}});
+    out.write_text(R"({"id":)" + leafmark::to_json_text(id) + R"(,"ok":true,"result":)" +
+                   std::move(result).value().text() + "}");
   } else {
     out.write(Json{{"id", id}, {"ok", false}, {"error", result.message()}});
   }
@@ -126,7 +127,8 @@ void run_line(leafmark::Bridge& bridge, LineWriter& out, const std::string& line
       answer(out, id, leafmark::make_error(fault));
       return;
     }
-    bridge.invoke(std::move(request), [&out, id](const leafmark::Result<Json>& result) { answer(out, id, result); });
+    bridge.invoke(std::move(request),
+                  [&out, id](leafmark::Result<leafmark::Answer> result) { answer(out, id, std::move(result)); });
     return;
   }
   if (!batch->is_array()) {

@@ -37,6 +37,18 @@ std::string json_type_name(const Json& value) {
 
 }  // namespace
 
+Answer Answer::written(std::string json_text) { return Answer(Written{std::move(json_text)}); }
+
+std::string Answer::text() && {
+  if (auto* written = std::get_if<Written>(&answer_)) return std::move(written->text);
+  return to_json_text(std::get<Json>(answer_));
+}
+
+Json Answer::value() && {
+  if (auto* written = std::get_if<Written>(&answer_)) return Json::parse(written->text);
+  return std::move(std::get<Json>(answer_));
+}
+
 Error CommandCall::invalid_args(std::string_view key, std::string_view reason) const {
   return make_error("invalid args `" + std::string(key) + "` for command `" + std::string(name_) +
                     "`: " + std::string(reason));
@@ -154,7 +166,7 @@ void Bridge::invoke(CommandRequest request, Reply reply) {
   }
   auto run = [this, service = std::move(service), command, request = std::move(request),
               reply = std::move(reply)]() mutable {
-    Result<Json> answer = [&]() -> Result<Json> {
+    Result<Answer> answer = [&]() -> Result<Answer> {
       const CommandCall call(request, split_command(request.command)->command, options_.channel_sink);
       try {
         return command->handler(call);
@@ -182,9 +194,9 @@ class BatchAnswers {
   BatchAnswers(std::size_t count, std::function<void(std::string)> reply)
       : texts_(count), left_(count), reply_(std::move(reply)) {}
 
-  void answer(std::size_t index, const Result<Json>& result) {
+  void answer(std::size_t index, Result<Answer> result) {
     // The answer becomes text where it arrives, so no answer's tree waits for the others.
-    std::string text = result ? R"({"ok":)" + to_json_text(result.value()) + "}"
+    std::string text = result ? R"({"ok":)" + std::move(result).value().text() + "}"
                               : R"({"error":)" + to_json_text(Json(result.message())) + "}";
     std::string joined;
     {
@@ -225,14 +237,16 @@ void Bridge::invoke_batch(std::vector<Result<CommandRequest>> requests, std::fun
       answers->answer(i, requests[i].error());
       continue;
     }
-    invoke(std::move(*requests[i]), [answers, i](const Result<Json>& result) { answers->answer(i, result); });
+    invoke(std::move(*requests[i]), [answers, i](Result<Answer> result) { answers->answer(i, std::move(result)); });
   }
 }
 
 Result<Json> Bridge::call(CommandRequest request) {
   auto promise = std::make_shared<std::promise<Result<Json>>>();
   auto answer = promise->get_future();
-  invoke(std::move(request), [promise](Result<Json> result) { promise->set_value(std::move(result)); });
+  invoke(std::move(request), [promise](Result<Answer> result) {
+    promise->set_value(result ? Result<Json>(std::move(result).value().value()) : Result<Json>(result.error()));
+  });
   return answer.get();
 }
 

@@ -15,6 +15,7 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace leafmark {
@@ -26,7 +27,28 @@ struct CommandRequest {
   Caller caller;
 };
 
-using Reply = std::function<void(Result<Json>)>;
+/// What a command answers: a value, or one already written out as JSON text (a select's rows go from the
+/// database straight to text, with no tree of values between).
+class Answer {
+ public:
+  Answer(Json value) : answer_(std::move(value)) {}  // a value converts to an answer
+  /// An answer that is `json_text`, which must be JSON as to_json_text writes it.
+  static Answer written(std::string json_text);
+
+  /// The answer as JSON text.
+  [[nodiscard]] std::string text() &&;
+  /// The answer as a value (written text is read back).
+  [[nodiscard]] Json value() &&;
+
+ private:
+  struct Written {
+    std::string text;
+  };
+  explicit Answer(Written written) : answer_(std::move(written)) {}
+  std::variant<Json, Written> answer_;
+};
+
+using Reply = std::function<void(Result<Answer>)>;
 
 /// What a command handler sees of its call.
 class CommandCall {
@@ -56,7 +78,7 @@ class CommandCall {
   const ChannelSink& sink_;
 };
 
-using CommandHandler = std::function<Result<Json>(const CommandCall&)>;
+using CommandHandler = std::function<Result<Answer>(const CommandCall&)>;
 
 /// Where a handler runs: on the caller's thread (the shell's main thread), as its own worker-pool task, or
 /// as a task of the lane its lane argument names, after every earlier command of that lane.

@@ -1,5 +1,7 @@
 #include "core/freed_memory.hpp"
 
+#include "core/answer_buffers.hpp"
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -7,6 +9,7 @@
 namespace leafmark {
 
 void return_freed_memory() {
+  answer_buffers::release();
 #if defined(__GLIBC__)
   malloc_trim(0);
 #endif

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,12 @@ using Json = nlohmann::ordered_json;
 
 /// Serialises without throwing on text that is not valid UTF-8 (such bytes become U+FFFD).
 std::string to_json_text(const Json& value);
+
+/// Appends what to_json_text writes for `text`, a number or a double, so a large answer can be written out
+/// piece by piece without a tree of values first.
+void append_json_text(std::string& out, std::string_view text);
+void append_json_number(std::string& out, std::int64_t value);
+void append_json_number(std::string& out, double value);
 
 /// The deepest nesting of arrays and objects the host reads. Copying and writing out a value recurse once per
 /// level, so a deeper document from outside could exhaust the stack; no message of the page comes near it.

@@ -5,6 +5,7 @@
 #include "core/json.hpp"
 
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 
@@ -163,5 +164,21 @@ std::string to_json_text(const Json& value) {
   if (append_value(out, value)) return out;
   return library_dump(value);
 }
+
+void append_json_text(std::string& out, std::string_view text) {
+  const std::size_t start = out.size();
+  if (append_text(out, text)) return;
+  // The library writes each text on its own, so this text's replacements are what a whole dump would hold.
+  out.resize(start);
+  out += library_dump(Json(std::string(text)));
+}
+
+void append_json_number(std::string& out, std::int64_t value) {
+  std::array<char, 24> digits{};
+  const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+  out.append(digits.data(), written.ptr);
+}
+
+void append_json_number(std::string& out, double value) { out += library_dump(Json(value)); }
 
 }  // namespace leafmark

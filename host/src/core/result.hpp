@@ -1,6 +1,7 @@
 // Errors as values: every call that crosses a layer boundary answers a Result holding a value or one error text.
 #pragma once
 
+#include <concepts>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,6 +21,11 @@ class [[nodiscard]] Result {
  public:
   Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}      // a value converts to a successful result
   Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}  // an error converts to a failed result
+  // A result of a value that converts to T converts alike.
+  template <std::convertible_to<T> U>
+  Result(Result<U> other)
+      : state_(other ? State(std::in_place_index<0>, std::move(other).value())
+                     : State(std::in_place_index<1>, other.error())) {}
 
   [[nodiscard]] bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -36,7 +42,8 @@ class [[nodiscard]] Result {
   [[nodiscard]] const std::string& message() const { return error().message; }
 
  private:
-  std::variant<T, Error> state_;
+  using State = std::variant<T, Error>;
+  State state_;
 };
 
 template <>

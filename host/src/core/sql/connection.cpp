@@ -1,5 +1,7 @@
 #include "core/sql/connection.hpp"
 
+#include "core/sql/row_text.hpp"
+
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -224,7 +226,7 @@ Result<std::vector<StatementHandle>*> Connection::prepare(const std::string& sql
   return &cache_.insert(sql, std::move(statements));
 }
 
-Result<void> Connection::run(const std::string& sql, const Json& values, Json* rows) {
+Result<void> Connection::run(const std::string& sql, const Json& values, const RowHandler& on_row) {
   auto statements = prepare(sql);
   if (!statements) return statements.error();
   for (const auto& handle : **statements) {
@@ -235,7 +237,7 @@ Result<void> Connection::run(const std::string& sql, const Json& values, Json* r
       const int code = sqlite3_step(statement);
       if (code == SQLITE_DONE) break;
       if (code != SQLITE_ROW) return database_error(db_.get(), code);
-      if (rows != nullptr) rows->push_back(row_object(statement));
+      if (on_row) on_row(statement);
     }
   }
   return {};
@@ -243,14 +245,25 @@ Result<void> Connection::run(const std::string& sql, const Json& values, Json* r
 
 Result<ExecuteOutcome> Connection::execute(const std::string& sql, const Json& values) {
   const auto before = sqlite3_total_changes64(db_.get());
-  if (auto done = run(sql, values, nullptr); !done) return done.error();
+  if (auto done = run(sql, values, {}); !done) return done.error();
   return ExecuteOutcome{sqlite3_total_changes64(db_.get()) - before, sqlite3_last_insert_rowid(db_.get())};
 }
 
 Result<Json> Connection::select(const std::string& sql, const Json& values) {
   Json rows = Json::array();
-  if (auto done = run(sql, values, &rows); !done) return done.error();
+  if (auto done = run(sql, values, [&rows](sqlite3_stmt* statement) { rows.push_back(row_object(statement)); });
+      !done) {
+    return done.error();
+  }
   return rows;
+}
+
+Result<std::string> Connection::select_text(const std::string& sql, const Json& values) {
+  RowText rows;
+  if (auto done = run(sql, values, [&rows](sqlite3_stmt* statement) { rows.add_row(statement); }); !done) {
+    return done.error();
+  }
+  return std::move(rows).finish();
 }
 
 Result<void> create_wal_file_if_missing(const std::filesystem::path& path) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -70,6 +71,8 @@ class Connection {
   Result<ExecuteOutcome> execute(const std::string& sql, const Json& values);
   /// Runs every statement of `sql` and answers all rows as objects keyed by column name.
   Result<Json> select(const std::string& sql, const Json& values);
+  /// The same rows written out as the JSON text of `select`'s answer.
+  Result<std::string> select_text(const std::string& sql, const Json& values);
 
   /// The file's journal mode as SQLite names it ("wal", "delete", ...).
   Result<std::string> journal_mode();
@@ -79,7 +82,8 @@ class Connection {
  private:
   explicit Connection(DatabaseHandle db) : db_(std::move(db)), cache_(kStatementCacheCapacity) {}
   Result<std::vector<StatementHandle>*> prepare(const std::string& sql);
-  Result<void> run(const std::string& sql, const Json& values, Json* rows);
+  using RowHandler = std::function<void(sqlite3_stmt*)>;
+  Result<void> run(const std::string& sql, const Json& values, const RowHandler& on_row);
   Result<void> configure();
 
   DatabaseHandle db_;

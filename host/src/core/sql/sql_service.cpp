@@ -124,12 +124,12 @@ Result<ExecuteOutcome> SqlService::execute(const std::string& db, const std::str
   return (*connection)->execute(query, values);
 }
 
-Result<Json> SqlService::select(const std::string& db, const std::string& query, const Json& values) {
+Result<std::string> SqlService::select(const std::string& db, const std::string& query, const Json& values) {
   auto pool = pool_of(db);
   if (!pool) return pool.error();
   auto connection = (*pool)->acquire();
   if (!connection) return connection.error();
-  return (*connection)->select(query, values);
+  return (*connection)->select_text(query, values);
 }
 
 Result<void> SqlService::close(const std::optional<std::string>& db) {
@@ -174,10 +174,12 @@ std::shared_ptr<const Service> SqlService::make_service() {
     if (!outcome) return outcome.error();
     return outcome_json(*outcome);
   });
-  service->add_ordered("select", "db", [this](const CommandCall& call) -> Result<Json> {
+  service->add_ordered("select", "db", [this](const CommandCall& call) -> Result<Answer> {
     auto statement = statement_args(call);
     if (!statement) return statement.error();
-    return select(statement->db, statement->query, *statement->values);
+    auto rows = select(statement->db, statement->query, *statement->values);
+    if (!rows) return rows.error();
+    return Answer::written(std::move(*rows));
   });
   service->add_ordered("close", "db", [this](const CommandCall& call) -> Result<Json> {
     auto db = call.optional_text("db");

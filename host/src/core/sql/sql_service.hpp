@@ -40,7 +40,8 @@ class SqlService {
   /// any earlier pool of the same string; answers the string.
   Result<std::string> load(const std::string& db);
   Result<ExecuteOutcome> execute(const std::string& db, const std::string& query, const Json& values);
-  Result<Json> select(const std::string& db, const std::string& query, const Json& values);
+  /// The rows as the JSON text of the "select" answer.
+  Result<std::string> select(const std::string& db, const std::string& query, const Json& values);
   /// Closes the pool of `db`, or every pool when no string is given.
   Result<void> close(const std::optional<std::string>& db);
   /// The exit step: closes every pool, waiting for commands still running on them.

@@ -2,6 +2,7 @@
 // host's own scheme, carries its commands to the bridge and keeps it on its own origin.
 #include "platform/platform.hpp"
 
+#include "core/answer_buffers.hpp"
 #include "core/freed_memory.hpp"
 #include "core/version.hpp"
 #include "serving/asset_server.hpp"
@@ -61,6 +62,19 @@ struct PendingChannelMessage {
   std::uint32_t id = 0;
   std::string payload;
 };
+
+/// Bytes that own `text`, so it is not copied again; its room is kept for a later answer when they go.
+gtk::GBytesRef owned_bytes(std::string text) {
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): freed with the bytes
+  auto* owned = new std::string(std::move(text));
+  return gtk::GBytesRef(g_bytes_new_with_free_func(
+      owned->data(), owned->size(),
+      [](gpointer p) {
+        const std::unique_ptr<std::string> going(static_cast<std::string*>(p));
+        answer_buffers::give_back(std::move(*going));
+      },
+      owned));
+}
 
 /// Adds `key` → `value` to a vardict builder (what "{sv}" would add, without the vararg call).
 void add_entry(GVariantBuilder* builder, const char* key, GVariant* value) {
@@ -410,10 +424,10 @@ class GtkShell final : public Shell {
                                          [answer_with](std::string answers) { answer_with(std::move(answers)); });
       return TRUE;
     }
-    self->core_->bridge().invoke(std::move(*requests.front()), [answer_with](Result<Json> result) {
+    self->core_->bridge().invoke(std::move(*requests.front()), [answer_with](Result<Answer> result) {
       // The answer becomes text here, off the main loop, and its tree is freed before the text travels on.
       Result<std::string> answer =
-          result ? Result<std::string>(to_json_text(result.value())) : Result<std::string>(result.error());
+          result ? Result<std::string>(std::move(result).value().text()) : Result<std::string>(result.error());
       result = make_error("");
       answer_with(std::move(answer));
     });
@@ -423,8 +437,10 @@ class GtkShell final : public Shell {
   static gboolean on_reply_ready(gpointer pending_pointer) {
     std::unique_ptr<PendingReply> pending(static_cast<PendingReply*>(pending_pointer));
     if (pending->answer_text) {
-      const std::string& text = pending->answer_text.value();
-      const gtk::GObjectRef<JSCValue> answer(jsc_value_new_string(pending->js.get(), text.c_str()));
+      // Made from the bytes as they are: the answer is ASCII, which becomes a string of one byte a character
+      // in one copy, where a C string would first be widened to two bytes a character and copied twice.
+      const gtk::GObjectRef<JSCValue> answer(jsc_value_new_string_from_bytes(
+          pending->js.get(), owned_bytes(std::move(pending->answer_text.value())).get()));
       webkit_script_message_reply_return_value(pending->reply.get(), answer.get());
     } else {
       webkit_script_message_reply_return_error_message(pending->reply.get(), pending->answer_text.message().c_str());
