@@ -40,7 +40,11 @@ interface QueuedCall {
 
 let queued: QueuedCall[] = [];
 let queuedCharacters = 0;
-let flushPlanned = false;
+/**
+ * Whether this turn has sent its first call: a turn ends with the task that sends what it queued, or
+ * with any answer from the host, which always comes in a later task.
+ */
+let turnStarted = false;
 
 type BatchAnswer = { ok: unknown } | { error: unknown };
 
@@ -56,6 +60,7 @@ function sendQueued(marker: HostMarker): void {
   );
   answered.then(
     (text) => {
+      turnStarted = false;
       let answers: BatchAnswer[] | undefined;
       try {
         const parsed: unknown = JSON.parse(text);
@@ -71,6 +76,7 @@ function sendQueued(marker: HostMarker): void {
       }
     },
     (failure: unknown) => {
+      turnStarted = false;
       for (const call of calls) call.reject(plainText(failure));
     },
   );
@@ -81,9 +87,8 @@ function sendQueued(marker: HostMarker): void {
  * queued go together.
  */
 function planFlush(marker: HostMarker): void {
-  flushPlanned = true;
   nextTask(() => {
-    flushPlanned = false;
+    turnStarted = false;
     sendQueued(marker);
   });
 }
@@ -122,7 +127,8 @@ export async function invoke<T>(command: string, args: Record<string, unknown> =
       queuedCharacters += argumentsJson.length;
       // The first call of a turn goes at once: a single write (a save) is not held back by whatever
       // the page does before its next task, such as drawing a frame. Calls after it in the same turn wait.
-      if (!flushPlanned) {
+      if (!turnStarted) {
+        turnStarted = true;
         sendQueued(marker);
         planFlush(marker);
       } else if (queued.length >= BATCH_CALLS || queuedCharacters >= BATCH_CHARACTERS) sendQueued(marker);
@@ -135,6 +141,8 @@ export async function invoke<T>(command: string, args: Record<string, unknown> =
     answer = await marker.invoke(command, argumentsJson);
   } catch (failure) {
     throw plainText(failure);
+  } finally {
+    turnStarted = false;
   }
   return (answer === "" || answer === undefined ? null : JSON.parse(answer)) as T;
 }
