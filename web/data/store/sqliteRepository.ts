@@ -4,6 +4,7 @@ import { bookPuts, goalPuts, hasValidOrder, shelfPuts, sortGoals, withoutShelf, 
 import { executeInOrder, StatementPipeline, STATEMENTS_IN_FLIGHT, type Statement } from "./statementPipeline";
 import { normalizeBook, normalizeGoal, normalizeOwnedBook, sortShelves, type Book, type Goal, type Shelf, type Tombstone } from "../records/records";
 import { sharedCollator } from "../records/textKeys";
+import { listPositions, sortByRank } from "../records/rankSort";
 import { nowIso, type Clock, systemClock } from "../records/clock";
 import { loadInFlight, type SqlDatabase } from "../desktop/sql";
 
@@ -61,15 +62,10 @@ function newestFirst(stamps: readonly string[]): Int32Array {
   // The default sort orders texts by code unit, as `<` does.
   const distinct = [...new Set(stamps)].sort();
   const rankOf = new Map(distinct.map((stamp, rank) => [stamp, distinct.length - 1 - rank]));
-  // Indexed loops: the web view runs this once per read, before optimising it, where iterators cost most.
+  // Indexed, as `sortByRank`'s loops.
   const ranks = new Int32Array(stamps.length);
   for (let i = 0; i < stamps.length; i += 1) ranks[i] = rankOf.get(stamps[i])!;
-  const starts = new Int32Array(distinct.length + 1);
-  for (let i = 0; i < ranks.length; i += 1) starts[ranks[i] + 1] += 1;
-  for (let rank = 1; rank < starts.length; rank += 1) starts[rank] += starts[rank - 1];
-  const sorted = new Int32Array(stamps.length);
-  for (let i = 0; i < ranks.length; i += 1) sorted[starts[ranks[i]]++] = i;
-  return sorted;
+  return sortByRank(listPositions(stamps.length), ranks);
 }
 
 export class SqliteRepository implements LibraryRepository {

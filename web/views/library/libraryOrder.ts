@@ -4,6 +4,7 @@
 import type { Book } from "../../data/records/records";
 import { sharedCollator, sortCollator } from "../../data/records/textKeys";
 import { TextRankings } from "./textRanking";
+import { listPositions, sortByRank } from "../../data/records/rankSort";
 import { compareBooksForSort, isMissingSortValue, sortValue, type ColumnKey, type NamesByBook, type SortDirection, type SortValue } from "./librarySort";
 
 /** Text ranks are kept across book lists, so a list that changed by a few books collates only their texts. */
@@ -119,22 +120,6 @@ function rankedKeyOf(books: readonly Book[], key: ColumnKey, namesByBook: NamesB
 }
 
 /**
- * A stable counting sort of the positions by one rank each. The loops over whole lists here index
- * them: the web view runs such code once per sort, before its compiler has optimised it, and there an
- * iterator costs several times the loop's own work.
- */
-function sortByRank(order: Int32Array, ranks: ArrayLike<number>): Int32Array {
-  let top = 0;
-  for (let i = 0; i < ranks.length; i += 1) if (ranks[i] > top) top = ranks[i];
-  const starts = new Int32Array(top + 2);
-  for (let i = 0; i < order.length; i += 1) starts[ranks[order[i]] + 1] += 1;
-  for (let rank = 1; rank < starts.length; rank += 1) starts[rank] += starts[rank - 1];
-  const sorted = new Int32Array(order.length);
-  for (let i = 0; i < order.length; i += 1) sorted[starts[ranks[order[i]]]++] = order[i];
-  return sorted;
-}
-
-/**
  * Stable passes by each part from the last to the first (reversed for descending, and the same for
  * every missing value), then by missing or not: the order by the key, ties kept as they came.
  */
@@ -209,13 +194,12 @@ function sortIndices(books: readonly Book[], key: ColumnKey, direction: SortDire
     indices.sort((a, b) => compareBooksForSort(books[a], books[b], key, direction, namesByBook));
     return Int32Array.from(indices);
   }
-  const listOrder = () => Int32Array.from({ length: books.length }, (_, i) => i);
   if (!orders.titleRanks) {
-    const order = sortByKey(listOrder(), ranked, direction);
+    const order = sortByKey(listPositions(books.length), ranked, direction);
     const runs = tiedRuns(order, ranked);
     if (runsCostLess(runs, books.length)) return orderRunsByTitle(books, order, runs);
   }
-  return sortByKey(sortByRank(listOrder(), titleRanksOf(books, orders)), ranked, direction);
+  return sortByKey(sortByRank(listPositions(books.length), titleRanksOf(books, orders)), ranked, direction);
 }
 
 /** The list's positions in sort order, and the books in that order; shared, so never change them. */

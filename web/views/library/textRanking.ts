@@ -30,7 +30,7 @@ export class TextRankings {
         : fromSorted([...distinct].sort(collator.compare), collator);
     this.rankings.set(purpose, ranking);
     const rankOf = ranksOf(ranking);
-    // Indexed, as the sort's other loops over the whole list (see `sortByRank`).
+    // Indexed, as the sort's other loops over the whole list (see `sortByRank` in rankSort).
     const ranks = new Int32Array(texts.length);
     for (let i = 0; i < texts.length; i += 1) ranks[i] = rankOf.get(texts[i])!;
     return ranks;
