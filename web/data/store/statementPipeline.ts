@@ -35,9 +35,6 @@ export class StatementPipeline<Step = never> {
   /** Steps whose first statement succeeded, by sequence: those after a failure are reported with it. */
   readonly #stored: [sequence: number, step: Step][] = [];
 
-  /** Steps whose first statement succeeded so far. */
-  #storedSteps = 0;
-
   constructor(
     private readonly db: SqlDatabase,
     private readonly limit = STATEMENTS_IN_FLIGHT,
@@ -70,8 +67,7 @@ export class StatementPipeline<Step = never> {
         if (then) this.#track(this.db.execute(then[0], then[1]), sequence);
         if (step !== undefined) {
           this.#stored.push([sequence, step]);
-          this.#storedSteps += 1;
-          this.onStored?.(this.#storedSteps);
+          this.onStored?.(this.#stored.length);
         }
         this.#answered(answered);
       },
