@@ -1,6 +1,6 @@
-// The daily backup reads the library in pages where the store can tell that no write ran meanwhile: with random
-// writes landing anywhere in that read, the stored backup's text is, byte for byte, the text of one
-// plain read of the library as it stood between two writes.
+// The daily backup and the flows' backups read the library in pages where the store can tell that no write
+// ran meanwhile: with random writes landing anywhere in that read, the stored backup's text is, byte for
+// byte, the text of one plain read of the library as it stood between two writes.
 import { describe, expect, test } from "vitest";
 import { bothStores } from "../../test/bothStores";
 import { editedBook, generatedBook, generatedShelves, generator, type Generator } from "../../test/randomLibrary";
@@ -8,7 +8,7 @@ import { makeGoal } from "../../test/fixtures";
 import type { LibraryRepository } from "../../data/store/libraryRepository";
 import type { Book } from "../../data/records/records";
 import { pieceKey } from "../../data/store/slottedList";
-import { buildRecoveryBackup, listRecoveryBackups, runDailyBackup, type LibraryLists } from "./recoveryBackup";
+import { buildRecoveryBackup, createRecoveryBackup, listRecoveryBackups, runDailyBackup, type BackupReason, type LibraryLists } from "./recoveryBackup";
 import { backupSlotKey } from "./storedBackups";
 
 const preferences = { layout: "table", visibleColumns: ["title", "author"] };
@@ -51,47 +51,56 @@ const someTurns = async (g: Generator) => {
   for (let turns = Math.floor(g.random() * 3); turns > 0; turns -= 1) await new Promise((resolve) => setTimeout(resolve, 0));
 };
 
-describe.each(bothStores())("the daily backup's read of the library ($name store)", (store) => {
-  test("with writes landing during the read, the backup is the text of the library as it stood between two writes", async () => {
-    let writesDuringRead = 0;
-    let pagedReadsKept = 0;
-    let quietReads = 0;
-    for (let seed = 1; seed <= 30; seed += 1) {
-      // Every sixth read meets no write, so its pages must be kept whatever the machine's speed.
-      const quiet = seed % 6 === 0;
-      quietReads += quiet ? 1 : 0;
-      const g = generator(300 + seed);
-      const stored = await store.open(clock);
-      await stored.bulkPutBooks(Array.from({ length: 20 + Math.floor(g.random() * 40) }, () => freshBook(g)));
-      await stored.bulkPutShelves(generatedShelves(g));
-      await stored.putGoal(makeGoal({ id: "g1" }));
-      // Small pages, so a write can land between any two of them.
-      const pageSize = 1 + Math.floor(g.random() * 4);
-      let plainReads = 0;
-      const repository: LibraryRepository = Object.create(stored, {
-        listBooksInPages: { value: () => stored.listBooksInPages(pageSize) },
-        listBooks: { value: () => ((plainReads += 1), stored.listBooks()) },
-      });
+// Each door that reads the library for a backup: the daily one, and a flow's own (a safety backup).
+const doors: { door: string; reason: BackupReason; take(repository: LibraryRepository): Promise<unknown> }[] = [
+  { door: "daily", reason: "automatic", take: (repository) => runDailyBackup(repository, "1.2.3", preferences, clock) },
+  { door: "flow", reason: "before-import", take: (repository) => createRecoveryBackup(repository, "1.2.3", "before-import", preferences, clock) },
+];
 
-      const states = [await plainLists(stored)];
-      let reading = true;
-      const backup = runDailyBackup(repository, "1.2.3", preferences, clock).finally(() => (reading = false));
-      if (quiet) await backup;
-      for (let n = 2 + Math.floor(g.random() * 6); n > 0; n -= 1) {
-        await someTurns(g);
-        if (reading) writesDuringRead += 1;
-        await write(g, stored, states[0].books);
-        states.push(await plainLists(stored));
+describe.each(bothStores().flatMap((store) => doors.map((door) => ({ ...door, store, name: store.name }))))(
+  "the $door backup's read of the library ($name store)",
+  ({ store, reason, take }) => {
+    test("with writes landing during the read, the backup is the text of the library as it stood between two writes", async () => {
+      let writesDuringRead = 0;
+      let pagedReadsKept = 0;
+      let quietReads = 0;
+      for (let seed = 1; seed <= 30; seed += 1) {
+        // Every sixth read meets no write, so its pages must be kept whatever the machine's speed.
+        const quiet = seed % 6 === 0;
+        quietReads += quiet ? 1 : 0;
+        const g = generator(300 + seed);
+        const stored = await store.open(clock);
+        await stored.bulkPutBooks(Array.from({ length: 20 + Math.floor(g.random() * 40) }, () => freshBook(g)));
+        await stored.bulkPutShelves(generatedShelves(g));
+        await stored.putGoal(makeGoal({ id: "g1" }));
+        // Small pages, so a write can land between any two of them.
+        const pageSize = 1 + Math.floor(g.random() * 4);
+        let plainReads = 0;
+        const repository: LibraryRepository = Object.create(stored, {
+          listBooksInPages: { value: () => stored.listBooksInPages(pageSize) },
+          listBooks: { value: () => ((plainReads += 1), stored.listBooks()) },
+        });
+
+        const states = [await plainLists(stored)];
+        let reading = true;
+        const backup = take(repository).finally(() => (reading = false));
+        if (quiet) await backup;
+        for (let n = 2 + Math.floor(g.random() * 6); n > 0; n -= 1) {
+          await someTurns(g);
+          if (reading) writesDuringRead += 1;
+          await write(g, stored, states[0].books);
+          states.push(await plainLists(stored));
+        }
+        await backup;
+        if (plainReads === 0) pagedReadsKept += 1;
+
+        const text = await storedText(stored);
+        const texts = states.map((lists) => JSON.stringify(buildRecoveryBackup(lists, "1.2.3", reason, preferences, clock)));
+        expect(texts, `seed ${seed}, pages of ${pageSize}`).toContain(text);
       }
-      await backup;
-      if (plainReads === 0) pagedReadsKept += 1;
-
-      const text = await storedText(stored);
-      const texts = states.map((lists) => JSON.stringify(buildRecoveryBackup(lists, "1.2.3", "automatic", preferences, clock)));
-      expect(texts, `seed ${seed}, pages of ${pageSize}`).toContain(text);
-    }
-    // The writes must have met the reads, and paged reads must have been kept, or nothing was tested.
-    expect(writesDuringRead).toBeGreaterThan(5);
-    if (store.name === "sqlite") expect(pagedReadsKept).toBeGreaterThanOrEqual(quietReads);
-  });
-});
+      // The writes must have met the reads, and paged reads must have been kept, or nothing was tested.
+      expect(writesDuringRead).toBeGreaterThan(5);
+      if (store.name === "sqlite") expect(pagedReadsKept).toBeGreaterThanOrEqual(quietReads);
+    });
+  },
+);

@@ -76,8 +76,15 @@ export interface LibraryLists {
   goals: Goal[];
 }
 
-/** Books per page when a backup reads the library: a page is taken in within a few milliseconds. */
+/** Books per page when a backup reads the library in the background: a page is taken in within a few milliseconds. */
 export const BACKUP_READ_PAGE_BOOKS = 500;
+
+/**
+ * Books per page when a flow the reader waits on reads the library, as many as the library state's
+ * whole read: the store reads the next page while the page takes this one in, where one answer of
+ * 50,000 books took about twice as long.
+ */
+export const FLOW_READ_PAGE_BOOKS = 2000;
 
 /** Paged reads that met a write before the library is read in one go instead. */
 const PAGED_READ_TRIES = 2;
@@ -87,24 +94,29 @@ const listsWith = async (repository: LibraryRepository, books: Promise<Book[]>):
   return { books: read, shelves, goals };
 };
 
-/** The library as one snapshot, its books in one answer: the quickest read for a flow the reader waits on. */
-export function readLibraryLists(repository: LibraryRepository): Promise<LibraryLists> {
-  return listsWith(repository, repository.listBooks());
-}
-
 /**
- * The library as one snapshot, for work in the background. Where the store can tell that no write ran
- * meanwhile, its books come in pages, so no single answer or parse holds the window still; a paged
- * read that met a write is thrown away, and after a few such the books are read in one answer.
+ * The library as one snapshot. Where the store can tell that no write ran meanwhile, its books come in
+ * pages of `pageSize`; a paged read that met a write is thrown away, and after a few such the books
+ * are read in one answer, as they are from a store that cannot tell.
  */
-export async function readLibraryListsInPages(repository: LibraryRepository): Promise<LibraryLists> {
+async function readSnapshot(repository: LibraryRepository, pageSize: number): Promise<LibraryLists> {
   for (let tries = 0; repository.writeMark && tries < PAGED_READ_TRIES; tries += 1) {
     const before = repository.writeMark();
     if (before === undefined) break;
-    const lists = await listsWith(repository, repository.listBooksInPages(BACKUP_READ_PAGE_BOOKS));
+    const lists = await listsWith(repository, repository.listBooksInPages(pageSize));
     if (repository.writeMark() === before) return lists;
   }
   return listsWith(repository, repository.listBooks());
+}
+
+/** The library as one snapshot, for a flow the reader waits on (a safety backup, a restore). */
+export function readLibraryLists(repository: LibraryRepository): Promise<LibraryLists> {
+  return readSnapshot(repository, FLOW_READ_PAGE_BOOKS);
+}
+
+/** The library as one snapshot, for work in the background: small pages, so no single answer or parse holds the window still. */
+export function readLibraryListsInPages(repository: LibraryRepository): Promise<LibraryLists> {
+  return readSnapshot(repository, BACKUP_READ_PAGE_BOOKS);
 }
 
 /**
