@@ -72,6 +72,8 @@ export class SqliteRepository implements LibraryRepository {
   readonly kind = "sqlite" as const;
   /** A flow's writes go in whole, in one pipeline: no pause while one batch drains before the next. */
   readonly writesPerBulk = Number.POSITIVE_INFINITY;
+  /** The host reads on several connections; a read holds the order of statements only until its snapshot is fixed. */
+  readonly readsBesideEachOther = true;
 
   constructor(
     private readonly db: SqlDatabase,
