@@ -237,3 +237,46 @@ TEST(SqlPool, AWriterWaitsForALockHeldElsewhereWithinTheBusyTimeout) {
 }
 
 }  // namespace
+namespace {
+
+// Reads sent together, each past its lane on a connection of its own, keep the values they were sent with
+// (bound in place, which must outlive the call's arguments) and see the write sent before them.
+TEST(SqlConcurrency, ReadsInFlightTogetherKeepTheirValuesAndSeeTheWriteBeforeThem) {
+  HostFixture host;
+  const Json db = "sqlite:leafmark.db";
+  host.ok("plugin:sql|execute",
+          Json{{"db", db},
+               {"query", "CREATE TABLE metadata (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)"},
+               {"values", Json::array()}});
+  std::vector<std::string> faults;
+  for (int round = 0; round < 200; ++round) {
+    for (const std::string key : {"a", "b", "c"}) {
+      host.ok("plugin:sql|execute", Json{{"db", db},
+                                         {"query", "INSERT OR REPLACE INTO metadata (key, value) VALUES ($1, $2)"},
+                                         {"values", Json::array({key, key + std::to_string(round)})}});
+    }
+    std::vector<std::pair<std::string, std::future<leafmark::Result<Json>>>> reads;
+    for (const std::string key : {"c", "a", "b", "a"}) {
+      auto promise = std::make_shared<std::promise<leafmark::Result<Json>>>();
+      reads.emplace_back(key, promise->get_future());
+      host.core->bridge().invoke(
+          leafmark::CommandRequest{
+              "plugin:sql|select",
+              Json{{"db", db}, {"query", "SELECT value FROM metadata WHERE key = $1"}, {"values", Json::array({key})}},
+              {"main", "main", leafmark::test::kLocalOrigin}},
+          [promise](leafmark::Result<leafmark::Answer> result) {
+            promise->set_value(result ? leafmark::Result<Json>(std::move(result).value().value())
+                                      : leafmark::Result<Json>(result.error()));
+          });
+    }
+    for (auto& [key, read] : reads) {
+      const auto rows = read.get();
+      const Json expected = Json::array({Json{{"value", key + std::to_string(round)}}});
+      if (!rows || *rows != expected)
+        faults.push_back(key + " in round " + std::to_string(round) + ": " + (rows ? rows->dump() : rows.message()));
+    }
+  }
+  EXPECT_TRUE(faults.empty()) << faults.size() << " reads went wrong, first: " << faults.front();
+}
+
+}  // namespace

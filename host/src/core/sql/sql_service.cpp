@@ -137,29 +137,32 @@ Result<LaneStep> SqlService::start_select(const std::string& db, const std::stri
   if (!pool) return pool.error();
   auto connection = (*pool)->acquire();
   if (!connection) return connection.error();
-  auto pinned = (*connection)->pin_read(query, values);
-  if (!pinned) return pinned.error();
-  if (!*pinned) {
-    auto rows = (*connection)->select_text(query, values);
-    if (!rows) return rows.error();
-    return LaneStep(Answer::written(std::move(*rows)));
-  }
-  // The connection stays lent until the rows are read; a read never run still ends its transaction.
+  // The connection stays lent until the rows are read, with the values, which are bound in place; a
+  // pinned read that is never run still ends its transaction.
   struct PinnedRead {
     Pool::Lease lease;
-    bool read = false;
+    Json values;
+    bool pinned = false;
+    PinnedRead(Pool::Lease held, Json bound) : lease(std::move(held)), values(std::move(bound)) {}
     ~PinnedRead() {
-      if (!read) (void)lease->read_pinned();
+      if (pinned) (void)lease->read_pinned();
     }
-    explicit PinnedRead(Pool::Lease held) : lease(std::move(held)) {}
     PinnedRead(const PinnedRead&) = delete;
     PinnedRead& operator=(const PinnedRead&) = delete;
     PinnedRead(PinnedRead&&) = delete;
     PinnedRead& operator=(PinnedRead&&) = delete;
   };
-  auto held = std::make_shared<PinnedRead>(std::move(*connection));
+  auto held = std::make_shared<PinnedRead>(std::move(*connection), values);
+  auto pinned = held->lease->pin_read(query, held->values);
+  if (!pinned) return pinned.error();
+  if (!*pinned) {
+    auto rows = held->lease->select_text(query, values);
+    if (!rows) return rows.error();
+    return LaneStep(Answer::written(std::move(*rows)));
+  }
+  held->pinned = true;
   return LaneStep(LaneFreeRest([held]() -> Result<Answer> {
-    held->read = true;
+    held->pinned = false;
     auto rows = held->lease->read_pinned();
     if (!rows) return rows.error();
     return Answer::written(std::move(*rows));
