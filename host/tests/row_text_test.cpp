@@ -128,3 +128,33 @@ TEST(RowText, FailsAsTheRowObjectsDo) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a JSON function gives goes into the answer as that JSON, past ASCII as \u escapes; a JSON text whose
+// bytes are no UTF-8 stays a text, as every plain text column does.
+TEST(RowText, WritesWhatAJsonFunctionGivesAsThatJson) {
+  const leafmark::test::TempDir dir;
+  auto connection = Connection::open(dir.path() / "rows.db");
+  ASSERT_TRUE(connection) << connection.message();
+  struct Case {
+    std::string stored;
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      {R"({ "id": "a", "n": [1, 2.50, -0, 1e400], "t": "\"q\"\n", "o": {} })",
+       R"([{"plain":"{ \"id\": \"a\", \"n\": [1, 2.50, -0, 1e400], \"t\": \"\\\"q\\\"\\n\", \"o\": {} }",)"
+       R"("json":{"id":"a","n":[1,2.50,-0,1e400],"t":"\"q\"\n","o":{}}}])"},
+      {"\"caf\xC3\xA9 \xF0\x9F\x93\x9A\"",
+       R"([{"plain":"\"caf\u00e9 \ud83d\udcda\"","json":"caf\u00e9 \ud83d\udcda"}])"},
+      {"[\"\xFF\"]", R"([{"plain":"[\"\ufffd\"]","json":"[\"\ufffd\"]"}])"},
+      {R"({"a":1,"a":2})", R"([{"plain":"{\"a\":1,\"a\":2}","json":{"a":1,"a":2}}])"},
+  };
+  for (const auto& [stored, answer] : cases) {
+    const auto text = (*connection)->select_text("SELECT $1 AS plain, json($1) AS json", Json::array({stored}));
+    ASSERT_TRUE(text) << text.message();
+    EXPECT_EQ(*text, answer) << stored;
+  }
+}
+
+}  // namespace

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -120,7 +122,8 @@ void expect_stored_in_order(HostFixture& host, const std::string& db, int insert
 }
 
 // Two databases, thousands of calls sent without waiting: each database runs them in arrival order, so a
-// later write never overtakes an earlier one and a read sees exactly the writes sent before it.
+// later write never overtakes an earlier one and a read sees exactly the writes sent before it (a read's
+// answer may come after those of later writes).
 TEST(SqlConcurrency, CallsToOneDatabaseRunInArrivalOrder) {
   HostFixture host;
   const std::vector<std::string> databases{"sqlite:leafmark.db", "sqlite:other.db"};
@@ -142,9 +145,57 @@ TEST(SqlConcurrency, CallsToOneDatabaseRunInArrivalOrder) {
   for (const auto& db : databases) {
     const auto& order = answers.order[db];
     EXPECT_EQ(order.size(), kCalls / databases.size()) << db;
-    EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << db << " answered out of order";
+    std::vector<int> writes;
+    std::copy_if(order.begin(), order.end(), std::back_inserter(writes), [](int i) { return i % 50 != 49; });
+    EXPECT_TRUE(std::is_sorted(writes.begin(), writes.end())) << db << " answered writes out of order";
     expect_stored_in_order(host, db, inserts_sent[db]);
   }
+}
+
+// A long read holds the database's order only until its snapshot is fixed: writes sent after it run and
+// answer while it reads, it does not see them, and a read sent after them does.
+TEST(SqlConcurrency, ALongReadLetsLaterWritesRunWithoutSeeingThem) {
+  HostFixture host;
+  const Json db = "sqlite:leafmark.db";
+  host.ok("plugin:sql|execute",
+          Json{{"db", db}, {"query", "CREATE TABLE log (seq INTEGER NOT NULL)"}, {"values", Json::array()}});
+  host.ok("plugin:sql|execute",
+          Json{{"db", db}, {"query", "INSERT INTO log (seq) VALUES (1)"}, {"values", Json::array()}});
+  std::promise<leafmark::Result<Json>> long_read;
+  auto long_rows = long_read.get_future();
+  // Counting a few million generated numbers first, then the log's rows.
+  host.core->bridge().invoke(
+      leafmark::CommandRequest{
+          "plugin:sql|select",
+          Json{{"db", db},
+               {"query",
+                "SELECT (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000000) "
+                "SELECT COUNT(*) FROM n) AS counted, (SELECT COUNT(*) FROM log) AS logged"},
+               {"values", Json::array()}},
+          {"main", "main", leafmark::test::kLocalOrigin}},
+      [&long_read](leafmark::Result<leafmark::Answer> result) {
+        long_read.set_value(result ? leafmark::Result<Json>(std::move(result).value().value())
+                                   : leafmark::Result<Json>(result.error()));
+      });
+  host.ok("plugin:sql|execute",
+          Json{{"db", db}, {"query", "INSERT INTO log (seq) VALUES (2)"}, {"values", Json::array()}});
+  EXPECT_EQ(long_rows.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+      << "the write waited for the read that was sent before it";
+  EXPECT_EQ(host.ok("plugin:sql|select",
+                    Json{{"db", db}, {"query", "SELECT COUNT(*) AS n FROM log"}, {"values", Json::array()}})[0]["n"],
+            2);
+  const auto rows = long_rows.get();
+  ASSERT_TRUE(rows) << rows.message();
+  EXPECT_EQ((*rows)[0]["counted"], 3000000);
+  EXPECT_EQ((*rows)[0]["logged"], 1);
+  // Its connection came back out of its transaction: the next reads and writes on the pool see the latest rows.
+  for (int i = 0; i < 12; ++i) {
+    host.ok("plugin:sql|execute",
+            Json{{"db", db}, {"query", "INSERT INTO log (seq) VALUES (3)"}, {"values", Json::array()}});
+  }
+  EXPECT_EQ(host.ok("plugin:sql|select",
+                    Json{{"db", db}, {"query", "SELECT COUNT(*) AS n FROM log"}, {"values", Json::array()}})[0]["n"],
+            14);
 }
 
 }  // namespace
@@ -183,6 +234,49 @@ TEST(SqlPool, AWriterWaitsForALockHeldElsewhereWithinTheBusyTimeout) {
                                               {"query", "SELECT COUNT(*) AS n FROM t"},
                                               {"values", Json::array()}})[0]["n"],
             2);
+}
+
+}  // namespace
+namespace {
+
+// Reads sent together, each past its lane on a connection of its own, keep the values they were sent with
+// (bound in place, which must outlive the call's arguments) and see the write sent before them.
+TEST(SqlConcurrency, ReadsInFlightTogetherKeepTheirValuesAndSeeTheWriteBeforeThem) {
+  HostFixture host;
+  const Json db = "sqlite:leafmark.db";
+  host.ok("plugin:sql|execute",
+          Json{{"db", db},
+               {"query", "CREATE TABLE metadata (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)"},
+               {"values", Json::array()}});
+  std::vector<std::string> faults;
+  for (int round = 0; round < 200; ++round) {
+    for (const std::string key : {"a", "b", "c"}) {
+      host.ok("plugin:sql|execute", Json{{"db", db},
+                                         {"query", "INSERT OR REPLACE INTO metadata (key, value) VALUES ($1, $2)"},
+                                         {"values", Json::array({key, key + std::to_string(round)})}});
+    }
+    std::vector<std::pair<std::string, std::future<leafmark::Result<Json>>>> reads;
+    for (const std::string key : {"c", "a", "b", "a"}) {
+      auto promise = std::make_shared<std::promise<leafmark::Result<Json>>>();
+      reads.emplace_back(key, promise->get_future());
+      host.core->bridge().invoke(
+          leafmark::CommandRequest{
+              "plugin:sql|select",
+              Json{{"db", db}, {"query", "SELECT value FROM metadata WHERE key = $1"}, {"values", Json::array({key})}},
+              {"main", "main", leafmark::test::kLocalOrigin}},
+          [promise](leafmark::Result<leafmark::Answer> result) {
+            promise->set_value(result ? leafmark::Result<Json>(std::move(result).value().value())
+                                      : leafmark::Result<Json>(result.error()));
+          });
+    }
+    for (auto& [key, read] : reads) {
+      const auto rows = read.get();
+      const Json expected = Json::array({Json{{"value", key + std::to_string(round)}}});
+      if (!rows || *rows != expected)
+        faults.push_back(key + " in round " + std::to_string(round) + ": " + (rows ? rows->dump() : rows.message()));
+    }
+  }
+  EXPECT_TRUE(faults.empty()) << faults.size() << " reads went wrong, first: " << faults.front();
 }
 
 }  // namespace

@@ -22,27 +22,33 @@ export interface RunningHarness {
 
 export function startHarness(dataDir = mkdtempSync(path.join(tmpdir(), "leafmark-data-"))): RunningHarness {
   const child: ChildProcessWithoutNullStreams = spawn(HARNESS_PATH, ["--data-dir", dataDir], { stdio: "pipe" });
-  const pending = new Map<number, { resolve: (v: unknown) => void; reject: (e: unknown) => void }>();
+  // An answer is the result's value and its text as the host wrote it, which the marker hands on as the
+  // window does: read back and written again, a value could change (-0 becomes 0).
+  type Answered = { value: unknown; text: string };
+  const pending = new Map<number, { resolve: (v: Answered) => void; reject: (e: unknown) => void }>();
+  const resultStart = ',"ok":true,"result":';
   let nextId = 1;
   createInterface({ input: child.stdout }).on("line", (line) => {
     const answer = JSON.parse(line) as { id: number; ok: boolean; result?: unknown; error?: string };
     const waiter = pending.get(answer.id);
     if (!waiter) return;
     pending.delete(answer.id);
-    if (answer.ok) waiter.resolve(answer.result);
+    if (answer.ok) waiter.resolve({ value: answer.result, text: line.slice(line.indexOf(resultStart) + resultStart.length, -1) });
     else waiter.reject(answer.error);
   });
   const exited = new Promise<void>((resolve) => child.on("exit", () => resolve()));
 
-  const send = (cmd: string, args: unknown, caller: { window?: string; origin?: string } = {}) =>
-    new Promise<unknown>((resolve, reject) => {
+  const sendForText = (cmd: string, args: unknown, caller: { window?: string; origin?: string } = {}) =>
+    new Promise<Answered>((resolve, reject) => {
       const id = nextId++;
       pending.set(id, { resolve, reject });
       child.stdin.write(`${JSON.stringify({ id, cmd, args, window: caller.window ?? "main", origin: caller.origin ?? "local" })}\n`);
     });
 
+  const send = async (cmd: string, args: unknown, caller?: { window?: string; origin?: string }) => (await sendForText(cmd, args, caller)).value;
+
   const sendBatch = (calls: readonly (readonly [string, string])[]) =>
-    new Promise<unknown>((resolve, reject) => {
+    new Promise<Answered>((resolve, reject) => {
       const id = nextId++;
       pending.set(id, { resolve, reject });
       const batch = calls.map(([cmd, argumentsJson]) => ({ cmd, args: JSON.parse(argumentsJson) as unknown, window: "main", origin: "local" }));
@@ -50,9 +56,9 @@ export function startHarness(dataDir = mkdtempSync(path.join(tmpdir(), "leafmark
     });
 
   const marker: HostMarker = {
-    invoke: async (command, argumentsJson) => JSON.stringify(await send(command, JSON.parse(argumentsJson))),
+    invoke: async (command, argumentsJson) => (await sendForText(command, JSON.parse(argumentsJson))).text,
     // As the window's marker: several commands in one message, their answers listed in one text.
-    invokeBatch: async (calls) => JSON.stringify(await sendBatch(calls)),
+    invokeBatch: async (calls) => (await sendBatch(calls)).text,
     registerChannel: () => 0,
     unregisterChannel: () => {},
   };

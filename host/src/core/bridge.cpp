@@ -102,13 +102,21 @@ Result<std::shared_ptr<Channel>> CommandCall::channel(std::string_view key) cons
 
 Service& Service::add(std::string command, Execution execution, CommandHandler handler) {
   if (commands_.contains(command)) throw std::logic_error("command registered twice: " + name_ + "|" + command);
-  commands_.emplace(std::move(command), Command{execution, std::move(handler), {}});
+  commands_.emplace(std::move(command), Command{execution, std::move(handler), {}, {}});
   return *this;
 }
 
 Service& Service::add_ordered(std::string command, std::string lane_argument, CommandHandler handler) {
   if (commands_.contains(command)) throw std::logic_error("command registered twice: " + name_ + "|" + command);
-  commands_.emplace(std::move(command), Command{Execution::ordered_task, std::move(handler), std::move(lane_argument)});
+  commands_.emplace(std::move(command),
+                    Command{Execution::ordered_task, std::move(handler), std::move(lane_argument), {}});
+  return *this;
+}
+
+Service& Service::add_ordered_step(std::string command, std::string lane_argument, SteppedHandler handler) {
+  if (commands_.contains(command)) throw std::logic_error("command registered twice: " + name_ + "|" + command);
+  commands_.emplace(std::move(command),
+                    Command{Execution::ordered_step, {}, std::move(lane_argument), std::move(handler)});
   return *this;
 }
 
@@ -139,6 +147,32 @@ std::shared_ptr<const Service> Bridge::find_service(std::string_view name) const
   return found == services_.end() ? nullptr : found->second;
 }
 
+namespace {
+
+// A handler's failure by exception answers as its text.
+template <typename Part>
+auto guarded(Part& part) -> decltype(part()) {
+  try {
+    return part();
+  } catch (const std::exception& failure) {
+    return make_error(failure.what());
+  }
+}
+
+// The part of a command that runs where it was dispatched: all of it, or a stepped command's first part.
+Result<LaneStep> first_part(const Service::Command& command, const CommandRequest& request, const ChannelSink& sink) {
+  const CommandCall call(request, split_command(request.command)->command, sink);
+  auto part = [&]() -> Result<LaneStep> {
+    if (command.stepped) return command.stepped(call);
+    auto answer = command.handler(call);
+    if (!answer) return answer.error();
+    return LaneStep(std::move(answer).value());
+  };
+  return guarded(part);
+}
+
+}  // namespace
+
 void Bridge::invoke(CommandRequest request, Reply reply) {
   const bool local = request.caller.origin == options_.local_origin;
   switch (check_access(tables_, request.command, request.caller, local)) {
@@ -159,23 +193,34 @@ void Bridge::invoke(CommandRequest request, Reply reply) {
     return;
   }
   std::string lane;
-  if (command->execution == Execution::ordered_task) {
+  if (command->execution == Execution::ordered_task || command->execution == Execution::ordered_step) {
     const auto& args = request.args;
     const auto key = args.is_object() ? args.find(command->lane_argument) : args.end();
     if (key != args.end() && key->is_string()) lane = std::string(name->service) + "|" + key->get<std::string>();
   }
-  auto run = [this, service = std::move(service), command, request = std::move(request),
-              reply = std::move(reply)]() mutable {
-    Result<Answer> answer = [&]() -> Result<Answer> {
-      const CommandCall call(request, split_command(request.command)->command, options_.channel_sink);
-      try {
-        return command->handler(call);
-      } catch (const std::exception& failure) {
-        return make_error(failure.what());
-      }
-    }();
+  auto run = [this, service = std::move(service), command, request = std::move(request), reply = std::move(reply),
+              leaves_lane = !lane.empty()]() mutable {
+    Result<LaneStep> step = first_part(*command, request, options_.channel_sink);
     request.args = Json();  // a large argument is freed before the answer travels on
-    reply(std::move(answer));
+    if (!step) {
+      reply(step.error());
+      return;
+    }
+    if (auto* answer = std::get_if<Answer>(&*step)) {
+      reply(std::move(*answer));
+      return;
+    }
+    auto finish = [rest = std::get<LaneFreeRest>(std::move(*step)), reply = std::move(reply)]() mutable {
+      Result<Answer> answer = guarded(rest);
+      rest = nullptr;  // what the rest held goes before the answer travels on
+      reply(std::move(answer));
+    };
+    // Off its lane the rest runs as a task of its own; a call that had no lane finishes where it is.
+    if (leaves_lane) {
+      workers_.post(std::move(finish));
+    } else {
+      finish();
+    }
   };
   if (command->execution == Execution::inline_call) {
     run();

@@ -80,9 +80,17 @@ class CommandCall {
 
 using CommandHandler = std::function<Result<Answer>(const CommandCall&)>;
 
+/// The rest of a command that no longer needs its lane: work whose outcome later commands of the lane
+/// can neither change nor see, so it runs beside them.
+using LaneFreeRest = std::function<Result<Answer>()>;
+/// What the part of a command that runs in its lane gives: the answer, or the rest still to do.
+using LaneStep = std::variant<Answer, LaneFreeRest>;
+using SteppedHandler = std::function<Result<LaneStep>(const CommandCall&)>;
+
 /// Where a handler runs: on the caller's thread (the shell's main thread), as its own worker-pool task, or
-/// as a task of the lane its lane argument names, after every earlier command of that lane.
-enum class Execution { inline_call, worker_task, ordered_task };
+/// as a task of the lane its lane argument names, after every earlier command of that lane (a stepped
+/// command holds its lane only for its first part).
+enum class Execution { inline_call, worker_task, ordered_task, ordered_step };
 
 /// A named set of commands, registered on the bridge as "plugin:<name>|<command>".
 class Service {
@@ -95,11 +103,15 @@ class Service {
   /// Adds a command whose calls with the same text in `lane_argument` run one at a time in arrival order
   /// (a call without that text runs as a worker task and answers its own "invalid args").
   Service& add_ordered(std::string command, std::string lane_argument, CommandHandler handler);
+  /// Adds a command ordered as `add_ordered`'s whose handler may answer with the rest of its work, which
+  /// then runs as its own worker task while the lane goes on to its next command.
+  Service& add_ordered_step(std::string command, std::string lane_argument, SteppedHandler handler);
 
   struct Command {
     Execution execution;
-    CommandHandler handler;
+    CommandHandler handler;  // every command's but a stepped one's
     std::string lane_argument;
+    SteppedHandler stepped;  // a stepped command's
   };
   [[nodiscard]] const Command* find(std::string_view command) const;
 

@@ -19,6 +19,9 @@ std::string to_json_text(const Json& value);
 /// Appends what to_json_text writes for `text`, a number or a double, so a large answer can be written out
 /// piece by piece without a tree of values first.
 void append_json_text(std::string& out, std::string_view text);
+/// Appends `json`, already JSON text, as it stands but with each character past ASCII as its \u escape (in
+/// JSON such a character stands only inside a string); false, with nothing appended, when it is not UTF-8.
+bool append_json_as_ascii(std::string& out, std::string_view json);
 void append_json_number(std::string& out, std::int64_t value);
 void append_json_number(std::string& out, double value);
 

@@ -122,6 +122,27 @@ bool append_text(std::string& out, std::string_view text) {
   return true;
 }
 
+bool append_ascii(std::string& out, std::string_view json) {
+  const std::size_t start = out.size();
+  std::size_t copied = 0;
+  for (std::size_t at = 0; at < json.size();) {
+    if (static_cast<unsigned char>(json[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    const std::size_t length = utf8_sequence_length(json, at);
+    if (length == 0) {
+      out.resize(start);
+      return false;
+    }
+    out.append(json.substr(copied, at - copied));
+    append_code_point(out, json.substr(at, length));
+    copied = at += length;
+  }
+  out.append(json.substr(copied));
+  return true;
+}
+
 bool append_value(std::string& out, const Json& value) {
   switch (value.type()) {
     case Json::value_t::object: {
@@ -172,6 +193,8 @@ void append_json_text(std::string& out, std::string_view text) {
   out.resize(start);
   out += library_dump(Json(std::string(text)));
 }
+
+bool append_json_as_ascii(std::string& out, std::string_view json) { return append_ascii(out, json); }
 
 void append_json_number(std::string& out, std::int64_t value) {
   std::array<char, 24> digits{};

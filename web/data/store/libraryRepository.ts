@@ -91,6 +91,12 @@ export interface LibraryRepository {
    * only within one bulk write, and waited for each batch to drain before the next began.
    */
   readonly writesPerBulk?: number;
+  /**
+   * Whether the store reads a first page and the pages of a whole read at the same time, each page small
+   * enough to take in without holding a frame up: the first page's reads then need not wait for the
+   * whole read, nor the whole read for the first page's frame.
+   */
+  readonly readsBesideEachOther?: boolean;
 }
 
 /**

@@ -141,3 +141,40 @@ test("a whole read that fails after the first page drops the page and gives its 
   expect(String(store.getSnapshot().loadFailure)).toContain("disk I/O error");
   await expect(store.wholeLibrary()).rejects.toThrow("disk I/O error");
 });
+
+test.each([true, false])(
+  "a store that reads beside itself is asked for the whole library at once, and a first page that comes after it is dropped (%s)",
+  async (beside) => {
+    const repository = newRepository();
+    await repository.bulkPutBooks(Array.from({ length: FIRST_PAGE_BOOKS + 5 }, (_, i) => makeBook({ id: `b${i}` })));
+    const firstPage = deferred();
+    let wholeAsked = false;
+    const held: LibraryRepository = Object.create(repository, {
+      readsBesideEachOther: { value: beside },
+      listBooksInPages: {
+        value: (pageSize: number) => {
+          wholeAsked = true;
+          return repository.listBooksInPages(pageSize);
+        },
+      },
+    });
+    const readFirstPage = async () => {
+      await firstPage.promise;
+      return (await repository.listBooks()).slice(0, FIRST_PAGE_BOOKS);
+    };
+    const store = new LibraryStore(async () => held, readFirstPage);
+    const shownPages: number[] = [];
+    store.subscribe(() => shownPages.push(store.getSnapshot().firstPage.length));
+    const refreshing = store.refresh(held);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(wholeAsked).toBe(beside);
+    if (beside) await vi.waitFor(() => expect(store.getSnapshot().loading).toBe(false));
+    firstPage.release();
+    await refreshing;
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    // Beside, the whole library came first: its first page, arriving after it, is never shown.
+    expect(shownPages.includes(FIRST_PAGE_BOOKS)).toBe(!beside);
+    expect(store.getSnapshot()).toMatchObject({ loading: false, firstPage: [] });
+    expect(store.getSnapshot().books).toHaveLength(FIRST_PAGE_BOOKS + 5);
+  },
+);

@@ -149,9 +149,12 @@ export class LibraryStore {
   refresh = async (repository?: LibraryRepository): Promise<void> => {
     const held = repository ?? this.snapshot.repository ?? (await this.openRepository());
     if (held !== this.snapshot.repository) this.update(() => ({ repository: held, storageKind: held.kind }));
-    // The whole read is asked for once the first page has its frame: taking in its answer meanwhile
-    // would hold that frame up.
-    if (this.snapshot.loading) await this.showFirstPage(held);
+    // Elsewhere the whole read is asked for once the first page has its frame: taking in its answer
+    // meanwhile would hold that frame up.
+    if (this.snapshot.loading) {
+      const shown = this.showFirstPage(held);
+      if (!held.readsBesideEachOther) await shown;
+    }
     let lists: WholeLibrary;
     try {
       lists = await this.readWhole(held);

@@ -117,3 +117,43 @@ describe.each(stores)("$name store", (store) => {
     expect(writesDuringRead).toBeGreaterThan(5);
   });
 });
+
+// The SQLite store's pages carry each book as JSON inside the host's answer; rows written by hand show
+// that this reads every stored text as parsing it would, and a row that is not JSON fails the same way.
+describe("sqlite store, rows as stored", () => {
+  const rows = [
+    `{"id":"a","title":"Caf\\u00e9 \u{1F4DA} \\ud800 \\"q\\"","author":"A","n":[1E5,-0,1.50,1e300],"x":{"y":[[[{}]]]},"updatedAt":"2024-01-01T00:00:00.000Z"}`,
+    ` { "id" : "b" , "title" : "First" , "title" : "Second", "__proto__": {"polluted": true}, "updatedAt": "2024-01-01T00:00:00.000Z" } `,
+    `{"id":"c","title":"\\u0000\\u001f\u007f","tags":["\\u2028","\\/"],"updatedAt":"2025-01-01T00:00:00.000Z"}`,
+  ];
+  const open = async () => {
+    databases += 1;
+    const db = await load(`sqlite:rows-${databases}.db`);
+    for (const statement of TABLE_STATEMENTS) await db.execute(statement);
+    return { db, repository: new SqliteRepository(db, clock) };
+  };
+  const put = (db: Awaited<ReturnType<typeof load>>, id: string, data: string) =>
+    db.execute("INSERT OR REPLACE INTO books (id, data, updated_at) VALUES ($1, $2, $3)", [id, data, "2024-01-01T00:00:00.000Z"]);
+
+  test("the pages hold what parsing each stored text gives", async () => {
+    const { db, repository } = await open();
+    for (const [i, data] of rows.entries()) await put(db, `r${i}`, data);
+    const plain = await repository.listBooks();
+    for (const pageSize of [1, 3, 10]) expect(await repository.listBooksInPages(pageSize)).toStrictEqual(plain);
+  });
+
+  // Not JSON, and JSON that is no book: each fails both reads alike.
+  test.each([`{"id":"broken","title":`, `"just a text"`])("a row of %s fails the paged read as the plain read", async (data) => {
+    const { db, repository } = await open();
+    await put(db, "ok", rows[0]);
+    await put(db, "odd", data);
+    const failure = (read: Promise<unknown>) =>
+      read.then(
+        () => "read",
+        (error: unknown) => String(error),
+      );
+    const plain = await failure(repository.listBooks());
+    expect(plain).not.toBe("read");
+    expect(await failure(repository.listBooksInPages(1))).toBe(plain);
+  });
+});

@@ -88,12 +88,13 @@ test("opening the desktop store and its first read send the same statements in t
     ...TABLE_STATEMENTS.map((statement) => `plugin:sql|execute ${statement}`),
     "plugin:sql|select SELECT value FROM metadata WHERE key = $1",
   ];
+  // The whole read starts beside the first page's reads, whose second waits for the first's answer.
   const firstRead = [
     "plugin:sql|select SELECT json_extract(data, '$.author') AS author, COUNT(*) AS books FROM books WHERE json_type(data, '$.author') = 'text' GROUP BY 1",
-    "plugin:sql|select SELECT data FROM books WHERE json_type(data, '$.author') = 'text' AND json_extract(data, '$.author') IN (SELECT value FROM json_each($1)) ORDER BY updated_at DESC",
-    "plugin:sql|select SELECT rowid AS position, updated_at, data FROM books ORDER BY rowid LIMIT $1",
+    "plugin:sql|select SELECT rowid AS position, updated_at, json_array(json(data)) AS book FROM books ORDER BY rowid LIMIT $1",
     "plugin:sql|select SELECT data FROM shelves",
     "plugin:sql|select SELECT data FROM goals ORDER BY updated_at DESC",
+    "plugin:sql|select SELECT data FROM books WHERE json_type(data, '$.author') = 'text' AND json_extract(data, '$.author') IN (SELECT value FROM json_each($1)) ORDER BY updated_at DESC",
   ];
   try {
     expect(await openAndRead()).toEqual([

@@ -43,12 +43,22 @@ const LIST_BOOKS_BY_AUTHORS =
 const BOOKS_LISTING_SHELVES =
   "SELECT id, data FROM books WHERE EXISTS (SELECT 1 FROM json_each(books.data, '$.shelfIds') AS listed WHERE listed.value IN (SELECT value FROM json_each($1)))";
 
-// Pages go by rowid, which the table's own tree is ordered by, so no page sorts or scans the table.
-const FIRST_BOOK_PAGE = "SELECT rowid AS position, updated_at, data FROM books ORDER BY rowid LIMIT $1";
-const NEXT_BOOK_PAGE = "SELECT rowid AS position, updated_at, data FROM books WHERE rowid > $1 ORDER BY rowid LIMIT $2";
+// Pages go by rowid, which the table's own tree is ordered by, so no page sorts or scans the table. Each
+// book comes as JSON within the answer (the host writes what a JSON function gives as that JSON), so the
+// page parses the answer once instead of it and then every row's text; in a list of one, so that a row
+// whose text is a JSON string is told apart from a host that gives the list as a text.
+const FIRST_BOOK_PAGE = "SELECT rowid AS position, updated_at, json_array(json(data)) AS book FROM books ORDER BY rowid LIMIT $1";
+const NEXT_BOOK_PAGE = "SELECT rowid AS position, updated_at, json_array(json(data)) AS book FROM books WHERE rowid > $1 ORDER BY rowid LIMIT $2";
+// The same pages with each row's text as stored: where a row is not JSON, the page's parser says so.
+const FIRST_TEXT_PAGE = "SELECT rowid AS position, updated_at, data FROM books ORDER BY rowid LIMIT $1";
+const NEXT_TEXT_PAGE = "SELECT rowid AS position, updated_at, data FROM books WHERE rowid > $1 ORDER BY rowid LIMIT $2";
 
 type DataRow = { data: string };
-type PagedRow = { position: number; updated_at: string; data: string };
+type PagedRow = { position: number; updated_at: string } & ({ book: unknown } | { data: string });
+
+/** A page's row as the book it stores, unchecked as `JSON.parse` gives it: normalising is the reader's. */
+const pagedBook = (row: PagedRow): Book =>
+  "data" in row ? JSON.parse(row.data) : (typeof row.book === "string" ? JSON.parse(row.book) : (row.book as Book[]))[0];
 type TombstoneRow = { id: string; deleted_at: string };
 
 const toTombstone = (row: TombstoneRow): Tombstone => ({ id: row.id, deletedAt: row.deleted_at });
@@ -72,6 +82,8 @@ export class SqliteRepository implements LibraryRepository {
   readonly kind = "sqlite" as const;
   /** A flow's writes go in whole, in one pipeline: no pause while one batch drains before the next. */
   readonly writesPerBulk = Number.POSITIVE_INFINITY;
+  /** The host reads on several connections; a read holds the order of statements only until its snapshot is fixed. */
+  readonly readsBesideEachOther = true;
 
   constructor(
     private readonly db: SqlDatabase,
@@ -87,18 +99,18 @@ export class SqliteRepository implements LibraryRepository {
   async listBooksInPages(pageSize: number, onPage?: (books: readonly Book[]) => void): Promise<Book[]> {
     const limit = Math.max(1, Math.floor(pageSize));
     const read = new Map<string, { updatedAt: string; book: Book }>();
-    let rows = await this.db.select<PagedRow>(FIRST_BOOK_PAGE, [limit]);
+    let rows = await this.bookPage(undefined, limit);
     for (;;) {
       const last = rows.length === limit ? rows[rows.length - 1].position : undefined;
       // A rowid past what a number holds exactly cannot be paged from: read whole instead.
       if (last !== undefined && !Number.isSafeInteger(last)) return this.listBooks();
       // The next page is asked for before this one is taken in, so the host works on it meanwhile.
-      const next = last === undefined ? undefined : this.db.select<PagedRow>(NEXT_BOOK_PAGE, [last, limit]);
+      const next = last === undefined ? undefined : this.bookPage(last, limit);
       // A row that cannot be read ends the read with its own error; the page asked for is then no one's.
       next?.catch(() => undefined);
       const page: Book[] = [];
       for (const row of rows) {
-        const book = normalizeOwnedBook(JSON.parse(row.data));
+        const book = normalizeOwnedBook(pagedBook(row));
         // A book rewritten during the read moved to a later rowid: its later copy is the newer one.
         read.delete(book.id);
         read.set(book.id, { updatedAt: row.updated_at, book });
@@ -115,6 +127,14 @@ export class SqliteRepository implements LibraryRepository {
     const books: Book[] = new Array(order.length);
     for (let i = 0; i < order.length; i += 1) books[i] = entries[order[i]].book;
     return books;
+  }
+
+  /** The page of books after rowid `after`; one the host cannot give as JSON (a row that is not) comes as texts. */
+  private bookPage(after: number | undefined, limit: number): Promise<PagedRow[]> {
+    const values = after === undefined ? [limit] : [after, limit];
+    return this.db
+      .select<PagedRow>(after === undefined ? FIRST_BOOK_PAGE : NEXT_BOOK_PAGE, values)
+      .catch(() => this.db.select<PagedRow>(after === undefined ? FIRST_TEXT_PAGE : NEXT_TEXT_PAGE, values));
   }
 
   writeMark(): number | undefined {

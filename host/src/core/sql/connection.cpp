@@ -5,7 +5,9 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace leafmark::sql {
 namespace {
@@ -53,6 +55,17 @@ bool only_whitespace_or_comments(const char* text) {
     }
   }
   return true;
+}
+
+// Whether `sql` begins with the word SELECT (a query whose words the page chose: no comment before it).
+bool starts_with_select(const char* sql) {
+  while (*sql != '\0' && std::isspace(static_cast<unsigned char>(*sql)) != 0) ++sql;
+  constexpr std::string_view kWord = "select";
+  for (const char letter : kWord) {
+    if (std::tolower(static_cast<unsigned char>(*sql)) != letter) return false;
+    ++sql;
+  }
+  return std::isalnum(static_cast<unsigned char>(*sql)) == 0 && *sql != '_';
 }
 
 Error bind_error(std::string message) { return make_error("error binding values: " + std::move(message)); }
@@ -190,7 +203,8 @@ Result<void> Connection::configure() {
   if (auto done = execute("PRAGMA foreign_keys = ON", Json::array()); !done) return done.error();
   auto mode = journal_mode();
   if (!mode) return mode.error();
-  if (*mode == "wal") {
+  wal_ = *mode == "wal";
+  if (wal_) {
     if (auto done = execute("PRAGMA synchronous = NORMAL", Json::array()); !done) return done.error();
   }
   if (const int code = sqlite3_set_authorizer(db, authorize, nullptr); code != SQLITE_OK) {
@@ -233,14 +247,18 @@ Result<void> Connection::run(const std::string& sql, const Json& values, const R
     sqlite3_stmt* statement = handle.get();
     const ResetGuard reset(statement);
     if (auto bound = bind_values(db_.get(), statement, values); !bound) return bound;
-    for (;;) {
-      const int code = sqlite3_step(statement);
-      if (code == SQLITE_DONE) break;
-      if (code != SQLITE_ROW) return database_error(db_.get(), code);
-      if (on_row) on_row(statement);
-    }
+    if (auto stepped = step_rows(statement, on_row); !stepped) return stepped;
   }
   return {};
+}
+
+Result<void> Connection::step_rows(sqlite3_stmt* statement, const RowHandler& on_row) {
+  for (;;) {
+    const int code = sqlite3_step(statement);
+    if (code == SQLITE_DONE) return {};
+    if (code != SQLITE_ROW) return database_error(db_.get(), code);
+    if (on_row) on_row(statement);
+  }
 }
 
 Result<ExecuteOutcome> Connection::execute(const std::string& sql, const Json& values) {
@@ -263,6 +281,49 @@ Result<std::string> Connection::select_text(const std::string& sql, const Json& 
   if (auto done = run(sql, values, [&rows](sqlite3_stmt* statement) { rows.add_row(statement); }); !done) {
     return done.error();
   }
+  return std::move(rows).finish();
+}
+
+Result<bool> Connection::pin_read(const std::string& sql, const Json& values) {
+  if (!wal_ || pinned_ != nullptr || sqlite3_get_autocommit(db_.get()) == 0) return false;
+  auto statements = prepare(sql);
+  if (!statements) return statements.error();
+  if ((*statements)->size() != 1) return false;
+  sqlite3_stmt* statement = (*statements)->front().get();
+  if (sqlite3_stmt_readonly(statement) == 0 || sqlite3_column_count(statement) == 0 ||
+      !starts_with_select(sqlite3_sql(statement))) {
+    return false;
+  }
+  if (auto bound = bind_values(db_.get(), statement, values); !bound) {
+    sqlite3_clear_bindings(statement);
+    return bound.error();
+  }
+  // A read transaction takes its snapshot at its first read, not at BEGIN.
+  auto begun = execute("BEGIN", Json::array());
+  if (begun) begun = execute("SELECT 1 FROM sqlite_schema LIMIT 1", Json::array());
+  if (!begun) {
+    sqlite3_clear_bindings(statement);
+    if (sqlite3_get_autocommit(db_.get()) == 0) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    return begun.error();
+  }
+  pinned_ = statement;
+  return true;
+}
+
+Result<std::string> Connection::read_pinned() {
+  sqlite3_stmt* statement = std::exchange(pinned_, nullptr);
+  if (statement == nullptr) return make_error("no read is pinned on this connection");
+  RowText rows;
+  Result<void> stepped;
+  {
+    const ResetGuard reset(statement);
+    stepped = step_rows(statement, [&rows](sqlite3_stmt* row) { rows.add_row(row); });
+  }
+  // A read transaction has nothing to keep: a failed COMMIT still leaves the connection out of it.
+  if (auto ended = execute("COMMIT", Json::array()); !ended || sqlite3_get_autocommit(db_.get()) == 0) {
+    sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  if (!stepped) return stepped.error();
   return std::move(rows).finish();
 }
 

@@ -73,6 +73,12 @@ class Connection {
   Result<Json> select(const std::string& sql, const Json& values);
   /// The same rows written out as the JSON text of `select`'s answer.
   Result<std::string> select_text(const std::string& sql, const Json& values);
+  /// When `sql` is one SELECT that writes nothing and the file is in WAL mode: opens a read transaction,
+  /// fixes its snapshot and binds `values`, answering true; `read_pinned` then reads the rows, which no
+  /// statement run after this one on another connection can change. Otherwise false, with nothing done.
+  Result<bool> pin_read(const std::string& sql, const Json& values);
+  /// The rows of the pinned read as `select_text` writes them; ends its transaction.
+  Result<std::string> read_pinned();
 
   /// The file's journal mode as SQLite names it ("wal", "delete", ...).
   Result<std::string> journal_mode();
@@ -84,10 +90,13 @@ class Connection {
   Result<std::vector<StatementHandle>*> prepare(const std::string& sql);
   using RowHandler = std::function<void(sqlite3_stmt*)>;
   Result<void> run(const std::string& sql, const Json& values, const RowHandler& on_row);
+  Result<void> step_rows(sqlite3_stmt* statement, const RowHandler& on_row);
   Result<void> configure();
 
   DatabaseHandle db_;
-  StatementCache cache_;  // declared after db_: statements are finalized before the connection closes
+  bool wal_ = false;
+  sqlite3_stmt* pinned_ = nullptr;  // the read `pin_read` began, owned by the cache
+  StatementCache cache_;            // declared after db_: statements are finalized before the connection closes
 };
 
 /// Creates a new database file in WAL journal mode (the folder must exist); an existing file is left as it is.

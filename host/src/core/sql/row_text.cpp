@@ -10,6 +10,9 @@
 namespace leafmark::sql {
 namespace {
 
+// The subtype SQLite's JSON functions give their results: text that is JSON.
+constexpr unsigned kJsonSubtype = 'J';
+
 // Past this much text the rows go on in a kept buffer: a small answer takes none of them.
 constexpr std::size_t kKeptBufferFromBytes = std::size_t{64} << 10;
 
@@ -24,7 +27,12 @@ void append_column(std::string& out, sqlite3_stmt* statement, int column) {
     case SQLITE_TEXT: {
       // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): SQLite hands text as unsigned char
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-      append_json_text(out, std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))));
+      const std::string_view value(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+      // What a JSON function gives (checked JSON) is written as that JSON, so the page reads it in the
+      // answer's one parse instead of parsing the answer and then each row's text again; bytes that are no
+      // UTF-8 keep it a text.
+      const bool json = sqlite3_value_subtype(sqlite3_column_value(statement, column)) == kJsonSubtype;
+      if (!json || !append_json_as_ascii(out, value)) append_json_text(out, value);
       return;
     }
     case SQLITE_BLOB: {

@@ -1,6 +1,7 @@
 // The rows of a select written straight from SQLite's columns as JSON text: the same text as the list of
 // row objects written out, without building those objects first (a page of the library's rows is
-// megabytes of text, and its tree of values cost more to build and free than the text to write).
+// megabytes of text, and its tree of values cost more to build and free than the text to write). A column
+// that a JSON function gave is written as the JSON it holds, where the row objects hold it as a text.
 #pragma once
 
 #include <sqlite3.h>

@@ -132,6 +132,43 @@ Result<std::string> SqlService::select(const std::string& db, const std::string&
   return (*connection)->select_text(query, values);
 }
 
+Result<LaneStep> SqlService::start_select(const std::string& db, const std::string& query, const Json& values) {
+  auto pool = pool_of(db);
+  if (!pool) return pool.error();
+  auto connection = (*pool)->acquire();
+  if (!connection) return connection.error();
+  // The connection stays lent until the rows are read, with the values, which are bound in place; a
+  // pinned read that is never run still ends its transaction.
+  struct PinnedRead {
+    Pool::Lease lease;
+    Json values;
+    bool pinned = false;
+    PinnedRead(Pool::Lease held, Json bound) : lease(std::move(held)), values(std::move(bound)) {}
+    ~PinnedRead() {
+      if (pinned) (void)lease->read_pinned();
+    }
+    PinnedRead(const PinnedRead&) = delete;
+    PinnedRead& operator=(const PinnedRead&) = delete;
+    PinnedRead(PinnedRead&&) = delete;
+    PinnedRead& operator=(PinnedRead&&) = delete;
+  };
+  auto held = std::make_shared<PinnedRead>(std::move(*connection), values);
+  auto pinned = held->lease->pin_read(query, held->values);
+  if (!pinned) return pinned.error();
+  if (!*pinned) {
+    auto rows = held->lease->select_text(query, values);
+    if (!rows) return rows.error();
+    return LaneStep(Answer::written(std::move(*rows)));
+  }
+  held->pinned = true;
+  return LaneStep(LaneFreeRest([held]() -> Result<Answer> {
+    held->pinned = false;
+    auto rows = held->lease->read_pinned();
+    if (!rows) return rows.error();
+    return Answer::written(std::move(*rows));
+  }));
+}
+
 Result<void> SqlService::close(const std::optional<std::string>& db) {
   if (!db) {
     close_all();
@@ -174,12 +211,10 @@ std::shared_ptr<const Service> SqlService::make_service() {
     if (!outcome) return outcome.error();
     return outcome_json(*outcome);
   });
-  service->add_ordered("select", "db", [this](const CommandCall& call) -> Result<Answer> {
+  service->add_ordered_step("select", "db", [this](const CommandCall& call) -> Result<LaneStep> {
     auto statement = statement_args(call);
     if (!statement) return statement.error();
-    auto rows = select(statement->db, statement->query, *statement->values);
-    if (!rows) return rows.error();
-    return Answer::written(std::move(*rows));
+    return start_select(statement->db, statement->query, *statement->values);
   });
   service->add_ordered("close", "db", [this](const CommandCall& call) -> Result<Json> {
     auto db = call.optional_text("db");

@@ -42,6 +42,10 @@ class SqlService {
   Result<ExecuteOutcome> execute(const std::string& db, const std::string& query, const Json& values);
   /// The rows as the JSON text of the "select" answer.
   Result<std::string> select(const std::string& db, const std::string& query, const Json& values);
+  /// The "select" command's part in its lane: a read whose snapshot can be fixed at once answers with the
+  /// reading of its rows still to do, which later commands of the lane do not wait for; any other
+  /// statement runs whole and answers its rows.
+  Result<LaneStep> start_select(const std::string& db, const std::string& query, const Json& values);
   /// Closes the pool of `db`, or every pool when no string is given.
   Result<void> close(const std::optional<std::string>& db);
   /// The exit step: closes every pool, waiting for commands still running on them.
@@ -51,7 +55,8 @@ class SqlService {
   Result<std::filesystem::path> resolve(const std::string& db) const;
 
   /// The "sql" service of the bridge: load, execute, select and close. The commands of one connection
-  /// string run one at a time in arrival order, so a later write never overtakes an earlier one.
+  /// string run one at a time in arrival order, so a later write never overtakes an earlier one; a read
+  /// holds that order only until its snapshot is fixed, and sees exactly the writes sent before it.
   std::shared_ptr<const Service> make_service();
 
  private:
