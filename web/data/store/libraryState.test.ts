@@ -178,3 +178,35 @@ test.each([true, false])(
     expect(store.getSnapshot().books).toHaveLength(FIRST_PAGE_BOOKS + 5);
   },
 );
+test.each([
+  { opening: "opens", shown: true },
+  { opening: "fails", shown: false },
+])("the first page is read while the store is still opening and shown with the store only once it $opening", async ({ opening, shown }) => {
+  const repository = newRepository();
+  await repository.bulkPutBooks([makeBook({ id: "a" }), makeBook({ id: "b" })]);
+  const opened = deferred();
+  const openRepository = () => opened.promise.then(() => (opening === "opens" ? repository : Promise.reject(new Error("marker not taken"))));
+  const read = deferred();
+  const readFirstPage = async (store: LibraryRepository) => {
+    const books = await store.listBooks();
+    read.release();
+    return books;
+  };
+  const store = new LibraryStore(openRepository, readFirstPage, undefined, async () => repository);
+  const updates: { firstPage: number; repository: boolean }[] = [];
+  store.subscribe(() => updates.push({ firstPage: store.getSnapshot().firstPage.length, repository: store.getSnapshot().repository !== undefined }));
+  const refreshing = store.refresh();
+  await read.promise;
+  expect(updates).toEqual([]);
+  opened.release();
+  if (shown) {
+    await refreshing;
+    expect(updates[0]).toEqual({ firstPage: 2, repository: true });
+    expect(store.getSnapshot()).toMatchObject({ loading: false, storageKind: "indexeddb" });
+  } else {
+    await expect(refreshing).rejects.toThrow("marker not taken");
+    expect(updates).toEqual([]);
+    expect(store.getSnapshot()).toMatchObject({ loading: true, firstPage: [] });
+    expect(store.getSnapshot().repository).toBeUndefined();
+  }
+});

@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useState, useSyncExternalStore } from "react";
 import type { LibraryRepository, StorageKind } from "./libraryRepository";
 import { sortShelves, type Book, type Goal, type Shelf } from "../records/records";
-import { getLibraryRepository } from "./storeChoice";
+import { getLibraryRepository, getLibraryStoreToRead } from "./storeChoice";
 import { withExistingShelves } from "../shelves/existingShelfIds";
 
 /** The whole library: what anything that writes, exports, merges, counts or plans reads. */
@@ -117,6 +117,8 @@ export class LibraryStore {
     private readonly openRepository: () => Promise<LibraryRepository> = getLibraryRepository,
     private readonly readFirstPage?: FirstPageReader,
     follower?: WholeReadFollower,
+    /** The store the repository will be, for the first page to be read from before the opening ends. */
+    private readonly storeToRead?: () => Promise<LibraryRepository>,
   ) {
     this.follower = follower && guarded(follower);
   }
@@ -147,14 +149,16 @@ export class LibraryStore {
   }
 
   refresh = async (repository?: LibraryRepository): Promise<void> => {
-    const held = repository ?? this.snapshot.repository ?? (await this.openRepository());
+    const known = repository ?? this.snapshot.repository;
+    const opening = known ? Promise.resolve(known) : this.openRepository();
+    // The store is made known with the first page, so the frame is drawn once for both instead of again
+    // for the store alone while the page is read. A store that reads beside itself is asked for the whole
+    // library at once, beside the first page's reads; elsewhere the whole read waits for the first page's
+    // frame, as taking in its answer meanwhile would hold that frame up.
+    const shown = this.snapshot.loading ? this.showFirstPage(known || !this.storeToRead ? opening : this.storeToRead(), opening) : undefined;
+    const held = await opening;
+    if (!held.readsBesideEachOther) await shown;
     if (held !== this.snapshot.repository) this.update(() => ({ repository: held, storageKind: held.kind }));
-    // Elsewhere the whole read is asked for once the first page has its frame: taking in its answer
-    // meanwhile would hold that frame up.
-    if (this.snapshot.loading) {
-      const shown = this.showFirstPage(held);
-      if (!held.readsBesideEachOther) await shown;
-    }
     let lists: WholeLibrary;
     try {
       lists = await this.readWhole(held);
@@ -225,13 +229,17 @@ export class LibraryStore {
    * paints at once instead of after its whole answer has arrived. A first page that a write may have
    * made stale, or that arrives after the whole read or a failure, is dropped.
    */
-  private showFirstPage(repository: LibraryRepository): Promise<void> {
-    if (!this.readFirstPage) return Promise.resolve();
+  private showFirstPage(store: Promise<LibraryRepository>, opening: Promise<LibraryRepository>): Promise<void> {
+    const readFirstPage = this.readFirstPage;
+    if (!readFirstPage) return Promise.resolve();
     const noted = this.writeCounter;
-    return this.readFirstPage(repository)
-      .then((books) => {
+    return store
+      .then(readFirstPage)
+      .then(async (books) => {
+        // Read while the store may still be opening: shown only once it has opened.
+        const repository = await opening;
         if (books.length === 0 || !this.snapshot.loading || this.snapshot.loadFailure !== undefined || noted !== this.writeCounter) return;
-        this.update(() => ({ firstPage: books }));
+        this.update(() => ({ firstPage: books, repository, storageKind: repository.kind }));
         return afterNextFrame();
       })
       .catch(() => undefined); // the whole read reports any failure of the store
@@ -333,7 +341,7 @@ let pageStore: LibraryStore | undefined;
 
 /** The library state over the page's own repository, one for the page; the first call sets its first page. */
 function pageLibraryStore(readFirstPage?: FirstPageReader, follower?: WholeReadFollower): LibraryStore {
-  pageStore ??= new LibraryStore(getLibraryRepository, readFirstPage, follower);
+  pageStore ??= new LibraryStore(getLibraryRepository, readFirstPage, follower, getLibraryStoreToRead);
   return pageStore;
 }
 

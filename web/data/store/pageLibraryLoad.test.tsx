@@ -12,6 +12,7 @@ vi.mock("./storeChoice", () => ({
     opened.count += 1;
     return opened.repository!;
   },
+  getLibraryStoreToRead: async () => opened.repository!,
 }));
 const { startPageLibraryLoad, useLibrary } = await import("./libraryState");
 

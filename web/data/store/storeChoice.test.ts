@@ -40,3 +40,21 @@ test("a SQLite store that fails to take the marker falls back too", async () => 
   const repository = await openLibraryRepository({ desktop: true, createBrowserStore: browserStore, openSqlite: async () => brokenSqlite });
   expect(repository.kind).toBe("indexeddb");
 });
+
+test("the browser store is handed on as soon as it is chosen, before its marker is taken; SQLite that opens never hands one on", async () => {
+  const store = browserStore();
+  const markerAtChoice: unknown[] = [];
+  const repository = await openLibraryRepository({
+    desktop: false,
+    createBrowserStore: () => store,
+    onBrowserStoreChosen: (chosen) => markerAtChoice.push(chosen, store.getMeta("initialized")),
+  });
+  expect(markerAtChoice[0]).toBe(repository);
+  expect(await markerAtChoice[1]).toBeUndefined();
+  expect(await repository.getMeta("initialized")).toBe("1");
+
+  const sqlite = { kind: "sqlite", getMeta: async () => "1" } as unknown as SqliteRepository;
+  const chosen = vi.fn();
+  await openLibraryRepository({ desktop: true, createBrowserStore: browserStore, openSqlite: async () => sqlite, onBrowserStoreChosen: chosen });
+  expect(chosen).not.toHaveBeenCalled();
+});

@@ -18,6 +18,8 @@ export interface StoreChoiceOptions {
   desktop?: boolean;
   createBrowserStore?: () => IndexedDbRepository | Promise<IndexedDbRepository>;
   openSqlite?: typeof openSqliteRepository;
+  /** Given the browser store as soon as it is the page's choice, before its marker is taken. */
+  onBrowserStoreChosen?: (store: IndexedDbRepository) => void;
 }
 
 /** The browser store and its IndexedDB library are loaded only when the page uses that store. */
@@ -44,18 +46,34 @@ export async function openLibraryRepository(options: StoreChoiceOptions = {}): P
     }
   }
   const repository = await browser();
+  options.onBrowserStoreChosen?.(repository);
   await markStoreInitialized(repository);
   return repository;
 }
 
 let pageRepository: Promise<LibraryRepository> | undefined;
+let pageStoreToRead: Promise<LibraryRepository> | undefined;
 
 /** The page's one repository: opened on the first call, that same result (even a failure) ever after. */
 export function getLibraryRepository(): Promise<LibraryRepository> {
   if (!pageRepository) {
     const release = isDesktopShell() ? undefined : openDatabaseEarly();
-    pageRepository = openLibraryRepository();
+    let chosen: (store: LibraryRepository) => void = () => undefined;
+    const browserStore = new Promise<LibraryRepository>((resolve) => (chosen = resolve));
+    pageRepository = openLibraryRepository({ onBrowserStoreChosen: chosen });
+    pageStoreToRead = Promise.race([browserStore, pageRepository]);
+    pageStoreToRead.catch(() => undefined); // its failure is the repository's, reported by whoever opens it
     if (release) pageRepository.then(release, release);
   }
   return pageRepository;
+}
+
+/**
+ * The store the page's repository will be, to read from before it is opened: the browser store as soon
+ * as it is chosen, so its first read does not wait for the marker's round trips; otherwise the opened
+ * repository. Nothing is written through it.
+ */
+export function getLibraryStoreToRead(): Promise<LibraryRepository> {
+  void getLibraryRepository();
+  return pageStoreToRead as Promise<LibraryRepository>;
 }
