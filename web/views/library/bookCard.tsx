@@ -1,7 +1,6 @@
 // One book in the cover grid: cover, title, author, series, actions, status, rating, shelves, tags.
 import { memo, useId } from "react";
 import { usePopupMenu } from "../../public/ui/popupMenu";
-import { BookOpen, MoreHorizontal, Star } from "lucide-react";
 import { statusLabelOf, type Book } from "../../data/records/records";
 import { CoverImage } from "../../catalog/covers/coverImage";
 
@@ -19,7 +18,7 @@ export interface BookCardProps {
 export function CoverPlaceholder({ title }: { title: string }) {
   return (
     <div className="cover placeholder">
-      <BookOpen size={22} aria-hidden="true" />
+      <i className="drawn-icon drawn-icon-book" aria-hidden="true" />
       <span>{Array.from(title ?? "")[0] ?? ""}</span>
     </div>
   );
@@ -40,7 +39,7 @@ function BookActions({ book, onOpen, onEdit, onDelete }: Pick<BookCardProps, "bo
   return (
     <div className="card-actions" {...rootProps}>
       <button type="button" className="icon-button" aria-label="Book actions" aria-haspopup="menu" aria-controls={open ? menuId : undefined} {...triggerProps}>
-        <MoreHorizontal size={16} aria-hidden="true" />
+        <i className="drawn-icon drawn-icon-more" aria-hidden="true" />
       </button>
       {open && (
         <div className="card-menu" role="menu" id={menuId} aria-label="Book actions" {...panelProps}>
@@ -89,7 +88,7 @@ function BookCardContent({ book, shelfNames = [], selectable = false, selected =
           <StatusChip status={book.status} />
           {typeof book.rating === "number" && Number.isFinite(book.rating) && (
             <span className="rating">
-              <Star size={14} fill="currentColor" aria-hidden="true" /> {book.rating}
+              <i className="drawn-icon drawn-icon-star" aria-hidden="true" /> {book.rating}
             </span>
           )}
         </div>

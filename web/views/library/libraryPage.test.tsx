@@ -107,3 +107,15 @@ test("Pick a book offers an unread book and can be dismissed", async () => {
   fireEvent.click(screen.getByLabelText("Dismiss random book"));
   expect(screen.queryByText("From the current unread view")).toBeNull();
 });
+
+test("a card's icons are drawn by the stylesheet, with no SVG elements to take out of the page by the thousand", () => {
+  render(<LibraryPageOf books={[makeBook({ id: "r", title: "Rated", rating: 4 })]} />);
+  const card = document.querySelector(".book-card")!;
+  expect(card.querySelector("svg")).toBeNull();
+  const icons = [...card.querySelectorAll(".drawn-icon")].map((icon) => [icon.className, icon.getAttribute("aria-hidden")]);
+  expect(icons).toEqual([
+    ["drawn-icon drawn-icon-book", "true"],
+    ["drawn-icon drawn-icon-more", "true"],
+    ["drawn-icon drawn-icon-star", "true"],
+  ]);
+});
