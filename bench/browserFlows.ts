@@ -23,6 +23,7 @@ interface Run {
   restoreFloor: number;
   importIndexed: number;
   restoreIndexed: number;
+  restoreWrites: number;
   /** Per flow, milliseconds per stage it reported (backup, writing, reloading). */
   stages: Record<string, Record<string, number>>;
   importedBooks: number;
@@ -79,6 +80,9 @@ try {
   row("undo that import", of("undo"), of("importFloor"), of("importIndexed"));
   stages("import-undo");
   row(`restore the newest backup (${all[0].restoredBooks.toLocaleString("en-US")} books written)`, of("restore"), of("restoreFloor"), of("restoreIndexed"));
+  console.log(
+    `    its writes alone: ${spread(of("restoreWrites"))}: ratio ${ratio(of("restoreWrites"), of("restoreIndexed"))} to the books store with its indexes`,
+  );
 } finally {
   await browser.close();
   await server.close();

@@ -2,7 +2,8 @@
 // store (real IndexedDB in chromium), and two floors in the same page (nothing here is part of the
 // program): the same records put as plain IndexedDB writes in one transaction of a database of their
 // own, and into the store's own books store (emptied, with its schema's indexes) in one transaction.
-// Import apply and undo are also timed stage by stage, as the flows report their stages.
+// Import apply and undo are also timed stage by stage, as the flows report their stages, and the
+// restore's writes apart from its safety backup and reload.
 import { BROWSER_DATABASE_NAME, createIndexedDbRepository } from "../web/data/store/indexedDbRepository";
 import { currentFlowStage, subscribeFlowStage } from "../web/data/store/flowProgress";
 import { timeFlows } from "../web/bench/flowFigures";
@@ -32,6 +33,7 @@ function stageTimes(): Record<string, Record<string, number>> {
     undo: times.undo,
     restore: times.restore,
     stages,
+    restoreWrites: (times.inside.restore.applyWrites ?? 0) + (times.inside.restore.deleteShelves ?? 0),
     importedBooks: imported.length,
     restoredBooks: restored.length,
     importFloor: await plainIndexedDbWrites(indexedDB, "floor-import", imported),
