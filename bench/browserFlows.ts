@@ -1,7 +1,9 @@
 // The many-record flows of the web app in Debian's chromium, each run in a fresh browser context: a
 // 1,500-row Goodreads import applied and undone and the newest backup restored on a generated library
 // of 10,000 books with four backups, as the page runs them on its browser store (bench/browserFlowsPage.ts),
-// against the same records written as plain IndexedDB writes in the same page.
+// against the same records written as plain IndexedDB writes in the same page: into a database of their
+// own with no index (the floor of the goal), and into the store's own books store with the indexes its
+// schema gives it (what the writes alone cost there). Import apply and undo are also given stage by stage.
 // Run: bash bench/browserFlows.sh   (BENCH_BOOKS, BENCH_RUNS; BENCH_PROFILE=file keeps a profile of the first run)
 import { readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
@@ -19,6 +21,11 @@ interface Run {
   restore: number;
   importFloor: number;
   restoreFloor: number;
+  importIndexed: number;
+  restoreIndexed: number;
+  restoreWrites: number;
+  /** Per flow, milliseconds per stage it reported (backup, writing, reloading). */
+  stages: Record<string, Record<string, number>>;
   importedBooks: number;
   restoredBooks: number;
 }
@@ -49,16 +56,33 @@ const browser: Browser = await launchBrowser();
 try {
   const all: Run[] = [];
   for (let i = 0; i < runs; i += 1) all.push(await oneRun(browser, `${server.url}/bench/flows.html`, i === 0 ? process.env.BENCH_PROFILE : undefined));
-  const of = (key: keyof Run) => all.map((run) => run[key]);
+  const of = (key: keyof Omit<Run, "stages">) => all.map((run) => run[key]);
   console.log(
     `the web app's many-record flows in chromium, ${size.toLocaleString("en-US")} books with 4 backups stored, ${runs} runs in fresh contexts: median [min–max]; ` +
       `floor: the same records as plain IndexedDB writes in one transaction in the same page`,
   );
-  const row = (label: string, ours: number[], floor: number[]) =>
-    console.log(`  ${label}: ${spread(ours)} vs floor ${spread(floor)}: ratio ${ratio(ours, floor)} (goal <= 2)`);
-  row(`apply a 1,500-row Goodreads import (${all[0].importedBooks.toLocaleString("en-US")} books written)`, of("apply"), of("importFloor"));
-  row("undo that import", of("undo"), of("importFloor"));
-  row(`restore the newest backup (${all[0].restoredBooks.toLocaleString("en-US")} books written)`, of("restore"), of("restoreFloor"));
+  const row = (label: string, ours: number[], floor: number[], indexed: number[]) =>
+    console.log(
+      `  ${label}: ${spread(ours)} vs floor ${spread(floor)}: ratio ${ratio(ours, floor)} (goal <= 2); ` +
+        `into the books store with its indexes ${spread(indexed)}: ratio ${ratio(ours, indexed)}`,
+    );
+  const stages = (flow: string) =>
+    console.log(
+      `    stages: ${["backup", "writing", "reloading"].map((stage) => `${stage} ${spread(all.map((run) => run.stages[flow]?.[stage] ?? NaN))}`).join(", ")}`,
+    );
+  row(
+    `apply a 1,500-row Goodreads import (${all[0].importedBooks.toLocaleString("en-US")} books written)`,
+    of("apply"),
+    of("importFloor"),
+    of("importIndexed"),
+  );
+  stages("import");
+  row("undo that import", of("undo"), of("importFloor"), of("importIndexed"));
+  stages("import-undo");
+  row(`restore the newest backup (${all[0].restoredBooks.toLocaleString("en-US")} books written)`, of("restore"), of("restoreFloor"), of("restoreIndexed"));
+  console.log(
+    `    its writes alone: ${spread(of("restoreWrites"))}: ratio ${ratio(of("restoreWrites"), of("restoreIndexed"))} to the books store with its indexes`,
+  );
 } finally {
   await browser.close();
   await server.close();

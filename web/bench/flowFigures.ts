@@ -52,7 +52,8 @@ function flowServices(repository: LibraryRepository): ImportFlowServices & { cle
     repository,
     refresh: async () => void (await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()])),
     reloadBackupLists: async () => void (await Promise.all([backups.listRecoveryBackups(repository), listImportHistory(repository)])),
-    takeSafetyBackup: async (reason) => void (await backups.createRecoveryBackup(repository, "1.0.3", reason, preferences)),
+    // As the page's does, it answers the library it read, which the undo then starts from instead of reading it again.
+    takeSafetyBackup: (reason) => backups.createRecoveryBackup(repository, "1.0.3", reason, preferences),
     alert: (message) => {
       if (!message.startsWith("Import undo finished.")) throw new Error(message);
     },
