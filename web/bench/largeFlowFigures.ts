@@ -57,7 +57,8 @@ export async function timeLargeFlows(repository: LibraryRepository, size: number
     repository,
     refresh: () => state.refresh(),
     reloadBackupLists: () => backupFlows.reloadBackupLists(backupDependencies),
-    takeSafetyBackup: async (reason) => void (await backupFlows.takeSafetyBackup(reason, backupDependencies)),
+    // As the page's does, it answers the library it read, which the undo then starts from instead of reading it again.
+    takeSafetyBackup: (reason) => backupFlows.takeSafetyBackup(reason, backupDependencies),
     alert,
     clearPendingPlan: () => {},
     confirm: () => true,
