@@ -142,6 +142,22 @@ describe("sqlite store, rows as stored", () => {
     for (const pageSize of [1, 3, 10]) expect(await repository.listBooksInPages(pageSize)).toStrictEqual(plain);
   });
 
+  // Rowids below one, far apart (ranges would not pay) and past what a number holds exactly.
+  test.each([[[-5, 0, 3, 7, 8]], [[1, 2, 1e9]], [[1, 2 ** 53 + 2]]])("books at rowids %j read in pages are the plain read's", async (rowids) => {
+    const { db, repository } = await open();
+    for (const [i, rowid] of rowids.entries()) {
+      await db.execute("INSERT INTO books (rowid, id, data, updated_at) VALUES ($1, $2, $3, $4)", [
+        rowid,
+        `r${i}`,
+        JSON.stringify({ id: `r${i}`, title: `Book ${i}`, updatedAt: "2024-01-01T00:00:00.000Z" }),
+        "2024-01-01T00:00:00.000Z",
+      ]);
+    }
+    const plain = await repository.listBooks();
+    expect(plain).toHaveLength(rowids.length);
+    for (const pageSize of [1, 2, 5]) expect(await repository.listBooksInPages(pageSize)).toStrictEqual(plain);
+  });
+
   // Not JSON, and JSON that is no book: each fails both reads alike.
   test.each([`{"id":"broken","title":`, `"just a text"`])("a row of %s fails the paged read as the plain read", async (data) => {
     const { db, repository } = await open();

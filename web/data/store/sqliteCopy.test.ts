@@ -88,23 +88,29 @@ test("opening the desktop store and its first read send the same statements in t
     ...TABLE_STATEMENTS.map((statement) => `plugin:sql|execute ${statement}`),
     "plugin:sql|select SELECT value FROM metadata WHERE key = $1",
   ];
-  // The whole read starts beside the first page's reads, whose second waits for the first's answer.
+  // The whole read starts beside the first page's reads; the host answers reads beside each other, so
+  // the statements sent once an answer is in come in either order.
   const firstRead = [
     "plugin:sql|select SELECT json_extract(data, '$.author') AS author, COUNT(*) AS books FROM books WHERE json_type(data, '$.author') = 'text' GROUP BY 1",
-    "plugin:sql|select SELECT rowid AS position, updated_at, json_array(json(data)) AS book FROM books ORDER BY rowid LIMIT $1",
+    "plugin:sql|select SELECT min(rowid) AS first, max(rowid) AS last FROM books",
     "plugin:sql|select SELECT data FROM shelves",
     "plugin:sql|select SELECT data FROM goals ORDER BY updated_at DESC",
     "plugin:sql|select SELECT data FROM books WHERE json_type(data, '$.author') = 'text' AND json_extract(data, '$.author') IN (SELECT value FROM json_each($1)) ORDER BY updated_at DESC",
-  ];
+    "plugin:sql|select SELECT rowid AS position, updated_at, json_array(json(data)) AS book FROM books WHERE rowid > $1 ORDER BY rowid LIMIT $2",
+  ].sort();
+  const inOrderThenRead = async (before: string[]) => {
+    const sent = await openAndRead();
+    expect(sent.slice(0, before.length)).toEqual(before);
+    expect(sent.slice(before.length).sort()).toEqual(firstRead);
+  };
   try {
-    expect(await openAndRead()).toEqual([
+    await inOrderThenRead([
       ...opening,
       "plugin:sql|select SELECT COUNT(*) AS count FROM books",
       "plugin:sql|select SELECT value FROM metadata WHERE key = $1",
       "plugin:sql|execute INSERT OR REPLACE INTO metadata (key, value) VALUES ($1, $2)",
-      ...firstRead,
     ]);
-    expect(await openAndRead()).toEqual([...opening, "plugin:sql|select SELECT value FROM metadata WHERE key = $1", ...firstRead]);
+    await inOrderThenRead([...opening, "plugin:sql|select SELECT value FROM metadata WHERE key = $1"]);
   } finally {
     await fresh.stop();
     suiteHarness()?.install();

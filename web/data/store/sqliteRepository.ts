@@ -47,11 +47,20 @@ const BOOKS_LISTING_SHELVES =
 // book comes as JSON within the answer (the host writes what a JSON function gives as that JSON), so the
 // page parses the answer once instead of it and then every row's text; in a list of one, so that a row
 // whose text is a JSON string is told apart from a host that gives the list as a text.
-const FIRST_BOOK_PAGE = "SELECT rowid AS position, updated_at, json_array(json(data)) AS book FROM books ORDER BY rowid LIMIT $1";
+const BOOK_ROWIDS = "SELECT min(rowid) AS first, max(rowid) AS last FROM books";
+const BOOK_RANGE = "SELECT rowid AS position, updated_at, json_array(json(data)) AS book FROM books WHERE rowid > $1 AND rowid <= $2 ORDER BY rowid";
 const NEXT_BOOK_PAGE = "SELECT rowid AS position, updated_at, json_array(json(data)) AS book FROM books WHERE rowid > $1 ORDER BY rowid LIMIT $2";
 // The same pages with each row's text as stored: where a row is not JSON, the page's parser says so.
-const FIRST_TEXT_PAGE = "SELECT rowid AS position, updated_at, data FROM books ORDER BY rowid LIMIT $1";
+const TEXT_RANGE = "SELECT rowid AS position, updated_at, data FROM books WHERE rowid > $1 AND rowid <= $2 ORDER BY rowid";
 const NEXT_TEXT_PAGE = "SELECT rowid AS position, updated_at, data FROM books WHERE rowid > $1 ORDER BY rowid LIMIT $2";
+
+/**
+ * Ranges of rowids asked for at once: the host reads them side by side on its connections while the
+ * page takes in the one before, where one page at a time left the page waiting for each.
+ */
+const RANGES_IN_FLIGHT = 4;
+/** Past this many ranges the rowids are too far apart for ranges to pay: the books are paged one after another. */
+const MOST_RANGES = 1000;
 
 type DataRow = { data: string };
 type PagedRow = { position: number; updated_at: string } & ({ book: unknown } | { data: string });
@@ -99,15 +108,7 @@ export class SqliteRepository implements LibraryRepository {
   async listBooksInPages(pageSize: number, onPage?: (books: readonly Book[]) => void): Promise<Book[]> {
     const limit = Math.max(1, Math.floor(pageSize));
     const read = new Map<string, { updatedAt: string; book: Book }>();
-    let rows = await this.bookPage(undefined, limit);
-    for (;;) {
-      const last = rows.length === limit ? rows[rows.length - 1].position : undefined;
-      // A rowid past what a number holds exactly cannot be paged from: read whole instead.
-      if (last !== undefined && !Number.isSafeInteger(last)) return this.listBooks();
-      // The next page is asked for before this one is taken in, so the host works on it meanwhile.
-      const next = last === undefined ? undefined : this.bookPage(last, limit);
-      // A row that cannot be read ends the read with its own error; the page asked for is then no one's.
-      next?.catch(() => undefined);
+    const takeIn = (rows: readonly PagedRow[]) => {
       const page: Book[] = [];
       for (const row of rows) {
         const book = normalizeOwnedBook(pagedBook(row));
@@ -117,6 +118,38 @@ export class SqliteRepository implements LibraryRepository {
         page.push(book);
       }
       onPage?.(page);
+    };
+    const [{ first, last }] = await this.db.select<{ first: number | null; last: number | null }>(BOOK_ROWIDS);
+    // A rowid past what a number holds exactly cannot be paged from: read whole instead.
+    if ((first !== null && !Number.isSafeInteger(first - 1)) || (last !== null && !Number.isSafeInteger(last))) return this.listBooks();
+    let after = first === null || last === null ? 0 : first - 1;
+    // The rowids there were at the start go in ranges of `limit`, several asked for at once; a row that
+    // cannot be read ends the read with its own error, and the ranges asked for after it are no one's.
+    const count = last === null ? 0 : Math.ceil((last - after) / limit);
+    if (last !== null && count <= MOST_RANGES) {
+      const start = after;
+      const ranges: Promise<PagedRow[]>[] = new Array(count);
+      const askFor = (range: number) => {
+        if (range >= count) return;
+        const from = start + range * limit;
+        ranges[range] = this.bookRange(from, Math.min(from + limit, last));
+        ranges[range].catch(() => undefined);
+      };
+      for (let range = 0; range < RANGES_IN_FLIGHT; range += 1) askFor(range);
+      for (let range = 0; range < count; range += 1) {
+        askFor(range + RANGES_IN_FLIGHT);
+        takeIn(await ranges[range]);
+      }
+      after = last;
+    }
+    // Then the books written since, a page after another; the next is asked for before this one is taken in.
+    let rows = await this.bookPage(after, limit);
+    for (;;) {
+      const lastRead = rows.length === limit ? rows[rows.length - 1].position : undefined;
+      if (lastRead !== undefined && !Number.isSafeInteger(lastRead)) return this.listBooks();
+      const next = lastRead === undefined ? undefined : this.bookPage(lastRead, limit);
+      next?.catch(() => undefined);
+      takeIn(rows);
       if (!next) break;
       rows = await next;
     }
@@ -129,12 +162,14 @@ export class SqliteRepository implements LibraryRepository {
     return books;
   }
 
-  /** The page of books after rowid `after`; one the host cannot give as JSON (a row that is not) comes as texts. */
-  private bookPage(after: number | undefined, limit: number): Promise<PagedRow[]> {
-    const values = after === undefined ? [limit] : [after, limit];
-    return this.db
-      .select<PagedRow>(after === undefined ? FIRST_BOOK_PAGE : NEXT_BOOK_PAGE, values)
-      .catch(() => this.db.select<PagedRow>(after === undefined ? FIRST_TEXT_PAGE : NEXT_TEXT_PAGE, values));
+  /** The books of rowids after `from` up to `to`; a range the host cannot give as JSON (a row that is not) comes as texts. */
+  private bookRange(from: number, to: number): Promise<PagedRow[]> {
+    return this.db.select<PagedRow>(BOOK_RANGE, [from, to]).catch(() => this.db.select<PagedRow>(TEXT_RANGE, [from, to]));
+  }
+
+  /** The page of books after rowid `after`, texts where the host cannot give JSON. */
+  private bookPage(after: number, limit: number): Promise<PagedRow[]> {
+    return this.db.select<PagedRow>(NEXT_BOOK_PAGE, [after, limit]).catch(() => this.db.select<PagedRow>(NEXT_TEXT_PAGE, [after, limit]));
   }
 
   writeMark(): number | undefined {
