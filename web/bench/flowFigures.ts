@@ -3,6 +3,7 @@
 // Goodreads import applied and undone, and restoring the newest backup (safety backup, writes,
 // history, the reload of the three lists). Shared by bench/flows.ts (Node) and the desktop window.
 import type { LibraryRepository } from "../data/store/libraryRepository";
+import { WHOLE_READ_PAGE_BOOKS } from "../data/store/libraryState";
 import type { Book } from "../data/records/records";
 import * as backups from "../transfer/backup/recoveryBackup";
 import { parseGoodreadsCsv } from "../transfer/import/goodreadsCsv";
@@ -50,7 +51,8 @@ async function newestBackup(repository: LibraryRepository): Promise<backups.Reco
 function flowServices(repository: LibraryRepository): ImportFlowServices & { clearPendingPlan(): void; confirm(): boolean } {
   return {
     repository,
-    refresh: async () => void (await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()])),
+    // The reads of the page's own reload, whose books come in pages.
+    refresh: async () => void (await Promise.all([repository.listBooksInPages(WHOLE_READ_PAGE_BOOKS), repository.listShelves(), repository.listGoals()])),
     reloadBackupLists: async () => void (await Promise.all([backups.listRecoveryBackups(repository), listImportHistory(repository)])),
     // As the page's does, it answers the library it read, which the undo then starts from instead of reading it again.
     takeSafetyBackup: (reason) => backups.createRecoveryBackup(repository, "1.0.3", reason, preferences),
