@@ -28,8 +28,10 @@ export interface LibraryRepository {
    * the read may show before or after that write (never twice), so a caller that must not miss a
    * write reads again when one happened meanwhile. `onPage` is given each page's books as they are
    * taken in, while the next page is read; a book rewritten during the read may come in two pages.
+   * Until `first` settles (a read that goes first), a store that reads several pages at once asks for
+   * no more than the next one.
    */
-  listBooksInPages(pageSize: number, onPage?: (books: readonly Book[]) => void): Promise<Book[]>;
+  listBooksInPages(pageSize: number, onPage?: (books: readonly Book[]) => void, first?: Promise<unknown>): Promise<Book[]>;
   /**
    * Where a store's reads in several steps can meet writes: a mark that moves whenever a write is sent
    * or answered, and nothing while one is under way. The same mark before and after such a read means

@@ -161,7 +161,8 @@ export class LibraryStore {
     if (held !== this.snapshot.repository) this.update(() => ({ repository: held, storageKind: held.kind }));
     let lists: WholeLibrary;
     try {
-      lists = await this.readWhole(held);
+      // The first page's reads go first: the whole read asks for one page at a time until it is shown.
+      lists = await this.readWhole(held, shown);
     } catch (error) {
       this.failFirstLoad(error);
       throw error;
@@ -173,13 +174,13 @@ export class LibraryStore {
    * The store's three lists, read again when a write started or finished during the read. The books
    * come in pages: the store reads one while the page has the one before taken in.
    */
-  private async readWhole(repository: LibraryRepository): Promise<WholeLibrary> {
+  private async readWhole(repository: LibraryRepository, first?: Promise<unknown>): Promise<WholeLibrary> {
     const follower = this.follower;
     for (;;) {
       const noted = this.writeCounter;
       follower?.start();
       // Asked for in this order, as the store answers them: the first page, the shelves, the goals.
-      const pages = repository.listBooksInPages(WHOLE_READ_PAGE_BOOKS, follower?.page);
+      const pages = repository.listBooksInPages(WHOLE_READ_PAGE_BOOKS, follower?.page, first);
       const sortedShelves = repository.listShelves().then((shelves) => {
         const sorted = sortShelves(shelves);
         follower?.shelves(sorted);

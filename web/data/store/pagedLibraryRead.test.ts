@@ -158,6 +158,41 @@ describe("sqlite store, rows as stored", () => {
     for (const pageSize of [1, 2, 5]) expect(await repository.listBooksInPages(pageSize)).toStrictEqual(plain);
   });
 
+  test("until the read that goes first settles, one range is asked for ahead; then several", async () => {
+    const { db } = await open();
+    for (let i = 0; i < 20; i += 1) await put(db, `b${i}`, JSON.stringify({ id: `b${i}`, title: `Book ${i}` }));
+    let inFlight = 0;
+    let most = 0;
+    const counted: typeof db = Object.create(db, {
+      select: {
+        value: async (query: string, values?: unknown[]) => {
+          const range = query.includes("rowid <= $2");
+          if (range) most = Math.max(most, (inFlight += 1));
+          try {
+            return await db.select(query, values);
+          } finally {
+            if (range) inFlight -= 1;
+          }
+        },
+      },
+    });
+    const repository = new SqliteRepository(counted, clock);
+    let release!: () => void;
+    const first = new Promise<void>((resolve) => (release = resolve));
+    const seen: number[] = [];
+    const read = repository.listBooksInPages(
+      2,
+      () => {
+        seen.push(most);
+        if (seen.length === 4) release();
+      },
+      first,
+    );
+    expect(await read).toStrictEqual(await repository.listBooks());
+    expect(seen.slice(0, 4).every((n) => n <= 2)).toBe(true);
+    expect(most).toBeGreaterThan(2);
+  });
+
   // Not JSON, and JSON that is no book: each fails both reads alike.
   test.each([`{"id":"broken","title":`, `"just a text"`])("a row of %s fails the paged read as the plain read", async (data) => {
     const { db, repository } = await open();

@@ -105,7 +105,7 @@ export class SqliteRepository implements LibraryRepository {
     return rows.map((row) => normalizeOwnedBook(JSON.parse(row.data)));
   }
 
-  async listBooksInPages(pageSize: number, onPage?: (books: readonly Book[]) => void): Promise<Book[]> {
+  async listBooksInPages(pageSize: number, onPage?: (books: readonly Book[]) => void, first?: Promise<unknown>): Promise<Book[]> {
     const limit = Math.max(1, Math.floor(pageSize));
     const read = new Map<string, { updatedAt: string; book: Book }>();
     const takeIn = (rows: readonly PagedRow[]) => {
@@ -119,25 +119,26 @@ export class SqliteRepository implements LibraryRepository {
       }
       onPage?.(page);
     };
-    const [{ first, last }] = await this.db.select<{ first: number | null; last: number | null }>(BOOK_ROWIDS);
+    let ahead = first ? 1 : RANGES_IN_FLIGHT;
+    const goAhead = () => (ahead = RANGES_IN_FLIGHT);
+    void first?.then(goAhead, goAhead);
+    const [{ first: lowest, last }] = await this.db.select<{ first: number | null; last: number | null }>(BOOK_ROWIDS);
     // A rowid past what a number holds exactly cannot be paged from: read whole instead.
-    if ((first !== null && !Number.isSafeInteger(first - 1)) || (last !== null && !Number.isSafeInteger(last))) return this.listBooks();
-    let after = first === null || last === null ? 0 : first - 1;
+    if ((lowest !== null && !Number.isSafeInteger(lowest - 1)) || (last !== null && !Number.isSafeInteger(last))) return this.listBooks();
+    let after = lowest === null || last === null ? 0 : lowest - 1;
     // The rowids there were at the start go in ranges of `limit`, several asked for at once; a row that
     // cannot be read ends the read with its own error, and the ranges asked for after it are no one's.
     const count = last === null ? 0 : Math.ceil((last - after) / limit);
     if (last !== null && count <= MOST_RANGES) {
       const start = after;
       const ranges: Promise<PagedRow[]>[] = new Array(count);
-      const askFor = (range: number) => {
-        if (range >= count) return;
-        const from = start + range * limit;
-        ranges[range] = this.bookRange(from, Math.min(from + limit, last));
-        ranges[range].catch(() => undefined);
-      };
-      for (let range = 0; range < RANGES_IN_FLIGHT; range += 1) askFor(range);
+      let asked = 0;
       for (let range = 0; range < count; range += 1) {
-        askFor(range + RANGES_IN_FLIGHT);
+        for (; asked < count && asked <= range + ahead; asked += 1) {
+          const from = start + asked * limit;
+          ranges[asked] = this.bookRange(from, Math.min(from + limit, last));
+          ranges[asked].catch(() => undefined);
+        }
         takeIn(await ranges[range]);
       }
       after = last;
