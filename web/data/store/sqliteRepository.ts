@@ -48,11 +48,11 @@ const BOOKS_LISTING_SHELVES =
 // page parses the answer once instead of it and then every row's text; in a list of one, so that a row
 // whose text is a JSON string is told apart from a host that gives the list as a text.
 const BOOK_ROWIDS = "SELECT min(rowid) AS first, max(rowid) AS last FROM books";
-const BOOK_RANGE = "SELECT rowid AS position, updated_at, json_array(json(data)) AS book FROM books WHERE rowid > $1 AND rowid <= $2 ORDER BY rowid";
-const NEXT_BOOK_PAGE = "SELECT rowid AS position, updated_at, json_array(json(data)) AS book FROM books WHERE rowid > $1 ORDER BY rowid LIMIT $2";
-// The same pages with each row's text as stored: where a row is not JSON, the page's parser says so.
-const TEXT_RANGE = "SELECT rowid AS position, updated_at, data FROM books WHERE rowid > $1 AND rowid <= $2 ORDER BY rowid";
-const NEXT_TEXT_PAGE = "SELECT rowid AS position, updated_at, data FROM books WHERE rowid > $1 ORDER BY rowid LIMIT $2";
+const AS_JSON = "json_array(json(data)) AS book";
+// The same pages may hold each row's text as stored: where a row is not JSON, the page's parser says so.
+const AS_TEXT = "data";
+const bookRange = (column: string) => `SELECT rowid AS position, updated_at, ${column} FROM books WHERE rowid > $1 AND rowid <= $2 ORDER BY rowid`;
+const nextBookPage = (column: string) => `SELECT rowid AS position, updated_at, ${column} FROM books WHERE rowid > $1 ORDER BY rowid LIMIT $2`;
 
 /**
  * Ranges of rowids asked for at once: the host reads them side by side on its connections while the
@@ -136,7 +136,7 @@ export class SqliteRepository implements LibraryRepository {
       for (let range = 0; range < count; range += 1) {
         for (; asked < count && asked <= range + ahead; asked += 1) {
           const from = start + asked * limit;
-          ranges[asked] = this.bookRange(from, Math.min(from + limit, last));
+          ranges[asked] = this.pagedRows(bookRange, [from, Math.min(from + limit, last)]);
           ranges[asked].catch(() => undefined);
         }
         takeIn(await ranges[range]);
@@ -144,11 +144,11 @@ export class SqliteRepository implements LibraryRepository {
       after = last;
     }
     // Then the books written since, a page after another; the next is asked for before this one is taken in.
-    let rows = await this.bookPage(after, limit);
+    let rows = await this.pagedRows(nextBookPage, [after, limit]);
     for (;;) {
       const lastRead = rows.length === limit ? rows[rows.length - 1].position : undefined;
       if (lastRead !== undefined && !Number.isSafeInteger(lastRead)) return this.listBooks();
-      const next = lastRead === undefined ? undefined : this.bookPage(lastRead, limit);
+      const next = lastRead === undefined ? undefined : this.pagedRows(nextBookPage, [lastRead, limit]);
       next?.catch(() => undefined);
       takeIn(rows);
       if (!next) break;
@@ -163,14 +163,9 @@ export class SqliteRepository implements LibraryRepository {
     return books;
   }
 
-  /** The books of rowids after `from` up to `to`; a range the host cannot give as JSON (a row that is not) comes as texts. */
-  private bookRange(from: number, to: number): Promise<PagedRow[]> {
-    return this.db.select<PagedRow>(BOOK_RANGE, [from, to]).catch(() => this.db.select<PagedRow>(TEXT_RANGE, [from, to]));
-  }
-
-  /** The page of books after rowid `after`, texts where the host cannot give JSON. */
-  private bookPage(after: number, limit: number): Promise<PagedRow[]> {
-    return this.db.select<PagedRow>(NEXT_BOOK_PAGE, [after, limit]).catch(() => this.db.select<PagedRow>(NEXT_TEXT_PAGE, [after, limit]));
+  /** Rows of a paged statement as JSON, or as texts where the host cannot give JSON (a row that is not). */
+  private pagedRows(statement: (column: string) => string, values: number[]): Promise<PagedRow[]> {
+    return this.db.select<PagedRow>(statement(AS_JSON), values).catch(() => this.db.select<PagedRow>(statement(AS_TEXT), values));
   }
 
   writeMark(): number | undefined {
