@@ -46,9 +46,16 @@ const all = (selector: string) => [...document.querySelectorAll<HTMLElement>(sel
 const one = (selector: string) => document.querySelector<HTMLElement>(selector);
 const subtitle = () => one(".page-subtitle")?.textContent ?? "";
 
+/** A button's label: its text less what is hidden from readers (a busy label's other reading). */
+function shownLabel(button: HTMLButtonElement): string {
+  const copy = button.cloneNode(true) as HTMLElement;
+  for (const hidden of copy.querySelectorAll('[aria-hidden="true"]')) hidden.remove();
+  return copy.textContent?.trim() ?? "";
+}
+
 function buttonNamed(text: string, within: ParentNode = document): HTMLButtonElement {
   const found = [...within.querySelectorAll<HTMLButtonElement>("button")].find(
-    (button) => button.textContent?.trim() === text || button.getAttribute("aria-label") === text,
+    (button) => shownLabel(button) === text || button.getAttribute("aria-label") === text,
   );
   if (!found) throw new Error(`no button "${text}"`);
   return found;
@@ -85,6 +92,11 @@ async function libraryAtRest(): Promise<void> {
   await until(() => inLibrary() && !subtitle().includes(" of ") && cards() <= 120, "the library at rest");
   window.scrollTo(0, 0);
   // The page's effects after those changes (the paging reset among them) have run before the next step.
+  await drawn();
+}
+
+/** A few frames and a pause: what the last change made is on screen and the window is idle again. */
+async function drawn(): Promise<void> {
   for (let i = 0; i < 5; i += 1) await nextFrame();
   await new Promise((resolve) => setTimeout(resolve, 100));
 }
@@ -125,6 +137,9 @@ const interactions: Record<string, () => Promise<Timed>> = {
     edits += 1;
     const title = `Edited title ${edits}`;
     setValue(one('input[id$="-title"]') as HTMLInputElement, title);
+    // A reader types, then moves to "Save book": the typed title is drawn before the press, so the
+    // press is not timed with the drawing of the typing.
+    await drawn();
     return timed(
       () => buttonNamed("Save book").click(),
       () => !one('input[id$="-title"]') && all(".book-title-button").some((button) => button.textContent === title),

@@ -91,7 +91,10 @@ class Driver:
         raise AssertionError(f"timed out waiting for {what}; page text: {text[:2000]!r}")
 
     def button(self, label, timeout=60):
-        source = ("return [...document.querySelectorAll('button')].find(b => b.textContent.trim() === "
+        # A button's label is its text less what is hidden from readers (a busy label's other reading).
+        source = ("const shown = b => { const c = b.cloneNode(true); "
+                  "c.querySelectorAll('[aria-hidden=\"true\"]').forEach(e => e.remove()); return c.textContent.trim(); };"
+                  "return [...document.querySelectorAll('button')].find(b => shown(b) === "
                   + json.dumps(label) + " && !b.disabled) || null;")
         return self.wait_for(source, f'the button "{label}"', timeout)
 

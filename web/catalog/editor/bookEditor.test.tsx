@@ -102,7 +102,7 @@ describe("keyboard and backdrop", () => {
   test("every button except Save book is a plain button", () => {
     renderEditor({ book: makeBook({ additionalAuthors: ["X"], readDates: ["2020-01-01"] }), onCreateShelf: vi.fn() });
     const submitting = [...document.querySelectorAll("button")].filter((button) => button.type !== "button");
-    expect(submitting.map((button) => button.textContent)).toEqual(["Save book"]);
+    expect(submitting).toEqual([screen.getByRole("button", { name: "Save book" })]);
   });
 
   test.each(["Add author", "Start reading", "Add past read"])("%s does not submit", (name) => {
@@ -155,7 +155,7 @@ describe("saving", () => {
     const { onClose } = renderEditor({ onSave });
     fillRequired();
     fireEvent.click(saveButton());
-    await screen.findByText("Saving…");
+    await screen.findByRole("button", { name: "Saving…" });
     fireEvent.keyDown(window, { key: "Escape" });
     fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
     fireEvent.keyDown(screen.getByLabelText("Title"), { key: "Enter" });
@@ -171,7 +171,7 @@ describe("saving", () => {
     const { onClose, unmount } = renderEditor({ onSave });
     fillRequired();
     fireEvent.click(saveButton());
-    await screen.findByText("Saving…");
+    await screen.findByRole("button", { name: "Saving…" });
     unmount();
     await act(async () => finish());
     expect(onClose).not.toHaveBeenCalled();

@@ -48,6 +48,7 @@ import { EditorCoverSlot } from "../covers/editorCoverSlot";
 import { CatalogCoversActionSlot, CatalogLookupSlot, type CatalogTask } from "../lookup/catalogLookupSlot";
 import { failureText } from "../../data/records/failureText";
 import { Dialog } from "../../public/ui/dialog";
+import { BusyLabel } from "../../public/ui/busyLabel";
 
 /** The cover steps of a save (caching a web cover, archiving it when signed in), run on copies of the working values. */
 export type PrepareCover = (cover: EditorCoverState, stored: Book | undefined) => Promise<CoverRecordFields>;
@@ -531,7 +532,7 @@ export function BookEditor({
           Cancel
         </button>
         <button type="submit" className="button primary" disabled={!canSave}>
-          {saving ? "Saving…" : "Save book"}
+          <BusyLabel busy={saving} idle="Save book" working="Saving…" />
         </button>
       </div>
     </Dialog>

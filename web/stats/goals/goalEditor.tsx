@@ -6,6 +6,7 @@ import { nowIso, randomId, systemClock, type Clock, type IdSource } from "../../
 import { goalMetricLabels, type Goal } from "../../data/records/records";
 import { Dialog } from "../../public/ui/dialog";
 import { Field } from "../../public/ui/field";
+import { BusyLabel } from "../../public/ui/busyLabel";
 
 export interface GoalEditorProps {
   goal?: Goal;
@@ -123,7 +124,7 @@ export function GoalEditor({ goal, onSave, onClose, clock = systemClock, newId =
           </button>
           <button type="submit" className="primary-button" disabled={!goalFormValid(form) || saving}>
             <Target size={16} aria-hidden="true" />
-            {saving ? "Saving…" : "Save goal"}
+            <BusyLabel busy={saving} idle="Save goal" working="Saving…" />
           </button>
         </div>
       </form>

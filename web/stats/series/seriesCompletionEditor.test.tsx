@@ -54,7 +54,7 @@ describe("SeriesCompletionEditor", () => {
     fireEvent.change(position, { target: { value: " 4 " } });
     fireEvent.change(screen.getAllByLabelText("Book title")[0], { target: { value: "  Lost Tale " } });
     expect(screen.getByText("Use automatic detection")).toBeTruthy();
-    fireEvent.click(screen.getByText("Save completion rules"));
+    fireEvent.click(screen.getByRole("button", { name: "Save completion rules" }));
     await waitFor(() => expect(onClose).toHaveBeenCalled());
     expect(onSave).toHaveBeenCalledWith({
       expectedCount: 4,
@@ -71,7 +71,7 @@ describe("SeriesCompletionEditor", () => {
   ])("%s saves no expected count", async (_name, count, expected) => {
     const { onSave } = renderEditor();
     fireEvent.change(screen.getByPlaceholderText("e.g. 5"), { target: { value: count } });
-    fireEvent.click(screen.getByText("Save completion rules"));
+    fireEvent.click(screen.getByRole("button", { name: "Save completion rules" }));
     await waitFor(() => expect(onSave).toHaveBeenCalled());
     expect(onSave.mock.calls[0][0]?.expectedCount).toBe(expected);
   });
@@ -98,8 +98,8 @@ describe("SeriesCompletionEditor", () => {
     });
     const { onClose } = renderEditor(undefined, onSave);
     fireEvent.change(screen.getByPlaceholderText("e.g. 5"), { target: { value: "9" } });
-    fireEvent.click(screen.getByText("Save completion rules"));
-    await waitFor(() => expect((screen.getByText("Save completion rules") as HTMLButtonElement).disabled).toBe(false));
+    fireEvent.click(screen.getByRole("button", { name: "Save completion rules" }));
+    await waitFor(() => expect((screen.getByRole("button", { name: "Save completion rules" }) as HTMLButtonElement).disabled).toBe(false));
     expect(onSave).toHaveBeenCalledTimes(1);
     expect(onClose).not.toHaveBeenCalled();
     expect((screen.getByPlaceholderText("e.g. 5") as HTMLInputElement).value).toBe("9");
@@ -128,7 +128,7 @@ describe("every box does what it shows, and the reader's own volumes always coun
     const onClose = vi.fn();
     render(<SeriesCompletionEditor series={buildSeriesProgress(books)[0]} onSave={onSave} onClose={onClose} clock={clock} newId={() => "uuid"} />);
     act();
-    fireEvent.click(screen.getByText("Save completion rules"));
+    fireEvent.click(screen.getByRole("button", { name: "Save completion rules" }));
     await waitFor(() => expect(onClose).toHaveBeenCalled());
     const saved = onSave.mock.calls[0][0];
     cleanup();

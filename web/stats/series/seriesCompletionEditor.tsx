@@ -7,6 +7,7 @@ import type { SeriesCatalogBook, SeriesCompletionOverride } from "../../data/rec
 import { textList, type SeriesProgress } from "./series";
 import { Dialog } from "../../public/ui/dialog";
 import { Field } from "../../public/ui/field";
+import { BusyLabel } from "../../public/ui/busyLabel";
 
 export interface SeriesCompletionEditorProps {
   series: SeriesProgress;
@@ -191,7 +192,7 @@ export function SeriesCompletionEditor({ series, onSave, onClose, clock = system
           Cancel
         </button>
         <button type="button" className="primary-button" disabled={saving} onClick={() => void run(buildOverride())}>
-          {saving ? "Saving…" : "Save completion rules"}
+          <BusyLabel busy={saving} idle="Save completion rules" working="Saving…" />
         </button>
       </div>
     </Dialog>

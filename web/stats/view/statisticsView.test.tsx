@@ -136,7 +136,7 @@ describe("StatisticsView", () => {
     expect(within(card).getByText("+4 more")).toBeTruthy();
     expect(within(card).getAllByRole("listitem")).toHaveLength(9);
     fireEvent.click(within(card).getByText("Edit completion"));
-    fireEvent.click(await screen.findByText("Save completion rules"));
+    fireEvent.click(await screen.findByRole("button", { name: "Save completion rules" }));
     await waitFor(() => expect(handlers.onSaveSeriesCompletion).toHaveBeenCalledTimes(1));
     expect(handlers.onSaveSeriesCompletion.mock.calls[0]).toEqual([
       "Saga",

@@ -4,6 +4,7 @@ import { postChangePassword } from "../../data/server/apiEndpoints";
 import { failureText } from "../../data/records/failureText";
 import { Dialog } from "../../public/ui/dialog";
 import { Field } from "../../public/ui/field";
+import { BusyLabel } from "../../public/ui/busyLabel";
 
 export const passwordMismatchMessage = "Passwords do not match.";
 export const minimumPasswordLength = 10;
@@ -108,7 +109,7 @@ export function ChangePasswordDialog({ onSaveStart, onChanged, onClose }: Change
             Cancel
           </button>
           <button type="submit" className="primary-button" disabled={saving}>
-            {saving ? "Saving…" : "Save password"}
+            <BusyLabel busy={saving} idle="Save password" working="Saving…" />
           </button>
         </div>
       </form>

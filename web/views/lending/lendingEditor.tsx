@@ -4,6 +4,7 @@ import { emptyLoanForm, loanFormComplete, loanFormOf, pickerMatches, type LoanFo
 import type { Book, Loan } from "../../data/records/records";
 import { Dialog } from "../../public/ui/dialog";
 import { Field } from "../../public/ui/field";
+import { BusyLabel } from "../../public/ui/busyLabel";
 
 export const loanSaveFallback = "Could not save the loan.";
 
@@ -118,7 +119,7 @@ export function LoanEditor({ lendableBooks, book, loan, today, onClose, onSave }
           Cancel
         </button>
         <button type="submit" className="primary-button" disabled={!canSave}>
-          {saving ? "Saving…" : "Save loan"}
+          <BusyLabel busy={saving} idle="Save loan" working="Saving…" />
         </button>
       </div>
     </Dialog>

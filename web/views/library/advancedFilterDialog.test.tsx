@@ -37,7 +37,7 @@ test("saving as a shelf reports success without applying or closing; a failure s
   const onApply = vi.fn();
   const onClose = vi.fn();
   render(<AdvancedFilterDialog books={books} initial={readFilter} onApply={onApply} onSaveAsShelf={onSaveAsShelf} onClose={onClose} />);
-  const save = screen.getByText("Save as shelf").closest("button")!;
+  const save = screen.getByRole("button", { name: "Save as shelf" }) as HTMLButtonElement;
   expect(save.disabled).toBe(true);
   fireEvent.change(screen.getByPlaceholderText("Smart shelf name"), { target: { value: "  Done  " } });
   fireEvent.click(save);
@@ -45,7 +45,7 @@ test("saving as a shelf reports success without applying or closing; a failure s
   expect(onSaveAsShelf).toHaveBeenCalledWith("Done", expect.objectContaining({ match: "any" }));
   expect((screen.getByPlaceholderText("Smart shelf name") as HTMLInputElement).value).toBe("");
   fireEvent.change(screen.getByPlaceholderText("Smart shelf name"), { target: { value: "Done" } });
-  fireEvent.click(screen.getByText("Save as shelf"));
+  fireEvent.click(screen.getByRole("button", { name: "Save as shelf" }));
   await waitFor(() => expect(screen.getByText("A shelf named “Done” already exists.")).toBeTruthy());
   expect(onApply).not.toHaveBeenCalled();
   expect(onClose).not.toHaveBeenCalled();

@@ -8,6 +8,7 @@ import { RuleBuilder } from "../shelves/ruleBuilder";
 import { advancedFilterMatcher, type AdvancedFilter } from "./advancedFilterRecord";
 import { failureText } from "../../data/records/failureText";
 import { Dialog } from "../../public/ui/dialog";
+import { BusyLabel } from "../../public/ui/busyLabel";
 
 export interface AdvancedFilterDialogProps {
   books: readonly Book[];
@@ -93,7 +94,7 @@ export function AdvancedFilterDialog({ books, initial, onApply, onSaveAsShelf, o
         </div>
         <input value={shelfName} placeholder="Smart shelf name" aria-label="Smart shelf name" onChange={(event) => setShelfName(event.target.value)} />
         <button type="button" className="secondary-button" disabled={!complete || !shelfName.trim() || saving} onClick={saveAsShelf}>
-          {saving ? "Saving…" : "Save as shelf"}
+          <BusyLabel busy={saving} idle="Save as shelf" working="Saving…" />
         </button>
       </div>
       {saved && <p className="success-text">Saved “{saved}” as a smart shelf.</p>}
