@@ -51,6 +51,9 @@ async function timedStart(context: BrowserContext, address: string, selector: st
   await page.addInitScript(recordPaintOf, selector);
   await page.goto(address, { waitUntil: "load" });
   await page.waitForFunction(() => (window as unknown as { __paintedAt?: number }).__paintedAt !== undefined, undefined, { timeout: 60_000 });
+  // The paint's entry is recorded once the frame is on screen, after the frame's callback: when the
+  // first contentful paint is that very frame, it is not there yet.
+  await page.waitForFunction(() => performance.getEntriesByName("first-contentful-paint").length > 0, undefined, { timeout: 5_000 }).catch(() => undefined);
   const start = await page.evaluate(() => {
     const painted = (window as unknown as { __paintedAt: number }).__paintedAt;
     const [navigation] = performance.getEntriesByType("navigation") as PerformanceNavigationTiming[];
