@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prints the web app's start against a blank page in Debian's chromium (see bench/webapp.ts): the first
-# painted book with 1,000 books in the browser store, the entry chunk's size and the requests before that
-# paint. Build first with scripts/build.sh (or `cd web && npm run build`); BENCH_RUNS sets the runs.
+# painted book with 1,000 books in the browser store, when that frame's style, layout and paint were done,
+# the entry chunk's size and the requests before that paint. Build first with scripts/build.sh (or
+# `cd web && npm run build`); BENCH_RUNS sets the runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [[ ! -f web/dist/index.html ]]; then

@@ -1,7 +1,8 @@
 // The web app's start in chromium against a blank page from the same loopback server, each run in a fresh
 // browser context: navigation to the first painted book with 1,000 books already in the browser store,
-// against navigation to the blank page's first paint; also the entry chunk's size and every request made
-// before the library was painted, with those to another origin named.
+// against navigation to the blank page's first paint, and each with the painting frame's own work done
+// (the frame's start leaves out its layout, which a change may move into that frame); also the entry
+// chunk's size and every request made before the library was painted, with those to another origin named.
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
@@ -20,20 +21,28 @@ const seedPage =
 
 /**
  * Runs before the page's own scripts: once an element matching `selector` is in the document, the next
- * animation frame (the one that paints it) records its time since the navigation began.
+ * animation frame (the one that paints it) records its time since the navigation began, and the first
+ * task after that frame's style, layout and paint records when the frame was drawn.
  */
 function recordPaintOf(selector: string) {
-  const marks = window as unknown as { __paintedAt?: number };
+  const marks = window as unknown as { __paintedAt?: number; __drawnAt?: number };
   const observer = new MutationObserver(() => {
     if (!document.querySelector(selector)) return;
     observer.disconnect();
-    requestAnimationFrame(() => (marks.__paintedAt ??= performance.now()));
+    requestAnimationFrame(() => {
+      marks.__paintedAt ??= performance.now();
+      const afterFrame = new MessageChannel();
+      afterFrame.port1.onmessage = () => (marks.__drawnAt ??= performance.now());
+      afterFrame.port2.postMessage(undefined);
+    });
   });
   observer.observe(document, { childList: true, subtree: true });
 }
 
 interface Start {
   painted: number;
+  /** When the painting frame's own work (style, layout, paint) was done: what the frame's start leaves out. */
+  drawn: number;
   firstContentfulPaint: number;
   load: number;
   /** Addresses asked for before the paint, the document first. */
@@ -51,13 +60,18 @@ async function timedStart(context: BrowserContext, address: string, selector: st
   await page.addInitScript(recordPaintOf, selector);
   await page.goto(address, { waitUntil: "load" });
   await page.waitForFunction(() => (window as unknown as { __paintedAt?: number }).__paintedAt !== undefined, undefined, { timeout: 60_000 });
+  // The paint's entry is recorded once the frame is on screen, after the frame's callback: when the
+  // first contentful paint is that very frame, it is not there yet.
+  await page.waitForFunction(() => performance.getEntriesByName("first-contentful-paint").length > 0, undefined, { timeout: 5_000 }).catch(() => undefined);
+  await page.waitForFunction(() => (window as unknown as { __drawnAt?: number }).__drawnAt !== undefined, undefined, { timeout: 5_000 });
   const start = await page.evaluate(() => {
-    const painted = (window as unknown as { __paintedAt: number }).__paintedAt;
+    const { __paintedAt: painted, __drawnAt: drawn } = window as unknown as { __paintedAt: number; __drawnAt: number };
     const [navigation] = performance.getEntriesByType("navigation") as PerformanceNavigationTiming[];
     const contentful = performance.getEntriesByName("first-contentful-paint")[0];
     const resources = (performance.getEntriesByType("resource") as PerformanceResourceTiming[]).filter((entry) => entry.startTime < painted);
     return {
       painted,
+      drawn,
       firstContentfulPaint: contentful?.startTime ?? Number.NaN,
       load: navigation.loadEventEnd,
       beforePaint: [navigation.name, ...resources.map((entry) => entry.name)],
@@ -142,6 +156,10 @@ try {
     `  first visit (nothing cached): first book painted ${spread(painted(firsts))} = ${ratio(painted(firsts), floorPaint)} the floor; first contentful paint ${spread(firsts.map((s) => s.firstContentfulPaint))}`,
   );
   console.log(`  returning (worker and cache warm): first book painted ${spread(painted(agains))} = ${ratio(painted(agains), floorPaint)} the floor`);
+  const drawn = (starts: Start[]) => starts.map((start) => start.drawn);
+  console.log(
+    `  the painting frame's style, layout and paint done: floor ${spread(drawn(floors))}; first visit ${spread(drawn(firsts))} = ${ratio(drawn(firsts), drawn(floors))}; returning ${spread(drawn(agains))} = ${ratio(drawn(agains), drawn(floors))}`,
+  );
   const last = firsts[firsts.length - 1];
   const ownPath = (url: string) => (url.startsWith(server.url) ? url.slice(server.url.length) : url);
   console.log(`  requests before the first book was painted (first visit, last run): ${last.beforePaint.length}`);
