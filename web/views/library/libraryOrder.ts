@@ -93,8 +93,7 @@ function partTexts(values: KeyValues["values"], part: number): string[] {
  * collator (a missing part as the empty text), as `compareBooksForSort` does; a key whose values mix
  * those kinds gives nothing, and the list is then sorted with the plain comparison.
  */
-function rankKey(books: readonly Book[], key: ColumnKey, namesByBook: NamesByBook): RankedKey | undefined {
-  if (key === "author" && authorKeys.size > 2 * books.length + 1024) authorKeys.clear();
+function rankValues(books: readonly Book[], key: ColumnKey, namesByBook: NamesByBook): RankedKey | undefined {
   const read = keyValues(books, key, namesByBook);
   if (!read) return undefined;
   const { missing, kind, partCount, values } = read;
@@ -105,6 +104,45 @@ function rankKey(books: readonly Book[], key: ColumnKey, namesByBook: NamesByBoo
   const parts: Int32Array[] = [];
   for (let part = 0; part < partCount; part += 1) parts.push(textRankings.rank(`${key}:${part}`, partTexts(values, part), collator));
   return { missing, parts };
+}
+
+/** One book per distinct author value, and each book's place among them. */
+function byAuthor(books: readonly Book[]): { firsts: Book[]; of: Int32Array } {
+  const index = new Map<unknown, number>();
+  const firsts: Book[] = [];
+  const of = new Int32Array(books.length);
+  for (let i = 0; i < books.length; i += 1) {
+    const author = books[i].author;
+    let at = index.get(author);
+    if (at === undefined) {
+      at = firsts.length;
+      index.set(author, at);
+      firsts.push(books[i]);
+    }
+    of[i] = at;
+  }
+  return { firsts, of };
+}
+
+/** The ranks of the distinct values given to every book of the list. */
+function spreadOver(ranked: RankedKey, of: Int32Array): RankedKey {
+  const missing = new Uint8Array(of.length);
+  for (let i = 0; i < of.length; i += 1) missing[i] = ranked.missing[of[i]];
+  const parts = ranked.parts.map((ranks) => {
+    const spread = new Int32Array(of.length);
+    for (let i = 0; i < of.length; i += 1) spread[i] = ranks[of[i]];
+    return spread;
+  });
+  return { missing, parts };
+}
+
+/** The author key is ranked once per distinct author, not per book: a large library has about three books to each. */
+function rankKey(books: readonly Book[], key: ColumnKey, namesByBook: NamesByBook): RankedKey | undefined {
+  if (key !== "author") return rankValues(books, key, namesByBook);
+  if (authorKeys.size > 2 * books.length + 1024) authorKeys.clear();
+  const { firsts, of } = byAuthor(books);
+  const ranked = rankValues(firsts, key, namesByBook);
+  return ranked && spreadOver(ranked, of);
 }
 
 const noShelfNames: NamesByBook = new Map();
