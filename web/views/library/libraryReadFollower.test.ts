@@ -83,3 +83,25 @@ describe.each(bothStores())("$name store", (store) => {
     expect(writesDuringRead).toBeGreaterThan(5);
   });
 });
+
+describe("a read whose lists are not the books it handed over", () => {
+  const g = generator(77);
+  const found = Array.from({ length: 40 }, () => freshBook(g));
+  const shelves = generatedShelves(g);
+  test.each<[string, (books: Book[]) => Book[]]>([
+    ["a copy that never came as a page", (books) => books.map((book) => ({ ...book, shelfIds: ["m1", "m2", "m3"] }))],
+    ["a book that came is left out", (books) => books.slice(1)],
+    ["a book that never came", (books) => [...books, freshBook(g)]],
+    ["a book listed twice", (books) => [...books, books[5]]],
+  ])("%s: the membership is worked out from the lists", (_, listed) => {
+    let membership: ShelfMembership | undefined;
+    const follower = libraryReadFollower((_books, _shelves, _tests, kept) => (membership = kept));
+    follower.start();
+    follower.page(found.slice(0, 25));
+    follower.shelves(shelves);
+    follower.page(found.slice(25));
+    const books = listed(found);
+    follower.end({ books, shelves, goals: [] });
+    expect(plain(membership!)).toEqual(plain(shelfMembership(books, shelves)));
+  });
+});
