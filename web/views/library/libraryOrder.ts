@@ -29,8 +29,8 @@ const kindOf = (value: Exclude<SortValue, undefined>): ValueKind => (typeof valu
 
 /**
  * Each author text's sort key: it depends on the text alone, so it is kept from one list to the next,
- * and the whole read works out its pages' keys as they arrive. Cleared when a list finds it holding
- * far more authors than it has books.
+ * and the whole read works out its pages' keys as they arrive. Cleared when a list (not a far smaller
+ * one, as the texts' rankings keep theirs) finds it holding far more authors than it has books.
  */
 const authorKeys = new Map<unknown, SortValue>();
 
@@ -139,7 +139,8 @@ function spreadOver(ranked: RankedKey, of: Int32Array): RankedKey {
 /** The author key is ranked once per distinct author, not per book: a large library has about three books to each. */
 function rankKey(books: readonly Book[], key: ColumnKey, namesByBook: NamesByBook): RankedKey | undefined {
   if (key !== "author") return rankValues(books, key, namesByBook);
-  if (authorKeys.size > 2 * books.length + 1024) authorKeys.clear();
+  // The first page's few books, sorted while the whole read fills the keys, leave them be.
+  if (authorKeys.size > 2 * books.length + 1024 && books.length * 8 >= authorKeys.size) authorKeys.clear();
   const { firsts, of } = byAuthor(books);
   const ranked = rankValues(firsts, key, namesByBook);
   return ranked && spreadOver(ranked, of);
