@@ -27,25 +27,35 @@ interface RankedKey {
 type ValueKind = "number" | "boolean" | "text";
 const kindOf = (value: Exclude<SortValue, undefined>): ValueKind => (typeof value === "number" ? "number" : typeof value === "boolean" ? "boolean" : "text");
 
+/**
+ * Each author text's sort key: it depends on the text alone, so it is kept from one list to the next,
+ * and the whole read works out its pages' keys as they arrive. Cleared when a list (not a far smaller
+ * one, as the texts' rankings keep theirs) finds it holding far more authors than it has books.
+ */
+const authorKeys = new Map<unknown, SortValue>();
+
 /** Reads a key's value per book; author keys are worked out once per distinct author text. */
 function valueReader(key: ColumnKey, namesByBook: NamesByBook): (book: Book) => SortValue {
   if (key !== "author") return (book) => sortValue(book, key, namesByBook);
-  const byAuthor = new Map<unknown, SortValue>();
   return (book) => {
-    const known = byAuthor.get(book.author);
-    if (known !== undefined || byAuthor.has(book.author)) return known;
+    const known = authorKeys.get(book.author);
+    if (known !== undefined || authorKeys.has(book.author)) return known;
     const value = sortValue(book, key, namesByBook);
-    byAuthor.set(book.author, value);
+    authorKeys.set(book.author, value);
     return value;
   };
 }
 
-/**
- * Ranks a key's values. Numbers and booleans compare by value and texts part by part with the sort
- * collator (a missing part as the empty text), as `compareBooksForSort` does; a key whose values mix
- * those kinds gives nothing, and the list is then sorted with the plain comparison.
- */
-function rankKey(books: readonly Book[], key: ColumnKey, namesByBook: NamesByBook): RankedKey | undefined {
+/** A key's present values by list position, of one kind, and which are missing. */
+interface KeyValues {
+  missing: Uint8Array;
+  kind?: ValueKind;
+  partCount: number;
+  values: (Exclude<SortValue, undefined> | undefined)[];
+}
+
+/** Reads a key's values; nothing when they mix numbers, booleans and texts. */
+function keyValues(books: readonly Book[], key: ColumnKey, namesByBook: NamesByBook): KeyValues | undefined {
   const missing = new Uint8Array(books.length);
   // Filled, not sized: `map` skips the holes of a sized array, and a hole reached the ranking as a text.
   const values: (Exclude<SortValue, undefined> | undefined)[] = new Array(books.length).fill(undefined);
@@ -65,20 +75,91 @@ function rankKey(books: readonly Book[], key: ColumnKey, namesByBook: NamesByBoo
     if (Array.isArray(present)) partCount = Math.max(partCount, present.length);
     values[i] = present;
   }
+  return { missing, kind, partCount, values };
+}
+
+/** One text part of every value, a missing part as the empty text. */
+function partTexts(values: KeyValues["values"], part: number): string[] {
+  const texts: string[] = new Array(values.length);
+  for (let i = 0; i < values.length; i += 1) {
+    const value = values[i];
+    texts[i] = value === undefined ? "" : Array.isArray(value) ? (value[part] ?? "") : part === 0 ? String(value) : "";
+  }
+  return texts;
+}
+
+/**
+ * Ranks a key's values. Numbers and booleans compare by value and texts part by part with the sort
+ * collator (a missing part as the empty text), as `compareBooksForSort` does; a key whose values mix
+ * those kinds gives nothing, and the list is then sorted with the plain comparison.
+ */
+function rankValues(books: readonly Book[], key: ColumnKey, namesByBook: NamesByBook): RankedKey | undefined {
+  const read = keyValues(books, key, namesByBook);
+  if (!read) return undefined;
+  const { missing, kind, partCount, values } = read;
   if (kind === "number" || kind === "boolean") {
     return { missing, parts: [rankNumbers(values.map((value) => (value === undefined ? 0 : Number(value))))] };
   }
   const collator = sortCollator();
   const parts: Int32Array[] = [];
-  for (let part = 0; part < partCount; part += 1) {
-    const texts: string[] = new Array(values.length);
-    for (let i = 0; i < values.length; i += 1) {
-      const value = values[i];
-      texts[i] = value === undefined ? "" : Array.isArray(value) ? (value[part] ?? "") : part === 0 ? String(value) : "";
-    }
-    parts.push(textRankings.rank(`${key}:${part}`, texts, collator));
-  }
+  for (let part = 0; part < partCount; part += 1) parts.push(textRankings.rank(`${key}:${part}`, partTexts(values, part), collator));
   return { missing, parts };
+}
+
+/** One book per distinct author value, and each book's place among them. */
+function byAuthor(books: readonly Book[]): { firsts: Book[]; of: Int32Array } {
+  const index = new Map<unknown, number>();
+  const firsts: Book[] = [];
+  const of = new Int32Array(books.length);
+  for (let i = 0; i < books.length; i += 1) {
+    const author = books[i].author;
+    let at = index.get(author);
+    if (at === undefined) {
+      at = firsts.length;
+      index.set(author, at);
+      firsts.push(books[i]);
+    }
+    of[i] = at;
+  }
+  return { firsts, of };
+}
+
+/** The ranks of the distinct values given to every book of the list. */
+function spreadOver(ranked: RankedKey, of: Int32Array): RankedKey {
+  const missing = new Uint8Array(of.length);
+  for (let i = 0; i < of.length; i += 1) missing[i] = ranked.missing[of[i]];
+  const parts = ranked.parts.map((ranks) => {
+    const spread = new Int32Array(of.length);
+    for (let i = 0; i < of.length; i += 1) spread[i] = ranks[of[i]];
+    return spread;
+  });
+  return { missing, parts };
+}
+
+/** The author key is ranked once per distinct author, not per book: a large library has about three books to each. */
+function rankKey(books: readonly Book[], key: ColumnKey, namesByBook: NamesByBook): RankedKey | undefined {
+  if (key !== "author") return rankValues(books, key, namesByBook);
+  // The first page's few books, sorted while the whole read fills the keys, leave them be.
+  if (authorKeys.size > 2 * books.length + 1024 && books.length * 8 >= authorKeys.size) authorKeys.clear();
+  const { firsts, of } = byAuthor(books);
+  const ranked = rankValues(firsts, key, namesByBook);
+  return ranked && spreadOver(ranked, of);
+}
+
+const noShelfNames: NamesByBook = new Map();
+
+/**
+ * Works out, for books of a whole read as they arrive, what sorting the whole library by `key` will
+ * need of them: their author keys and their texts' places in the collation order. Only kept texts
+ * and keys come of it, never an order, so a read that starts again or a book that comes twice costs
+ * time at most. The shelves key waits for the membership.
+ */
+export function prepareOrder(books: readonly Book[], key: ColumnKey): void {
+  if (key === "shelves" || books.length === 0) return;
+  const read = keyValues(books, key, noShelfNames);
+  if (read?.kind !== "text") return;
+  const collator = sortCollator();
+  for (let part = 0; part < read.partCount; part += 1) textRankings.include(`${key}:${part}`, partTexts(read.values, part), collator);
 }
 
 interface Orders {

@@ -1,5 +1,5 @@
-// The shelf membership built page by page as the whole library is read, against a
-// cold plain pass over the whole library once it is in: on both stores (SQLite through the host's real
+// The shelf membership and the opening order prepared page by page as the whole library is read,
+// against a cold plain pass and a plain sort over the whole library once it is in: on both stores (SQLite through the host's real
 // database service, the browser store on fake-indexeddb), pages of random sizes, books of every script
 // with missing values and equal keys, and writes landing during the read (through the state, which
 // reads again, and straight into the store, so a rewritten book comes in two pages).
@@ -13,6 +13,9 @@ import { bothStores } from "../../test/bothStores";
 import { editedBook, generatedBook, generatedShelves, generator, renamedShelves, type Generator } from "../../test/randomLibrary";
 import { libraryReadFollower } from "./libraryReadFollower";
 import { keepShelfMembership, shelfMembershipAfterEdit } from "./shelfMembershipAfterEdit";
+import { sortedLibrary } from "./libraryOrder";
+import { compareBooksForSort } from "./librarySort";
+import { openingSort } from "./firstLibraryPage";
 
 let added = 0;
 const freshBook = (g: Generator) => generatedBook(g, `n${(added += 1)}`);
@@ -30,9 +33,15 @@ async function writeDuringRead(g: Generator, state: LibraryStore, repository: Li
 
 const entries = <T>(map: ReadonlyMap<string, T>) => [...map].sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
 const plain = (membership: ShelfMembership) => ({ names: entries(membership.shelfNames), counts: entries(membership.bookCounts) });
+const { key, direction } = openingSort;
+const plainOrder = (books: readonly Book[], names: ShelfMembership["shelfNames"]) =>
+  books
+    .map((_, i) => i)
+    .sort((a, b) => compareBooksForSort(books[a], books[b], key, direction, names) || a - b)
+    .map((i) => books[i].id);
 
 describe.each(bothStores())("$name store", (store) => {
-  test("the membership built as the pages arrive equals a cold pass over the whole library", async () => {
+  test("the membership and order built as the pages arrive equal a cold pass over the whole library", async () => {
     let writesDuringRead = 0;
     for (let seed = 1; seed <= 16; seed += 1) {
       const g = generator(300 + seed);
@@ -66,9 +75,33 @@ describe.each(bothStores())("$name store", (store) => {
       const read = last!.library;
       expect(read.books.length, `seed ${seed}`).toBeGreaterThan(0);
       expect(plain(last!.membership), `seed ${seed}, pages of ${pageSize}`).toEqual(plain(shelfMembership(read.books, read.shelves)));
+      const order = sortedLibrary(read.books, key, direction, last!.membership.shelfNames).books.map((book) => book.id);
+      expect(order, `seed ${seed}, pages of ${pageSize}`).toEqual(plainOrder(read.books, last!.membership.shelfNames));
       // The state's own lists, after the writes, still read as the plain rule gives them.
       expect(plain(shelfMembershipAfterEdit(books, shelves))).toEqual(plain(shelfMembership(books, shelves)));
     }
     expect(writesDuringRead).toBeGreaterThan(5);
+  });
+});
+
+describe("a read whose lists are not the books it handed over", () => {
+  const g = generator(77);
+  const found = Array.from({ length: 40 }, () => freshBook(g));
+  const shelves = generatedShelves(g);
+  test.each<[string, (books: Book[]) => Book[]]>([
+    ["a copy that never came as a page", (books) => books.map((book) => ({ ...book, shelfIds: ["m1", "m2", "m3"] }))],
+    ["a book that came is left out", (books) => books.slice(1)],
+    ["a book that never came", (books) => [...books, freshBook(g)]],
+    ["a book listed twice", (books) => [...books, books[5]]],
+  ])("%s: the membership is worked out from the lists", (_, listed) => {
+    let membership: ShelfMembership | undefined;
+    const follower = libraryReadFollower((_books, _shelves, _tests, kept) => (membership = kept));
+    follower.start();
+    follower.page(found.slice(0, 25));
+    follower.shelves(shelves);
+    follower.page(found.slice(25));
+    const books = listed(found);
+    follower.end({ books, shelves, goals: [] });
+    expect(plain(membership!)).toEqual(plain(shelfMembership(books, shelves)));
   });
 });

@@ -20,6 +20,9 @@ export class TextRankings {
   rank(purpose: string, texts: readonly string[], collator: Intl.Collator): Int32Array {
     const distinct = new Set(texts);
     const known = this.rankings.get(purpose);
+    // A list far smaller than the kept ranking (the first page while the whole library is being read)
+    // is ranked on its own: replacing the ranking with its few texts would lose what the large lists need.
+    if (known && distinct.size * 8 < known.sorted.length) return ranksIn(fromSorted([...distinct].sort(collator.compare), collator), texts);
     const knownRanks = known ? ranksOf(known) : undefined;
     const fresh = knownRanks ? [...distinct].filter((text) => !knownRanks.has(text)) : [...distinct];
     const ranking =
@@ -29,12 +32,32 @@ export class TextRankings {
           : merged(known, fresh.sort(collator.compare), collator)
         : fromSorted([...distinct].sort(collator.compare), collator);
     this.rankings.set(purpose, ranking);
-    const rankOf = ranksOf(ranking);
-    // Indexed, as the sort's other loops over the whole list (see `sortByRank` in rankSort).
-    const ranks = new Int32Array(texts.length);
-    for (let i = 0; i < texts.length; i += 1) ranks[i] = rankOf.get(texts[i])!;
-    return ranks;
+    return ranksIn(ranking, texts);
   }
+
+  /**
+   * Puts texts into the kept ranking ahead of the list that will hold them (a page of the whole read
+   * as it arrives), so that list's `rank` collates none of them.
+   */
+  include(purpose: string, texts: readonly string[], collator: Intl.Collator): void {
+    const distinct = new Set(texts);
+    const known = this.rankings.get(purpose);
+    if (!known) {
+      this.rankings.set(purpose, fromSorted([...distinct].sort(collator.compare), collator));
+      return;
+    }
+    const knownRanks = ranksOf(known);
+    const fresh = [...distinct].filter((text) => !knownRanks.has(text));
+    if (fresh.length > 0) this.rankings.set(purpose, merged(known, fresh.sort(collator.compare), collator));
+  }
+}
+
+function ranksIn(ranking: Ranking, texts: readonly string[]): Int32Array {
+  const rankOf = ranksOf(ranking);
+  // Indexed, as the sort's other loops over the whole list (see `sortByRank` in rankSort).
+  const ranks = new Int32Array(texts.length);
+  for (let i = 0; i < texts.length; i += 1) ranks[i] = rankOf.get(texts[i])!;
+  return ranks;
 }
 
 function ranksOf(ranking: Ranking): Map<string, number> {

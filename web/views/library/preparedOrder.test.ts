@@ -1,0 +1,62 @@
+// The sort of a whole library whose pages were prepared as they arrived, against a cold plain sort of
+// the whole list: random libraries of every script with missing and non-text authors and titles, equal
+// keys, pages of random sizes, books that come twice (a write during the read), reads that start again
+// with a changed library, and first-page sorts of a few books in between. The kept texts and author
+// keys carry over from one library to the next, as they do in the page.
+import { expect, test } from "vitest";
+import type { Book } from "../../data/records/records";
+import { compareBooksForSort, type NamesByBook, type SortDirection } from "./librarySort";
+import { prepareOrder, sortedLibrary } from "./libraryOrder";
+import { changedLibrary, editedBook, generatedLibrary, generator, type Generator } from "../../test/randomLibrary";
+
+const noNames: NamesByBook = new Map();
+const oddValues: unknown[] = [42, 7, ["Le Guin", "Ursula"], { name: "Zola" }, true, "   ", "Tolkien, J. R. R.", "Ursula K. Le Guin", "ursula k. le guin"];
+
+/** The library with some authors and titles that are not texts, or that the collator finds equal. */
+const withOddValues = (g: Generator, books: readonly Book[]): Book[] =>
+  books.map((book) => {
+    const roll = g.random();
+    if (roll < 0.1) return { ...book, author: g.pick(oddValues) as string };
+    if (roll < 0.15) return { ...book, title: g.pick(oddValues) as string };
+    return book;
+  });
+
+const plainOrder = (books: readonly Book[], direction: SortDirection) =>
+  books
+    .map((_, i) => i)
+    .sort((a, b) => compareBooksForSort(books[a], books[b], "author", direction, noNames) || a - b)
+    .map((i) => books[i].id);
+
+/** The pages of one read: the list in random slices, with some books coming again as another copy. */
+function readInPages(g: Generator, books: readonly Book[]): void {
+  for (let from = 0; from < books.length; ) {
+    const size = 1 + Math.floor(g.random() * 40);
+    const page = books.slice(from, from + size);
+    if (g.random() < 0.2 && books.length > 0) page.push(editedBook(g, g.pick(books)));
+    prepareOrder(page, "author");
+    if (g.random() < 0.15) sortedLibrary(page.slice(0, 1 + Math.floor(g.random() * 8)), "author", "asc", noNames);
+    from += size;
+  }
+}
+
+test("a library sorted after its pages were prepared is in the plain order", () => {
+  for (let seed = 1; seed <= 40; seed += 1) {
+    const g = generator(900 + seed);
+    let books = withOddValues(g, generatedLibrary(g, 20 + Math.floor(g.random() * 300)));
+    // A read that starts again meets the library changed by the writes that restarted it.
+    for (let reads = 1 + Math.floor(g.random() * 3); reads > 0; reads -= 1) {
+      readInPages(g, g.random() < 0.5 ? books.slice(0, Math.floor(books.length * g.random())) : books);
+      if (reads > 1) books = withOddValues(g, changedLibrary(g, books));
+    }
+    // The whole list comes in newest first, not in the order of its pages.
+    const whole = [...books].sort(() => g.random() - 0.5);
+    for (const direction of ["asc", "desc"] as const) {
+      const sorted = sortedLibrary(whole, "author", direction, noNames);
+      expect(
+        sorted.books.map((book) => book.id),
+        `seed ${seed} ${direction}`,
+      ).toEqual(plainOrder(whole, direction));
+      expect(sorted.books.length).toBe(whole.length);
+    }
+  }
+});
