@@ -28,9 +28,9 @@ type ValueKind = "number" | "boolean" | "text";
 const kindOf = (value: Exclude<SortValue, undefined>): ValueKind => (typeof value === "number" ? "number" : typeof value === "boolean" ? "boolean" : "text");
 
 /**
- * Each author text's sort key: it depends on the text alone, so it is kept from one list to the next,
- * and the whole read works out its pages' keys as they arrive. Cleared when a list (not a far smaller
- * one, as the texts' rankings keep theirs) finds it holding far more authors than it has books.
+ * Each author text's sort key: it depends on the text alone, so it is kept from one list to the next.
+ * Cleared when a list (not a far smaller one, as the texts' rankings keep theirs) finds it holding far
+ * more authors than it has books.
  */
 const authorKeys = new Map<unknown, SortValue>();
 
@@ -139,27 +139,11 @@ function spreadOver(ranked: RankedKey, of: Int32Array): RankedKey {
 /** The author key is ranked once per distinct author, not per book: a large library has about three books to each. */
 function rankKey(books: readonly Book[], key: ColumnKey, namesByBook: NamesByBook): RankedKey | undefined {
   if (key !== "author") return rankValues(books, key, namesByBook);
-  // The first page's few books, sorted while the whole read fills the keys, leave them be.
+  // A far smaller list (the first page's few books, sorted while the whole library is read) leaves the keys be.
   if (authorKeys.size > 2 * books.length + 1024 && books.length * 8 >= authorKeys.size) authorKeys.clear();
   const { firsts, of } = byAuthor(books);
   const ranked = rankValues(firsts, key, namesByBook);
   return ranked && spreadOver(ranked, of);
-}
-
-const noShelfNames: NamesByBook = new Map();
-
-/**
- * Works out, for books of a whole read as they arrive, what sorting the whole library by `key` will
- * need of them: their author keys and their texts' places in the collation order. Only kept texts
- * and keys come of it, never an order, so a read that starts again or a book that comes twice costs
- * time at most. The shelves key waits for the membership.
- */
-export function prepareOrder(books: readonly Book[], key: ColumnKey): void {
-  if (key === "shelves" || books.length === 0) return;
-  const read = keyValues(books, key, noShelfNames);
-  if (read?.kind !== "text") return;
-  const collator = sortCollator();
-  for (let part = 0; part < read.partCount; part += 1) textRankings.include(`${key}:${part}`, partTexts(read.values, part), collator);
 }
 
 interface Orders {

@@ -6,8 +6,6 @@ import type { Book, Shelf } from "../../data/records/records";
 import type { WholeReadFollower } from "../../data/store/libraryState";
 import { shelfMatcher, type ShelfMembership } from "../../data/shelves/shelfRules";
 import { keepShelfMembership } from "./shelfMembershipAfterEdit";
-import { prepareOrder } from "./libraryOrder";
-import { openingSort } from "./firstLibraryPage";
 
 /** The shelves (by position) a book is on. */
 function shelvesOf(book: Book, tests: readonly ((book: Book) => boolean)[]): number[] {
@@ -103,7 +101,6 @@ export function libraryReadFollower(keep: KeepMembership = keepShelfMembership):
       untested = [];
     },
     page(books) {
-      prepareOrder(books, openingSort.key);
       if (shelves) test(books, shelves);
       else untested.push(books);
     },

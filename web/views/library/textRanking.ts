@@ -34,22 +34,6 @@ export class TextRankings {
     this.rankings.set(purpose, ranking);
     return ranksIn(ranking, texts);
   }
-
-  /**
-   * Puts texts into the kept ranking ahead of the list that will hold them (a page of the whole read
-   * as it arrives), so that list's `rank` collates none of them.
-   */
-  include(purpose: string, texts: readonly string[], collator: Intl.Collator): void {
-    const distinct = new Set(texts);
-    const known = this.rankings.get(purpose);
-    if (!known) {
-      this.rankings.set(purpose, fromSorted([...distinct].sort(collator.compare), collator));
-      return;
-    }
-    const knownRanks = ranksOf(known);
-    const fresh = [...distinct].filter((text) => !knownRanks.has(text));
-    if (fresh.length > 0) this.rankings.set(purpose, merged(known, fresh.sort(collator.compare), collator));
-  }
 }
 
 function ranksIn(ranking: Ranking, texts: readonly string[]): Int32Array {

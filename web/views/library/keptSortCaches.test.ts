@@ -1,12 +1,12 @@
-// The sort of a whole library whose pages were prepared as they arrived, against a cold plain sort of
-// the whole list: random libraries of every script with missing and non-text authors and titles, equal
-// keys, pages of random sizes, books that come twice (a write during the read), reads that start again
-// with a changed library, and first-page sorts of a few books in between. The kept texts and author
-// keys carry over from one library to the next, as they do in the page.
+// The sort of a whole library after other lists were sorted, against a cold plain sort of the whole list:
+// random libraries of every script with missing and non-text authors and titles, equal keys, slices of
+// random sizes sorted before it (first-page sorts of a few books among them), books that come twice
+// (a write during the read), and libraries changed in between. The kept texts and author keys carry
+// over from one list and one library to the next, as they do in the page.
 import { expect, test } from "vitest";
 import type { Book } from "../../data/records/records";
 import { compareBooksForSort, type NamesByBook, type SortDirection } from "./librarySort";
-import { prepareOrder, sortedLibrary } from "./libraryOrder";
+import { sortedLibrary } from "./libraryOrder";
 import { changedLibrary, editedBook, generatedLibrary, generator, type Generator } from "../../test/randomLibrary";
 
 const noNames: NamesByBook = new Map();
@@ -27,28 +27,28 @@ const plainOrder = (books: readonly Book[], direction: SortDirection) =>
     .sort((a, b) => compareBooksForSort(books[a], books[b], "author", direction, noNames) || a - b)
     .map((i) => books[i].id);
 
-/** The pages of one read: the list in random slices, with some books coming again as another copy. */
-function readInPages(g: Generator, books: readonly Book[]): void {
+/** Lists sorted before the whole one: the library in random slices, some books coming again as another copy. */
+function sortSlices(g: Generator, books: readonly Book[]): void {
   for (let from = 0; from < books.length; ) {
     const size = 1 + Math.floor(g.random() * 40);
     const page = books.slice(from, from + size);
     if (g.random() < 0.2 && books.length > 0) page.push(editedBook(g, g.pick(books)));
-    prepareOrder(page, "author");
+    if (g.random() < 0.3) sortedLibrary(page, "author", g.random() < 0.5 ? "asc" : "desc", noNames);
     if (g.random() < 0.15) sortedLibrary(page.slice(0, 1 + Math.floor(g.random() * 8)), "author", "asc", noNames);
     from += size;
   }
 }
 
-test("a library sorted after its pages were prepared is in the plain order", () => {
+test("a library sorted after other lists were sorted is in the plain order", () => {
   for (let seed = 1; seed <= 40; seed += 1) {
     const g = generator(900 + seed);
     let books = withOddValues(g, generatedLibrary(g, 20 + Math.floor(g.random() * 300)));
-    // A read that starts again meets the library changed by the writes that restarted it.
-    for (let reads = 1 + Math.floor(g.random() * 3); reads > 0; reads -= 1) {
-      readInPages(g, g.random() < 0.5 ? books.slice(0, Math.floor(books.length * g.random())) : books);
-      if (reads > 1) books = withOddValues(g, changedLibrary(g, books));
+    // Between the lists the library changes, as writes change it.
+    for (let rounds = 1 + Math.floor(g.random() * 3); rounds > 0; rounds -= 1) {
+      sortSlices(g, g.random() < 0.5 ? books.slice(0, Math.floor(books.length * g.random())) : books);
+      if (rounds > 1) books = withOddValues(g, changedLibrary(g, books));
     }
-    // The whole list comes in newest first, not in the order of its pages.
+    // The whole list comes in newest first, not in the order of the slices.
     const whole = [...books].sort(() => g.random() - 0.5);
     for (const direction of ["asc", "desc"] as const) {
       const sorted = sortedLibrary(whole, "author", direction, noNames);
