@@ -46,16 +46,12 @@ function valueReader(key: ColumnKey, namesByBook: NamesByBook): (book: Book) => 
   };
 }
 
-/** A key's present values by list position, of one kind, and which are missing. */
-interface KeyValues {
-  missing: Uint8Array;
-  kind?: ValueKind;
-  partCount: number;
-  values: (Exclude<SortValue, undefined> | undefined)[];
-}
-
-/** Reads a key's values; nothing when they mix numbers, booleans and texts. */
-function keyValues(books: readonly Book[], key: ColumnKey, namesByBook: NamesByBook): KeyValues | undefined {
+/**
+ * Ranks a key's values. Numbers and booleans compare by value and texts part by part with the sort
+ * collator (a missing part as the empty text), as `compareBooksForSort` does; a key whose values mix
+ * those kinds gives nothing, and the list is then sorted with the plain comparison.
+ */
+function rankValues(books: readonly Book[], key: ColumnKey, namesByBook: NamesByBook): RankedKey | undefined {
   const missing = new Uint8Array(books.length);
   // Filled, not sized: `map` skips the holes of a sized array, and a hole reached the ranking as a text.
   const values: (Exclude<SortValue, undefined> | undefined)[] = new Array(books.length).fill(undefined);
@@ -75,34 +71,19 @@ function keyValues(books: readonly Book[], key: ColumnKey, namesByBook: NamesByB
     if (Array.isArray(present)) partCount = Math.max(partCount, present.length);
     values[i] = present;
   }
-  return { missing, kind, partCount, values };
-}
-
-/** One text part of every value, a missing part as the empty text. */
-function partTexts(values: KeyValues["values"], part: number): string[] {
-  const texts: string[] = new Array(values.length);
-  for (let i = 0; i < values.length; i += 1) {
-    const value = values[i];
-    texts[i] = value === undefined ? "" : Array.isArray(value) ? (value[part] ?? "") : part === 0 ? String(value) : "";
-  }
-  return texts;
-}
-
-/**
- * Ranks a key's values. Numbers and booleans compare by value and texts part by part with the sort
- * collator (a missing part as the empty text), as `compareBooksForSort` does; a key whose values mix
- * those kinds gives nothing, and the list is then sorted with the plain comparison.
- */
-function rankValues(books: readonly Book[], key: ColumnKey, namesByBook: NamesByBook): RankedKey | undefined {
-  const read = keyValues(books, key, namesByBook);
-  if (!read) return undefined;
-  const { missing, kind, partCount, values } = read;
   if (kind === "number" || kind === "boolean") {
     return { missing, parts: [rankNumbers(values.map((value) => (value === undefined ? 0 : Number(value))))] };
   }
   const collator = sortCollator();
   const parts: Int32Array[] = [];
-  for (let part = 0; part < partCount; part += 1) parts.push(textRankings.rank(`${key}:${part}`, partTexts(values, part), collator));
+  for (let part = 0; part < partCount; part += 1) {
+    const texts: string[] = new Array(values.length);
+    for (let i = 0; i < values.length; i += 1) {
+      const value = values[i];
+      texts[i] = value === undefined ? "" : Array.isArray(value) ? (value[part] ?? "") : part === 0 ? String(value) : "";
+    }
+    parts.push(textRankings.rank(`${key}:${part}`, texts, collator));
+  }
   return { missing, parts };
 }
 

@@ -1,7 +1,6 @@
-// Works out the library page's shelf membership and what its opening sort needs while the store is
-// still reading the whole library: each page of books is tested against the shelves and its texts
-// collated as it arrives, in the wait for the next page, so the first drawing of the whole library
-// finds its membership made and only the cheap part of the sort left.
+// Works out the library page's shelf membership while the store is still reading the whole library:
+// each page of books is tested against the shelves as it arrives, in the wait for the next page, so the
+// first drawing of the whole library finds its membership made.
 import type { Book, Shelf } from "../../data/records/records";
 import type { WholeReadFollower } from "../../data/store/libraryState";
 import { shelfMatcher, type ShelfMembership } from "../../data/shelves/shelfRules";
