@@ -67,6 +67,22 @@ test("a search that narrows the whole library says how many of its books match",
   expect(await screen.findByText("3 books in your collection.")).toBeTruthy();
 });
 
+test("while a search is being worked out, the header never counts the list it has not searched yet", async () => {
+  renderPageWithBooks(3);
+  const line = document.querySelector(".page-subtitle")!;
+  // Every text the line holds on the way, the ones replaced before the observer runs included.
+  const seen: string[] = [];
+  const replaced = (records: MutationRecord[]) =>
+    records.flatMap((record) => (record.type === "characterData" ? [record.oldValue ?? ""] : [...record.removedNodes].map((node) => node.textContent ?? "")));
+  const observer = new MutationObserver((records) => seen.push(...replaced(records)));
+  observer.observe(line, { subtree: true, childList: true, characterData: true, characterDataOldValue: true });
+  fireEvent.change(screen.getByPlaceholderText(/^Search title/), { target: { value: "Book 001" } });
+  expect(await screen.findByText("1 of 3 books in your collection.")).toBeTruthy();
+  seen.push(...replaced(observer.takeRecords()), line.textContent ?? "");
+  observer.disconnect();
+  expect(seen.filter((text) => text !== "")).toEqual(["3 books in your collection.", "1 of 3 books in your collection."]);
+});
+
 test("Select visible selects the whole filtered list, not only the shown page", () => {
   renderPageWithBooks(25);
   expect(cards()).toBe(smallPage);

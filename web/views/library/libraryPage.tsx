@@ -34,8 +34,8 @@ export interface LibraryPageProps {
   onPickRandom(): void;
 }
 
-/** A search or filter that narrows the whole library. */
-const narrowed = (view: LibraryViewState) => view.searchText.trim() !== "" || view.statusFilter !== "all" || view.advancedFilter !== undefined;
+/** A search or filter that narrows the whole library: the search the list was worked out for, not the one being typed. */
+const narrowed = (view: LibraryViewState) => view.deferredSearchText.trim() !== "" || view.statusFilter !== "all" || view.advancedFilter !== undefined;
 
 function headerLine(props: LibraryPageProps, shelf: Shelf | undefined): string {
   const { view } = props;
