@@ -106,3 +106,18 @@ test("a LibraryThing entry matches only by its entry id", async () => {
   ]);
   expect(plan).toMatchObject({ total: 5, createdBooks: 4, updatedBooks: 1, warnings: batch.warnings });
 });
+
+test("a library book merged earlier in the plan is found by the source id and ISBN the merge gave it", () => {
+  const mort = makeBook({ id: "mort", title: "Mort", author: "Terry Pratchett", updatedAt: old });
+  const item = (id: string, title: string) => ({
+    book: makeBook({ id, title, author: "Terry Pratchett", sourceIds: { goodreads: "7" }, isbn: "9780552131063" }),
+    shelfNames: [],
+  });
+  const batch: ImportBatch = { source: "goodreads", warnings: [], items: [item("c1", "Mort"), item("c2", "Mort: A Novel")] };
+  const plan = buildImportPlan(batch, [mort], [], planSources());
+  expect(plan.preview.map((row) => [row.action, row.matchedTitle])).toEqual([
+    ["update", "Mort"],
+    ["update", "Mort"],
+  ]);
+  expect(plan.bookChanges).toEqual([{ id: "mort", before: mort, after: expect.objectContaining({ sourceIds: { goodreads: "7" }, isbn: "9780552131063" }) }]);
+});
