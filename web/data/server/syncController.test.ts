@@ -118,3 +118,19 @@ test("the hook reads the account's last sync time and forgets it when the accoun
   rerender({ ...target, account: undefined });
   await waitFor(() => expect(result.current.state.lastSync).toBeUndefined());
 });
+
+test("setting what is held already tells no one, a real change does", () => {
+  const controller = controllerFor();
+  const before = controller.getSnapshot();
+  let told = 0;
+  controller.subscribe(() => (told += 1));
+  controller.setLastSync(undefined);
+  controller.clearAccountState();
+  expect(told).toBe(0);
+  expect(controller.getSnapshot()).toBe(before);
+
+  controller.setLastSync("2024-02-02T00:00:00.000Z");
+  controller.setLastSync("2024-02-02T00:00:00.000Z");
+  expect(told).toBe(1);
+  expect(controller.getSnapshot().lastSync).toBe("2024-02-02T00:00:00.000Z");
+});

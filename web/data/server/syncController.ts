@@ -65,6 +65,9 @@ export class SyncController {
   getSnapshot = () => this.state;
 
   private update(change: Partial<SyncState>): void {
+    // A change to what is held already is none: the root clears the time at start, and drawing the
+    // whole page again for it held up the library's first screen.
+    if (Object.entries(change).every(([key, value]) => this.state[key as keyof SyncState] === value)) return;
     this.state = { ...this.state, ...change };
     for (const listener of this.listeners) listener();
   }

@@ -80,10 +80,30 @@ const requestResult = <T>(request: IDBRequest<T>) =>
     request.onerror = () => reject(request.error);
   });
 
-/** Each distinct key of the index with the first primary key filed under it, in index order. */
-function firstEntryOfEachKey(index: IDBIndex): Promise<{ key: IDBValidKey; primaryKey: IDBValidKey }[]> {
-  const entries: { key: IDBValidKey; primaryKey: IDBValidKey }[] = [];
-  const request = index.openKeyCursor(null, "nextunique");
+type IndexEntry = { key: IDBValidKey; primaryKey: IDBValidKey };
+
+/** An index of a browser that reads records with their keys, in any direction, in one request. */
+type RecordReadingIndex = IDBIndex & {
+  getAllRecords?(options: { direction: IDBCursorDirection; count: number }): IDBRequest<IndexEntry[]>;
+};
+
+/**
+ * Each distinct key of the index with the first primary key filed under it, in index order. Where the
+ * browser can, the first `atOnce` keys come in one request: each cursor step is a round trip whose
+ * answer waits for the page's thread, which is busy drawing the first screen meanwhile. The request
+ * also reads each key's first record, so a cursor walks any keys after those.
+ */
+async function firstEntryOfEachKey(index: IDBIndex, keyRange: typeof IDBKeyRange, atOnce: number): Promise<IndexEntry[]> {
+  const entries: IndexEntry[] = [];
+  const reading = index as RecordReadingIndex;
+  let range: IDBKeyRange | null = null;
+  if (typeof reading.getAllRecords === "function") {
+    const records = await requestResult(reading.getAllRecords({ direction: "nextunique", count: atOnce }));
+    for (const { key, primaryKey } of records) entries.push({ key, primaryKey });
+    if (records.length < atOnce) return entries;
+    range = keyRange.lowerBound(records[records.length - 1].key, true);
+  }
+  const request = index.openKeyCursor(range, "nextunique");
   return new Promise((resolve, reject) => {
     request.onsuccess = () => {
       const cursor = request.result;
@@ -99,16 +119,28 @@ export interface IndexedDbOptions {
   indexedDB?: IDBFactory;
   IDBKeyRange?: typeof IDBKeyRange;
   clock?: Clock;
+  /** How many authors the author count reads in one request where the browser can (their first books come along). */
+  authorsAtOnce?: number;
 }
+
+/**
+ * Most libraries' authors in one request. Not every author: the request reads each one's first book,
+ * and for 12,500 authors (50,000 books) that took three times as long as the cursor.
+ */
+const AUTHORS_AT_ONCE = 300;
 
 export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnapshot {
   readonly kind = "indexeddb" as const;
   private readonly db: LeafmarkDatabase;
   private readonly clock: Clock;
+  private readonly keyRange: typeof IDBKeyRange;
+  private readonly authorsAtOnce: number;
 
   constructor(options: IndexedDbOptions = {}) {
     this.db = new LeafmarkDatabase(options.indexedDB, options.IDBKeyRange);
     this.clock = options.clock ?? systemClock;
+    this.keyRange = options.IDBKeyRange ?? globalThis.IDBKeyRange;
+    this.authorsAtOnce = Math.max(1, options.authorsAtOnce ?? AUTHORS_AT_ONCE);
   }
 
   close(): void {
@@ -149,14 +181,14 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
   }
 
   /**
-   * From the author index alone, no book read whole: its primary keys in index order (one request) and
-   * the first book of each author (a cursor step per author, not per book) in one transaction; an
-   * author's books run from its first book to the next author's.
+   * From the author index, in one transaction: its primary keys in index order (one request) and the
+   * first book of each author (a request for the first authors where the browser can, then a cursor
+   * step per author, never one per book); an author's books run from its first book to the next author's.
    */
   async countBooksByAuthor(): Promise<Map<string, number>> {
     await this.db.open();
     const index = this.db.backendDB().transaction("books", "readonly").objectStore("books").index("author");
-    const [primaryKeys, firsts] = await Promise.all([requestResult(index.getAllKeys()), firstEntryOfEachKey(index)]);
+    const [primaryKeys, firsts] = await Promise.all([requestResult(index.getAllKeys()), firstEntryOfEachKey(index, this.keyRange, this.authorsAtOnce)]);
     const counts = new Map<string, number>();
     let start = 0;
     for (const [position, { key }] of firsts.entries()) {
@@ -170,10 +202,10 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
   }
 
   async listBooksByAuthors(authors: readonly string[]): Promise<Book[]> {
-    const books = await this.db.books
-      .where("author")
-      .anyOf([...authors])
-      .toArray();
+    await this.db.open();
+    const index = this.db.backendDB().transaction("books", "readonly").objectStore("books").index("author");
+    // A request per author, all asked at once in one transaction, rather than a cursor that steps from one to the next.
+    const books = (await Promise.all([...new Set(authors)].map((author) => requestResult<Book[]>(index.getAll(author))))).flat();
     // The index gives them by author; the store's key order is that of the ids.
     return books.sort(inKeyOrder).map(normalizeBook);
   }

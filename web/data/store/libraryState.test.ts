@@ -210,3 +210,31 @@ test.each([
     expect(store.getSnapshot().repository).toBeUndefined();
   }
 });
+
+test.each([{ load: "shows its first page" }, { load: "fails before any page" }])(
+  "the first screen counts as drawn only once the first load $load",
+  async ({ load }) => {
+    const wholeRead = deferred();
+    const firstPage = deferred();
+    const { repository, held } = await heldWholeRead(wholeRead.promise);
+    const readFirstPage = async () => {
+      await firstPage.promise;
+      if (load !== "shows its first page") throw new Error("disk I/O error");
+      return (await repository.listBooks()).slice(0, FIRST_PAGE_BOOKS);
+    };
+    const opening = load === "shows its first page" ? async () => held : async () => Promise.reject(new Error("disk I/O error"));
+    const store = new LibraryStore(opening, readFirstPage);
+    const logged = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    let drawn = false;
+    void store.firstScreenDrawn().then(() => (drawn = true));
+    store.loadOnce();
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(drawn).toBe(load !== "shows its first page");
+    firstPage.release();
+    await store.firstScreenDrawn();
+    logged.mockRestore();
+    expect(store.getSnapshot().loading).toBe(true);
+    expect(store.getSnapshot().firstPage).toHaveLength(load === "shows its first page" ? FIRST_PAGE_BOOKS : 0);
+    wholeRead.release();
+  },
+);

@@ -82,6 +82,8 @@ export interface LibraryState extends LibrarySnapshot {
   deleteGoal(id: string, tombstone?: boolean): Promise<void>;
   /** The whole library once it has been read: at once when it has, else when the first whole read ends. */
   wholeLibrary(): Promise<WholeLibrary>;
+  /** Settles once the first page has been drawn, or the first load has ended (or failed) without one. */
+  firstScreenDrawn(): Promise<void>;
 }
 
 /** Replaces records with the same id in place and appends the new ones in the order given. */
@@ -112,6 +114,8 @@ export class LibraryStore {
   private writeCounter = 0;
   private firstLoad?: Promise<void>;
   private readonly follower?: WholeReadFollower;
+  private firstScreenDone: () => void = () => undefined;
+  private readonly firstScreen = new Promise<void>((resolve) => (this.firstScreenDone = resolve));
 
   constructor(
     private readonly openRepository: () => Promise<LibraryRepository> = getLibraryRepository,
@@ -156,6 +160,8 @@ export class LibraryStore {
     // library at once, beside the first page's reads; elsewhere the whole read waits for the first page's
     // frame, as taking in its answer meanwhile would hold that frame up.
     const shown = this.snapshot.loading ? this.showFirstPage(known || !this.storeToRead ? opening : this.storeToRead(), opening) : undefined;
+    // Settles in every case: a first page that fails or comes too late is not drawn and waited for.
+    void shown?.then(this.firstScreenDone);
     const held = await opening;
     if (!held.readsBesideEachOther) await shown;
     if (held !== this.snapshot.repository) this.update(() => ({ repository: held, storageKind: held.kind }));
@@ -169,6 +175,8 @@ export class LibraryStore {
     }
     this.update(() => ({ ...lists, loading: false, firstPage: [], loadFailure: undefined }));
   };
+
+  firstScreenDrawn = (): Promise<void> => this.firstScreen;
 
   /**
    * The store's three lists, read again when a write started or finished during the read. The books
@@ -389,6 +397,7 @@ export function useLibrary(openRepository?: () => Promise<LibraryRepository>): L
       putGoal: store.putGoal,
       deleteGoal: store.deleteGoal,
       wholeLibrary: store.wholeLibrary,
+      firstScreenDrawn: store.firstScreenDrawn,
     }),
     [snapshot, store],
   );

@@ -74,7 +74,7 @@ export function AppRoot({ services = defaultRootServices, openRepository, onLibr
 
   const [currentView, setCurrentView] = useState<ViewId>(() => (hasAccountLinkParameter() ? "account" : "library"));
   const showAccountView = useCallback(() => setCurrentView("account"), []);
-  const session = useAccountSession(showAccountView);
+  const session = useAccountSession(showAccountView, library.firstScreenDrawn);
   const { account } = session;
   const libraryView = useLibraryViewState();
   const { setSearchText, setStatusFilter, setShelfFilter, setAdvancedFilter, setRandomPickId, shelfFilter, advancedFilter } = libraryView;
