@@ -33,6 +33,8 @@ inline constexpr std::string_view kJsonTooDeepText = "nested deeper than 128 lev
 /// Parses JSON text as the JSON library does, refusing a document nested deeper than kMaxJsonDepth. The error is
 /// kJsonTooDeepText for such a document, else the library's description of the fault.
 Result<Json> parse_json(std::string_view text);
+/// Lets the room kept for reading from one document to the next go.
+void release_json_reading_room();
 
 inline bool is_too_deep(const Error& error) { return error.message == kJsonTooDeepText; }
 

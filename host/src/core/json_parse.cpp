@@ -8,6 +8,8 @@
 #include <simdjson.h>
 
 #include <cstdint>
+#include <cstring>
+#include <mutex>
 #include <optional>
 
 namespace leafmark {
@@ -94,16 +96,50 @@ bool may_hold_negative_zero(std::string_view text) {
   return false;
 }
 
-}  // namespace
-
-Result<Json> parse_json(std::string_view text) {
+// The reader's room (its copy of the text with simdjson's padding, its index and its texts), kept from one
+// document to the next as the answers' room is (see answer_buffers): every large block is a fresh mapping, and
+// the page faults of filling fresh ones cost a large message more than reading it. Shared by the threads
+// that read; one that finds it busy reads with room of its own.
+struct KeptRoom {
+  std::mutex mutex;
   simdjson::dom::parser parser;
+  std::string padded;
+};
+
+KeptRoom& kept_room() {
+  static KeptRoom room;
+  return room;
+}
+
+Result<Json> read(std::string_view text, simdjson::dom::parser& parser, std::string& padded) {
+  padded.resize(text.size() + simdjson::SIMDJSON_PADDING);
+  std::memcpy(padded.data(), text.data(), text.size());
   simdjson::dom::element root;
-  if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return library_parse(text);
+  if (parser.parse(padded.data(), text.size(), false).get(root) != simdjson::SUCCESS) return library_parse(text);
   Builder builder;
   auto tree = builder.build(root, 0);
   if (!tree || (builder.has_zero_integer && may_hold_negative_zero(text))) return library_parse(text);
   return std::move(*tree);
+}
+
+}  // namespace
+
+Result<Json> parse_json(std::string_view text) {
+  auto& room = kept_room();
+  const std::unique_lock lock(room.mutex, std::try_to_lock);
+  if (lock.owns_lock()) return read(text, room.parser, room.padded);
+  simdjson::dom::parser parser;
+  std::string padded;
+  return read(text, parser, padded);
+}
+
+void release_json_reading_room() {
+  auto& room = kept_room();
+  simdjson::dom::parser going_parser;
+  std::string going_padded;
+  const std::lock_guard lock(room.mutex);
+  std::swap(going_parser, room.parser);
+  going_padded.swap(room.padded);
 }
 
 }  // namespace leafmark
