@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake pkg-config ninja-build
   clang-tidy clang-format clang libclang-rt-14-dev
-  libsqlite3-dev libpng-dev libbrotli-dev brotli libcurl4-openssl-dev libsodium-dev nlohmann-json3-dev libzip-dev libssl-dev
+  libsqlite3-dev libpng-dev libbrotli-dev brotli libcurl4-openssl-dev libsodium-dev nlohmann-json3-dev libsimdjson-dev libzip-dev libssl-dev
   libwebkit2gtk-4.1-dev libgtest-dev libgmock-dev
   chromium chromium-driver xvfb xauth x11-utils x11-apps netpbm webkit2gtk-driver minisign openssl sqlite3 python3
   nodejs npm

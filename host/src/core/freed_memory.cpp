@@ -1,6 +1,7 @@
 #include "core/freed_memory.hpp"
 
 #include "core/answer_buffers.hpp"
+#include "core/json.hpp"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -10,6 +11,7 @@ namespace leafmark {
 
 void return_freed_memory() {
   answer_buffers::release();
+  release_json_reading_room();
 #if defined(__GLIBC__)
   malloc_trim(0);
 #endif

@@ -9,8 +9,8 @@ namespace leafmark {
 /// Texts of at least this size count as large: after them the freed memory is given back.
 inline constexpr std::size_t kLargeMessageBytes = std::size_t{1} << 20;
 
-/// Lets the kept room of large answers go and returns the allocator's free memory in every arena to the
-/// system (a no-op where the allocator cannot).
+/// Lets the kept room of large answers and of reading JSON go and returns the allocator's free memory in
+/// every arena to the system (a no-op where the allocator cannot).
 void return_freed_memory();
 
 /// Makes every large block (a row list, an answer's text) its own mapping, given back the moment it is

@@ -30,22 +30,11 @@ void append_json_number(std::string& out, double value);
 inline constexpr int kMaxJsonDepth = 128;
 inline constexpr std::string_view kJsonTooDeepText = "nested deeper than 128 levels";
 
-/// Parses JSON text, refusing a document nested deeper than kMaxJsonDepth. The error is kJsonTooDeepText for
-/// such a document, else the parser's description of the fault.
-inline Result<Json> parse_json(std::string_view text) {
-  struct TooDeep {};
-  try {
-    return Json::parse(text.begin(), text.end(), [](int depth, Json::parse_event_t event, Json& /*parsed*/) {
-      const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
-      if (opens && depth >= kMaxJsonDepth) throw TooDeep{};
-      return true;
-    });
-  } catch (const TooDeep&) {
-    return make_error(std::string(kJsonTooDeepText));
-  } catch (const Json::exception& error) {
-    return make_error(error.what());
-  }
-}
+/// Parses JSON text as the JSON library does, refusing a document nested deeper than kMaxJsonDepth. The error is
+/// kJsonTooDeepText for such a document, else the library's description of the fault.
+Result<Json> parse_json(std::string_view text);
+/// Lets the room kept for reading from one document to the next go.
+void release_json_reading_room();
 
 inline bool is_too_deep(const Error& error) { return error.message == kJsonTooDeepText; }
 
