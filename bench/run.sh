@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-echo "== one SQL execute through the bridge (host core, no web view) against SQLite's C API"
+echo "== one SQL execute through the bridge (host core, no web view) against SQLite's C API; reading a large page message against the JSON library and a plain copy"
 bash bench/bridge-dispatch.sh
 
 echo "== the desktop program under Xvfb: start-up, memory, bulkPutBooks, the many-record flows, the first start of the day, a 50 MB argument"

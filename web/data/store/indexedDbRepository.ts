@@ -180,14 +180,19 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
     }
   }
 
+  /** The books' author index in a read transaction of its own, for requests asked at once. */
+  private async authorIndex(): Promise<IDBIndex> {
+    await this.db.open();
+    return this.db.backendDB().transaction("books", "readonly").objectStore("books").index("author");
+  }
+
   /**
    * From the author index, in one transaction: its primary keys in index order (one request) and the
    * first book of each author (a request for the first authors where the browser can, then a cursor
    * step per author, never one per book); an author's books run from its first book to the next author's.
    */
   async countBooksByAuthor(): Promise<Map<string, number>> {
-    await this.db.open();
-    const index = this.db.backendDB().transaction("books", "readonly").objectStore("books").index("author");
+    const index = await this.authorIndex();
     const [primaryKeys, firsts] = await Promise.all([requestResult(index.getAllKeys()), firstEntryOfEachKey(index, this.keyRange, this.authorsAtOnce)]);
     const counts = new Map<string, number>();
     let start = 0;
@@ -202,8 +207,7 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
   }
 
   async listBooksByAuthors(authors: readonly string[]): Promise<Book[]> {
-    await this.db.open();
-    const index = this.db.backendDB().transaction("books", "readonly").objectStore("books").index("author");
+    const index = await this.authorIndex();
     // A request per author, all asked at once in one transaction, rather than a cursor that steps from one to the next.
     const books = (await Promise.all([...new Set(authors)].map((author) => requestResult<Book[]>(index.getAll(author))))).flat();
     // The index gives them by author; the store's key order is that of the ids.
