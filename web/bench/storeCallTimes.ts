@@ -1,7 +1,17 @@
 // The time a flow spends inside each of the repository's main calls, for the benchmarks' breakdowns.
 import type { LibraryRepository } from "../data/store/libraryRepository";
 
-const storeCalls = ["listBooks", "listBooksInPages", "listShelves", "listGoals", "getMeta", "setMeta", "applyWrites", "deleteShelves"] as const;
+const storeCalls = [
+  "listBooks",
+  "listBooksInPages",
+  "listShelves",
+  "listGoals",
+  "getMeta",
+  "setMeta",
+  "setMetaEntries",
+  "applyWrites",
+  "deleteShelves",
+] as const;
 
 /** Wraps the repository's main calls to add up the time spent inside each. */
 export function timeStoreCalls(repository: LibraryRepository) {

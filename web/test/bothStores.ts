@@ -12,6 +12,8 @@ import { useHarnessInSuite } from "./hostHarness";
 export interface StoreKind {
   name: "sqlite" | "indexeddb";
   open(clock?: Clock): Promise<LibraryRepository>;
+  /** Two repositories on one fresh database, as two tabs (or the host's two callers) would hold it. */
+  openTwo(): Promise<[LibraryRepository, LibraryRepository]>;
 }
 
 let databaseCounter = 0;
@@ -28,11 +30,19 @@ export function bothStores(): StoreKind[] {
         for (const statement of TABLE_STATEMENTS) await db.execute(statement);
         return new SqliteRepository(db, clock);
       },
+      async openTwo() {
+        const first = (await this.open()) as SqliteRepository;
+        return [first, new SqliteRepository(await load(`sqlite:flow-${databaseCounter}.db`))];
+      },
     },
     {
       name: "indexeddb",
       async open(clock) {
         return new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange, clock });
+      },
+      async openTwo() {
+        const indexedDB = new IDBFactory();
+        return [new IndexedDbRepository({ indexedDB, IDBKeyRange }), new IndexedDbRepository({ indexedDB, IDBKeyRange })];
       },
     },
   ];

@@ -129,6 +129,9 @@ export interface IndexedDbOptions {
  */
 const AUTHORS_AT_ONCE = 300;
 
+/** Meta puts of one transaction left unanswered while the next entry is made. */
+const META_PUTS_IN_FLIGHT = 4;
+
 export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnapshot {
   readonly kind = "indexeddb" as const;
   private readonly db: LeafmarkDatabase;
@@ -359,6 +362,39 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
 
   async setMeta(key: string, value: string): Promise<void> {
     await this.db.meta.put({ key, value });
+  }
+
+  /**
+   * One transaction, where a write each took a commit of its own: about twenty pieces of a backup took
+   * two to three times as long one transaction each. A few puts are left unanswered, each answer taking
+   * the next entry, so the page makes one while the store takes another in. The database's own
+   * transaction rather than the library's: its zone would stay with a caller whose entries failed.
+   */
+  async setMetaEntries(entries: Iterable<readonly [key: string, value: string]>): Promise<void> {
+    await this.db.open();
+    const transaction = this.db.backendDB().transaction("meta", "readwrite");
+    const meta = transaction.objectStore("meta");
+    const iterator = entries[Symbol.iterator]();
+    let failure: { error: unknown } | undefined;
+    const ended = new Promise<void>((resolve, reject) => {
+      transaction.oncomplete = () => resolve();
+      transaction.onabort = () => reject(failure ? failure.error : transaction.error);
+    });
+    let done = false;
+    const putNext = () => {
+      if (done) return;
+      try {
+        const next = iterator.next();
+        done = next.done === true;
+        if (!next.done) meta.put({ key: next.value[0], value: next.value[1] }).onsuccess = putNext;
+      } catch (error) {
+        done = true;
+        failure = { error };
+        transaction.abort();
+      }
+    };
+    for (let put = 0; put < META_PUTS_IN_FLIGHT; put += 1) putNext();
+    await ended;
   }
 
   /**

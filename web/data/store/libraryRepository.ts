@@ -76,6 +76,13 @@ export interface LibraryRepository {
   clearGoalTombstones(ids: string[]): Promise<void>;
   getMeta(key: string): Promise<string | undefined>;
   setMeta(key: string, value: string): Promise<void>;
+  /**
+   * Each key set to its value, in order, each entry taken from the iterable only as it is sent, so few
+   * large texts are held at once. The browser store writes them in one transaction: a failure (of a
+   * write, or of the iterable) stores none of them. The SQLite store keeps a few in flight: after a
+   * failure it sends no more and, once those sent have answered, rejects with the first failure.
+   */
+  setMetaEntries(entries: Iterable<readonly [key: string, value: string]>): Promise<void>;
   clearLibraryData(): Promise<void>;
   /**
    * The writes in list order, each with its single operation's statements or steps. The browser store

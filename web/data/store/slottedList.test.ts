@@ -1,5 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { bothStores } from "../../test/bothStores";
+import { watchMetaWrites } from "../../test/metaWrites";
 import type { LibraryRepository } from "./libraryRepository";
 import { PIECES_IN_FLIGHT, slottedList, type SlotSummary } from "./slottedList";
 
@@ -30,26 +31,6 @@ const list = (repository: LibraryRepository) =>
 
 const entry = (id: string, pieces: number): Entry => ({ id, parts: Array.from({ length: pieces - 1 }, (_, i) => `${id} part ${i} ✓`) });
 
-/** Records every key-value write as it is asked for, and the most ever left unanswered at once. */
-function watchedWrites(repository: LibraryRepository, failOn?: string) {
-  const writes: [string, string][] = [];
-  let unanswered = 0;
-  let most = 0;
-  const setMeta = repository.setMeta.bind(repository);
-  repository.setMeta = async (key, value) => {
-    writes.push([key, value]);
-    unanswered += 1;
-    most = Math.max(most, unanswered);
-    try {
-      if (key === failOn) throw new Error(`cannot write ${key}`);
-      await setMeta(key, value);
-    } finally {
-      unanswered -= 1;
-    }
-  };
-  return { writes, most: () => most };
-}
-
 /** Records every key-value read as it is asked for, and the most ever left unanswered at once. */
 function watchedReads(repository: LibraryRepository) {
   const reads: string[] = [];
@@ -70,44 +51,46 @@ function watchedReads(repository: LibraryRepository) {
 }
 
 describe.each(bothStores())("a slotted list ($name store)", (store) => {
-  test("an entry's pieces go in order, a few at a time, before the index, and the slot let go is emptied after it, as one write after another would", async () => {
+  test("an entry's pieces go in order in one write of several entries, then the index, then the slot let go is emptied in one more", async () => {
     const repository = await store.open();
     const entries = list(repository);
     await entries.add(entry("a", 3));
     await entries.add(entry("b", 9));
-    const watched = watchedWrites(repository);
+    const watched = watchMetaWrites(repository);
     await entries.add(entry("c", 10));
 
     const pieces = [...Array(10).keys()].map((piece) => (piece === 0 ? "entry:v1:2" : `entry:v1:2:${piece}`));
     const c = entry("c", 10);
-    expect(watched.writes).toEqual([
-      ...pieces.map((key, piece) => [key, piece === 9 ? "]}" : piece === 0 ? `{"id":"c","parts":["c part 0 ✓"` : `,"c part ${piece} ✓"`]),
+    expect(watched.calls).toEqual([
+      pieces.map((key, piece) => [key, piece === 9 ? "]}" : piece === 0 ? `{"id":"c","parts":["c part 0 ✓"` : `,"c part ${piece} ✓"`]),
       [
-        "index:v1",
-        JSON.stringify([
-          { id: "c", slot: 2, pieces: 10 },
-          { id: "b", slot: 1, pieces: 9 },
-        ]),
+        [
+          "index:v1",
+          JSON.stringify([
+            { id: "c", slot: 2, pieces: 10 },
+            { id: "b", slot: 1, pieces: 9 },
+          ]),
+        ],
       ],
-      ["entry:v1:0", ""],
-      ["entry:v1:0:1", ""],
-      ["entry:v1:0:2", ""],
+      [
+        ["entry:v1:0", ""],
+        ["entry:v1:0:1", ""],
+        ["entry:v1:0:2", ""],
+      ],
     ]);
-    expect(watched.most()).toBeGreaterThan(1);
-    expect(watched.most()).toBeLessThanOrEqual(PIECES_IN_FLIGHT);
     const [listed] = await entries.list();
     expect(await entries.read(listed)).toEqual(c);
   });
 
-  test("a piece that cannot be written fails the add after the pieces sent have answered, sends none after the next few, and leaves the list as it was", async () => {
+  test("a piece that cannot be made fails the add, sends nothing after it, and leaves the list as it was (the browser store keeps none of its pieces)", async () => {
     const repository = await store.open();
     const entries = list(repository);
     await entries.add(entry("a", 2));
     const before = await entries.list();
-    const watched = watchedWrites(repository, "entry:v1:1:3");
+    const watched = watchMetaWrites(repository, "entry:v1:1:3");
     await expect(entries.add(entry("b", 20))).rejects.toThrow("cannot write entry:v1:1:3");
-    expect(watched.writes.length).toBeLessThanOrEqual(4 + PIECES_IN_FLIGHT);
-    expect(watched.writes.some(([key]) => key === "index:v1")).toBe(false);
+    expect(watched.writes().map(([key]) => key)).toEqual(["entry:v1:1", "entry:v1:1:1", "entry:v1:1:2"]);
+    expect(await repository.getMeta("entry:v1:1")).toBe(store.name === "indexeddb" ? undefined : `{"id":"b","parts":["b part 0 ✓"`);
     expect(await entries.list()).toEqual(before);
     expect(await entries.read(before[0])).toEqual(entry("a", 2));
   });

@@ -38,35 +38,8 @@ export const pieceKey = (slotKey: string, piece: number) => (piece === 0 ? slotK
 
 const pieceCount = (summary: SlotSummary) => summary.pieces ?? 1;
 
-/** Pieces sent before the first is answered: the store takes one in while the page makes the next, and few are held at once. */
+/** Pieces asked for before the first is answered: the store reads the next while the page takes one in, and few are held at once. */
 export const PIECES_IN_FLIGHT = 4;
-
-const settled = (write: Promise<void>): Promise<{ failure?: { error: unknown } }> =>
-  write.then(
-    () => ({}),
-    (error: unknown) => ({ failure: { error } }),
-  );
-
-/**
- * Sends the writes in list order, up to `PIECES_IN_FLIGHT` unanswered (each store runs its writes in the
- * order they are sent); after a failure none is sent, and once every write sent has answered it rejects
- * with the first failure. Answers how many were sent.
- */
-async function sendInOrder(writes: Iterable<() => Promise<void>>): Promise<number> {
-  const pending: Promise<{ failure?: { error: unknown } }>[] = [];
-  let failure: { error: unknown } | undefined;
-  let sent = 0;
-  for (const write of writes) {
-    pending.push(settled(write()));
-    sent += 1;
-    if (pending.length < PIECES_IN_FLIGHT) continue;
-    failure = (await pending.shift())?.failure;
-    if (failure) break;
-  }
-  for (const answer of await Promise.all(pending)) failure ??= answer.failure;
-  if (failure) throw failure.error;
-  return sent;
-}
 
 /** The entries of one repository's list, every change through its bookkeeping queue. */
 export function slottedList<E, S extends SlotSummary>(repository: LibraryRepository, options: SlottedListOptions<E, S>) {
@@ -105,13 +78,10 @@ export function slottedList<E, S extends SlotSummary>(repository: LibraryReposit
       return summary;
     }
     const textPieces = options.textPieces;
-    const written = await sendInOrder(
+    let written = 0;
+    await repository.setMetaEntries(
       (function* () {
-        let piece = 0;
-        for (const text of textPieces(entry)) {
-          const key = pieceKey(options.slotKey(slot), piece++);
-          yield () => repository.setMeta(key, text);
-        }
+        for (const text of textPieces(entry)) yield [pieceKey(options.slotKey(slot), written++), text] as const;
       })(),
     );
     return { ...summary, pieces: written };
@@ -154,7 +124,7 @@ export function slottedList<E, S extends SlotSummary>(repository: LibraryReposit
   /** Empties the slots no longer named, every piece of them, so a dropped entry holds no room. */
   async function releaseSlots(dropped: readonly S[]): Promise<void> {
     const keys = dropped.flatMap((entry) => Array.from({ length: pieceCount(entry) }, (_, piece) => pieceKey(options.slotKey(entry.slot), piece)));
-    await sendInOrder(keys.map((key) => () => repository.setMeta(key, "")));
+    await repository.setMetaEntries(keys.map((key) => [key, ""] as const));
   }
 
   return {

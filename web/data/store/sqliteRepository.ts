@@ -23,6 +23,9 @@ export const TABLE_STATEMENTS = [
 export const PUT_BOOK = "INSERT OR REPLACE INTO books (id, data, updated_at) VALUES ($1, $2, $3)";
 export const PUT_SHELF = "INSERT OR REPLACE INTO shelves (id, data, updated_at) VALUES ($1, $2, $3)";
 export const PUT_GOAL = "INSERT OR REPLACE INTO goals (id, data, updated_at) VALUES ($1, $2, $3)";
+const SET_META = "INSERT OR REPLACE INTO metadata (key, value) VALUES ($1, $2)";
+/** Few: each is a large text (a piece of a backup), held until it is answered. */
+const META_ENTRIES_IN_FLIGHT = 4;
 const CLEAR_BOOK_TOMBSTONE = "DELETE FROM tombstones WHERE id = $1";
 const CLEAR_SHELF_TOMBSTONE = "DELETE FROM shelf_tombstones WHERE id = $1";
 const CLEAR_GOAL_TOMBSTONE = "DELETE FROM goal_tombstones WHERE id = $1";
@@ -306,7 +309,17 @@ export class SqliteRepository implements LibraryRepository {
   }
 
   async setMeta(key: string, value: string): Promise<void> {
-    await this.db.execute("INSERT OR REPLACE INTO metadata (key, value) VALUES ($1, $2)", [key, value]);
+    await this.db.execute(SET_META, [key, value]);
+  }
+
+  async setMetaEntries(entries: Iterable<readonly [key: string, value: string]>): Promise<void> {
+    const pipeline = new StatementPipeline(this.db, META_ENTRIES_IN_FLIGHT);
+    try {
+      for (const [key, value] of entries) await pipeline.send(SET_META, [key, value]);
+    } finally {
+      // Also when an entry could not be made: those sent land before the failure is answered.
+      await pipeline.settle();
+    }
   }
 
   async clearLibraryData(): Promise<void> {

@@ -6,6 +6,7 @@ import { createRecoveryBackup, deleteRecoveryBackup, listRecoveryBackups, localB
 import { handleRestoreStoredBackup, type BackupFlowDependencies } from "./recoveryBackupFlows";
 import { backupIndexKey, backupNoLongerStoredMessage, backupSlotKey, summaryOf } from "./storedBackups";
 import { BOOKS_PER_PIECE } from "./backupText";
+import { watchMetaWrites } from "../../test/metaWrites";
 
 const preferences = { layout: "grid", visibleColumns: ["title"] };
 const at = (time: string) => () => new Date(time);
@@ -70,15 +71,13 @@ describe.each(bothStores())("stored backups ($name store)", (store) => {
     const repository = await store.open();
     const books = Array.from({ length: 2 * BOOKS_PER_PIECE + 7 }, (_, i) => makeBook({ id: `b${i}`, title: `Книга ${i}`, review: "😀".repeat(i % 3) }));
     await repository.bulkPutBooks(books);
-    const writes: [string, number][] = [];
-    const setMeta = repository.setMeta.bind(repository);
-    repository.setMeta = (key, value) => (writes.push([key, value.length]), setMeta(key, value));
+    const watched = watchMetaWrites(repository);
 
     const taken = await createRecoveryBackup(repository, "1.0.3", "manual", preferences, at("2024-05-01T10:00:00.000Z"));
     const whole = JSON.stringify(taken).length;
-    const pieceWrites = writes.filter(([key]) => key.startsWith("localBackup:v1:"));
+    const pieceWrites = watched.writes().filter(([key]) => key.startsWith("localBackup:v1:"));
     expect(pieceWrites).toHaveLength(3);
-    expect(Math.max(...pieceWrites.map(([, length]) => length))).toBeLessThan(whole / 2);
+    expect(Math.max(...pieceWrites.map(([, text]) => text.length))).toBeLessThan(whole / 2);
     const [stored] = await listRecoveryBackups(repository);
     expect(await readRecoveryBackup(repository, stored)).toEqual(taken);
 

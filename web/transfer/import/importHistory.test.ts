@@ -4,6 +4,7 @@ import { countingReads } from "../../test/countingReads";
 import { generatedBook, generator, type Generator } from "../../test/randomLibrary";
 import { makeBook, makeShelf } from "../../test/fixtures";
 import type { LibraryRepository } from "../../data/store/libraryRepository";
+import { watchMetaWrites } from "../../test/metaWrites";
 import {
   CHANGES_PER_PIECE,
   importHistoryKey,
@@ -123,13 +124,11 @@ describe.each(bothStores())("the import history ($name store)", (store) => {
       after: makeBook({ id: `b${i}`, title: `Book ${i} 😀` }),
     }));
     const large = entry("large", { bookChanges, updatedBooks: bookChanges.length });
-    const writes: [string, number][] = [];
-    const setMeta = repository.setMeta.bind(repository);
-    repository.setMeta = (key, value) => (writes.push([key, value.length]), setMeta(key, value));
+    const watched = watchMetaWrites(repository);
     await recordImportHistory(repository, large);
-    const pieces = writes.filter(([key]) => key.startsWith("importHistory:v1:"));
+    const pieces = watched.writes().filter(([key]) => key.startsWith("importHistory:v1:"));
     expect(pieces).toHaveLength(3);
-    expect(Math.max(...pieces.map(([, length]) => length))).toBeLessThan(JSON.stringify(large).length / 2);
+    expect(Math.max(...pieces.map(([, text]) => text.length))).toBeLessThan(JSON.stringify(large).length / 2);
     const [listed] = await listImportHistory(repository);
     expect(await readImportHistoryEntry(repository, listed)).toEqual(stored(large));
   });

@@ -1,0 +1,28 @@
+// Watches a repository's key-value writes as the store takes them, one group per call, for the tests of
+// what the bookkeeping lists write.
+import type { LibraryRepository } from "../data/store/libraryRepository";
+
+/** `failOn` names a key whose entry cannot be made: the write of several fails there, as a failing page would. */
+export function watchMetaWrites(repository: LibraryRepository, failOn?: string) {
+  const calls: [string, string][][] = [];
+  const setMeta = repository.setMeta.bind(repository);
+  const setMetaEntries = repository.setMetaEntries.bind(repository);
+  repository.setMeta = async (key, value) => {
+    calls.push([[key, value]]);
+    await setMeta(key, value);
+  };
+  repository.setMetaEntries = async (entries) => {
+    const call: [string, string][] = [];
+    calls.push(call);
+    await setMetaEntries(
+      (function* () {
+        for (const [key, value] of entries) {
+          if (key === failOn) throw new Error(`cannot write ${key}`);
+          call.push([key, value]);
+          yield [key, value] as const;
+        }
+      })(),
+    );
+  };
+  return { calls, writes: () => calls.flat() };
+}
