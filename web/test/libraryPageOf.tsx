@@ -11,13 +11,15 @@ export interface LibraryPageOfProps {
   books: Book[];
   shelves?: Shelf[];
   pageSize?: number;
+  /** Shows `books` as the first page of a library still being read. */
+  loading?: boolean;
   /** Told the view state and the filtered list at every render. */
   onRender?(view: LibraryViewState, filtered: readonly Book[]): void;
 }
 
 const noShelves: Shelf[] = [];
 
-export function LibraryPageOf({ books, shelves = noShelves, pageSize = libraryPageSize, onRender }: LibraryPageOfProps) {
+export function LibraryPageOf({ books, shelves = noShelves, pageSize = libraryPageSize, loading = false, onRender }: LibraryPageOfProps) {
   const view = useLibraryViewState(pageSize);
   const { filtered, membership } = useFilteredLibrary(books, shelves, view);
   onRender?.(view, filtered);
@@ -28,7 +30,7 @@ export function LibraryPageOf({ books, shelves = noShelves, pageSize = libraryPa
       filtered={filtered}
       shelves={shelves}
       namesByBook={membership.shelfNames}
-      loading={false}
+      loading={loading}
       onScan={ignored}
       onAddBook={ignored}
       onOpenBook={ignored}

@@ -14,11 +14,12 @@ let view: LibraryViewState;
 let shownTitles: string[] = [];
 
 // The plain rule: the page shows the filtered list up to the page limit.
-function Page({ books, shelves }: { books: Book[]; shelves: Shelf[] }) {
+function Page({ books, shelves, loading }: { books: Book[]; shelves: Shelf[]; loading?: boolean }) {
   return (
     <LibraryPageOf
       books={books}
       shelves={shelves}
+      loading={loading}
       onRender={(state, filtered) => {
         view = state;
         shownTitles = filtered.slice(0, state.pageLimit).map((book) => book.title);
@@ -80,4 +81,18 @@ test.each([1, 2, 3])("after every change the page draws a start of the shown lis
     for (let frame = 0; frame < 100 && drawnTitles().length < shownTitles.length; frame += 1) nextFrame();
     expect(drawnTitles()).toEqual(shownTitles);
   }
+});
+
+test.each([1, 2])("the whole library arriving after its first page is drawn a window's worth first, the rest in the frames after (seed %i)", (seed) => {
+  const g = generator(seed);
+  const books = generatedLibrary(g, 400);
+  const shelves = generatedShelves(g);
+  const perFrame = drawnPerFrame("grid", window.innerWidth, window.innerHeight);
+  const { rerender } = render(<Page books={books.slice(0, 8)} shelves={shelves} loading />);
+  expect(drawnTitles()).toEqual(shownTitles);
+  rerender(<Page books={books} shelves={shelves} />);
+  expect(shownTitles.length).toBeGreaterThan(perFrame);
+  expect(drawnTitles()).toEqual(shownTitles.slice(0, perFrame));
+  for (let frame = 0; frame < 100 && drawnTitles().length < shownTitles.length; frame += 1) nextFrame();
+  expect(drawnTitles()).toEqual(shownTitles);
 });

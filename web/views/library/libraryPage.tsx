@@ -63,9 +63,11 @@ export function LibraryPage(props: LibraryPageProps) {
   const heading = view.shelfFilter === "all" ? "Library" : (chosenShelf?.name ?? "Shelf");
   const shown = filtered.slice(0, view.pageLimit);
   const footer = pagingFooterText(shown.length, filtered.length, view.pageSize);
+  // The whole library's arrival counts as another list: its page is drawn a window's worth first, like
+  // any other, where the first page's few books drawn whole would have the whole page drawn in one frame.
   const drawnLength = useDrawnLength(
     shown.length,
-    [view.deferredSearchText, view.statusFilter, view.shelfFilter, view.advancedFilter, view.sort, view.layout],
+    [props.loading, view.deferredSearchText, view.statusFilter, view.shelfFilter, view.advancedFilter, view.sort, view.layout],
     drawnPerFrame(view.layout, window.innerWidth, window.innerHeight),
   );
   const drawn = drawnLength < shown.length ? shown.slice(0, drawnLength) : shown;
