@@ -12,7 +12,6 @@ import {
   type UndoCounts,
   type UndoResult,
 } from "./importHistory";
-import { failureText } from "../../data/records/failureText";
 import { countList } from "../../data/records/countText";
 import { reloadAfterChange, runGuardedChange, type ImportFlowServices, type SafetyBackupLists } from "./importApply";
 import { applyWritesInBatches, type WriteProgress } from "../../data/store/batchedWrites";
@@ -141,8 +140,9 @@ export function undoSummary(result: UndoResult): string {
 /**
  * The Tools view's "Undo import": asks, takes the before-import-undo safety backup, undoes, reloads and
  * starts a sync pass, then sums up. A failure is alerted; reverted records stay reverted and the entry
- * stays in the history. The entry's changes are read once the reader has said yes, before anything
- * is written: an entry that can no longer be read changes nothing.
+ * stays in the history. The entry's changes are read once the reader has said yes, beside the safety
+ * backup's read of the library, and before anything is written (the backup included): an entry that
+ * can no longer be read changes nothing.
  */
 export async function handleUndoImport(
   listed: ImportHistorySummary,
@@ -151,15 +151,16 @@ export async function handleUndoImport(
   const { repository } = services;
   if (!repository) return undefined;
   if (!services.confirm(undoConfirmMessage(listed))) return undefined;
-  let entry: ImportHistoryEntry;
-  try {
-    entry = await readImportHistoryEntry(repository, listed);
-  } catch (failure) {
-    services.alert(failureText(failure, undoFailedMessage));
-    return undefined;
-  }
-  const result = await runGuardedChange("import-undo", "before-import-undo", undoFailedMessage, services, (onProgress, safety) =>
-    undoImport(repository, entry, services.clock, onProgress, safety),
+  const entry = readImportHistoryEntry(repository, listed);
+  // Answered by the guarded change's failure when the flow gets that far.
+  entry.catch(() => undefined);
+  const result = await runGuardedChange(
+    "import-undo",
+    "before-import-undo",
+    undoFailedMessage,
+    services,
+    async (onProgress, safety) => undoImport(repository, await entry, services.clock, onProgress, safety),
+    entry,
   );
   if (!result) return undefined;
   await reloadAfterChange("import-undo", services);
