@@ -99,6 +99,20 @@ describe.each(bothStores())("a slotted list ($name store)", (store) => {
     expect(await entries.read(listed)).toEqual(c);
   });
 
+  test("the pieces of an entry let go are emptied without each waiting on the one before, and none is left", async () => {
+    const repository = await store.open();
+    const entries = list(repository);
+    await entries.add(entry("a", 30));
+    await entries.add(entry("b", 2));
+    const watched = watchedWrites(repository);
+    await entries.add(entry("c", 2));
+
+    const released = [...Array(30).keys()].map((piece) => (piece === 0 ? "entry:v1:0" : `entry:v1:0:${piece}`));
+    expect(watched.writes.slice(-30)).toEqual(released.map((key) => [key, ""]));
+    expect(watched.most()).toBeGreaterThan(PIECES_IN_FLIGHT);
+    for (const key of released) expect(await repository.getMeta(key)).toBe("");
+  });
+
   test("a piece that cannot be written fails the add after the pieces sent have answered, sends none after the next few, and leaves the list as it was", async () => {
     const repository = await store.open();
     const entries = list(repository);

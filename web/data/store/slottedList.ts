@@ -41,6 +41,13 @@ const pieceCount = (summary: SlotSummary) => summary.pieces ?? 1;
 /** Pieces sent before the first is answered: the store takes one in while the page makes the next, and few are held at once. */
 export const PIECES_IN_FLIGHT = 4;
 
+/**
+ * Emptied pieces sent before the first is answered: each is a short write, so the host takes many in
+ * one message instead of a round trip per few, which for the hundreds of pieces of a large entry
+ * added up to most of a second.
+ */
+export const RELEASES_IN_FLIGHT = 512;
+
 const settled = (write: Promise<void>): Promise<{ failure?: { error: unknown } }> =>
   write.then(
     () => ({}),
@@ -48,18 +55,18 @@ const settled = (write: Promise<void>): Promise<{ failure?: { error: unknown } }
   );
 
 /**
- * Sends the writes in list order, up to `PIECES_IN_FLIGHT` unanswered (each store runs its writes in the
- * order they are sent); after a failure none is sent, and once every write sent has answered it rejects
+ * Sends the writes in list order, up to `inFlight` unanswered (each store runs its writes in the order
+ * they are sent); after a failure none is sent, and once every write sent has answered it rejects
  * with the first failure. Answers how many were sent.
  */
-async function sendInOrder(writes: Iterable<() => Promise<void>>): Promise<number> {
+async function sendInOrder(writes: Iterable<() => Promise<void>>, inFlight = PIECES_IN_FLIGHT): Promise<number> {
   const pending: Promise<{ failure?: { error: unknown } }>[] = [];
   let failure: { error: unknown } | undefined;
   let sent = 0;
   for (const write of writes) {
     pending.push(settled(write()));
     sent += 1;
-    if (pending.length < PIECES_IN_FLIGHT) continue;
+    if (pending.length < inFlight) continue;
     failure = (await pending.shift())?.failure;
     if (failure) break;
   }
@@ -154,7 +161,10 @@ export function slottedList<E, S extends SlotSummary>(repository: LibraryReposit
   /** Empties the slots no longer named, every piece of them, so a dropped entry holds no room. */
   async function releaseSlots(dropped: readonly S[]): Promise<void> {
     const keys = dropped.flatMap((entry) => Array.from({ length: pieceCount(entry) }, (_, piece) => pieceKey(options.slotKey(entry.slot), piece)));
-    await sendInOrder(keys.map((key) => () => repository.setMeta(key, "")));
+    await sendInOrder(
+      keys.map((key) => () => repository.setMeta(key, "")),
+      RELEASES_IN_FLIGHT,
+    );
   }
 
   return {
