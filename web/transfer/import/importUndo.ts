@@ -34,7 +34,7 @@ interface Reversal<T> {
  * import wrote, of which only the stamps count. Those copies are half of a large entry: let go before
  * the writes, they are not held through them.
  */
-export interface UndoSteps {
+interface UndoSteps {
   id: string;
   books: Reversal<Book>[];
   shelves: Reversal<Shelf>[];
@@ -51,7 +51,7 @@ const reversalsOf = <T>(changes: unknown): Reversal<T>[] =>
     .filter(isChange<T>)
     .map((change) => ({ id: change.id, before: change.before, stamp: (change.after as { updatedAt?: unknown }).updatedAt }));
 
-export const undoStepsOf = (entry: ImportHistoryEntry): UndoSteps => ({
+const undoStepsOf = (entry: ImportHistoryEntry): UndoSteps => ({
   id: entry.id,
   books: reversalsOf<Book>(entry.bookChanges),
   shelves: reversalsOf<Shelf>(entry.shelfChanges),
