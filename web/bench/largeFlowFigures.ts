@@ -58,7 +58,7 @@ export async function timeLargeFlows(repository: LibraryRepository, size: number
     refresh: () => state.refresh(),
     reloadBackupLists: () => backupFlows.reloadBackupLists(backupDependencies),
     // As the page's does, it answers the library it read, which the undo then starts from instead of reading it again.
-    takeSafetyBackup: (reason) => backupFlows.takeSafetyBackup(reason, backupDependencies),
+    takeSafetyBackup: (reason, ready) => backupFlows.takeSafetyBackup(reason, backupDependencies, ready),
     alert,
     clearPendingPlan: () => {},
     confirm: () => true,

@@ -19,6 +19,15 @@ export const shelfPuts = (shelves: readonly Shelf[]): LibraryWrite[] => shelves.
 export const goalPuts = (goals: readonly Goal[]): LibraryWrite[] => goals.map((goal) => ({ op: "putGoal", goal }));
 export const bookDeletes = (ids: readonly string[], tombstone = true): LibraryWrite[] => ids.map((id) => ({ op: "deleteBook", id, tombstone }));
 
+export interface MetaEntriesOptions {
+  /**
+   * Every value is short (pieces emptied): the SQLite store then keeps many in flight, so they travel in
+   * one message instead of a round trip per few, which for the hundreds of pieces of a large entry added
+   * up to most of a second.
+   */
+  short?: boolean;
+}
+
 export interface LibraryRepository {
   readonly kind: StorageKind;
   listBooks(): Promise<Book[]>;
@@ -82,7 +91,7 @@ export interface LibraryRepository {
    * write, or of the iterable) stores none of them. The SQLite store keeps a few in flight: after a
    * failure it sends no more and, once those sent have answered, rejects with the first failure.
    */
-  setMetaEntries(entries: Iterable<readonly [key: string, value: string]>): Promise<void>;
+  setMetaEntries(entries: Iterable<readonly [key: string, value: string]>, options?: MetaEntriesOptions): Promise<void>;
   clearLibraryData(): Promise<void>;
   /**
    * The writes in list order, each with its single operation's statements or steps. The browser store

@@ -27,6 +27,7 @@ describe.each(bothStores())("key-value entries written together ($name store)", 
               yield [key, value] as const;
             }
           })(),
+          g.chance(0.5) ? { short: true } : undefined,
         );
         if (failAt >= 0 && failAt < entries.length) {
           await expect(written, `seed ${seed} run ${run}`).rejects.toThrow("cannot make this entry");

@@ -124,7 +124,10 @@ export function slottedList<E, S extends SlotSummary>(repository: LibraryReposit
   /** Empties the slots no longer named, every piece of them, so a dropped entry holds no room. */
   async function releaseSlots(dropped: readonly S[]): Promise<void> {
     const keys = dropped.flatMap((entry) => Array.from({ length: pieceCount(entry) }, (_, piece) => pieceKey(options.slotKey(entry.slot), piece)));
-    await repository.setMetaEntries(keys.map((key) => [key, ""] as const));
+    await repository.setMetaEntries(
+      keys.map((key) => [key, ""] as const),
+      { short: true },
+    );
   }
 
   return {

@@ -1,5 +1,5 @@
 // The library kept in the host's SQLite database: one JSON row per record, one statement per call.
-import type { LibraryRepository, LibraryWrite } from "./libraryRepository";
+import type { LibraryRepository, LibraryWrite, MetaEntriesOptions } from "./libraryRepository";
 import { bookPuts, goalPuts, hasValidOrder, shelfPuts, sortGoals, withoutShelf, withoutShelves } from "./libraryRepository";
 import { executeInOrder, StatementPipeline, STATEMENTS_IN_FLIGHT, type Statement } from "./statementPipeline";
 import { normalizeBook, normalizeGoal, normalizeOwnedBook, sortShelves, type Book, type Goal, type Shelf, type Tombstone } from "../records/records";
@@ -7,6 +7,7 @@ import { sharedCollator } from "../records/textKeys";
 import { listPositions, sortByRank } from "../records/rankSort";
 import { nowIso, type Clock, systemClock } from "../records/clock";
 import { loadInFlight, type SqlDatabase } from "../desktop/sql";
+import { BATCH_CALLS } from "../desktop/core";
 
 export const DATABASE_URL = "sqlite:leafmark.db";
 
@@ -26,6 +27,8 @@ export const PUT_GOAL = "INSERT OR REPLACE INTO goals (id, data, updated_at) VAL
 const SET_META = "INSERT OR REPLACE INTO metadata (key, value) VALUES ($1, $2)";
 /** Few: each is a large text (a piece of a backup), held until it is answered. */
 const META_ENTRIES_IN_FLIGHT = 4;
+/** Short texts: as many as one message of the bridge carries. */
+const SHORT_META_ENTRIES_IN_FLIGHT = BATCH_CALLS;
 const CLEAR_BOOK_TOMBSTONE = "DELETE FROM tombstones WHERE id = $1";
 const CLEAR_SHELF_TOMBSTONE = "DELETE FROM shelf_tombstones WHERE id = $1";
 const CLEAR_GOAL_TOMBSTONE = "DELETE FROM goal_tombstones WHERE id = $1";
@@ -312,8 +315,8 @@ export class SqliteRepository implements LibraryRepository {
     await this.db.execute(SET_META, [key, value]);
   }
 
-  async setMetaEntries(entries: Iterable<readonly [key: string, value: string]>): Promise<void> {
-    const pipeline = new StatementPipeline(this.db, META_ENTRIES_IN_FLIGHT);
+  async setMetaEntries(entries: Iterable<readonly [key: string, value: string]>, options: MetaEntriesOptions = {}): Promise<void> {
+    const pipeline = new StatementPipeline(this.db, options.short ? SHORT_META_ENTRIES_IN_FLIGHT : META_ENTRIES_IN_FLIGHT);
     try {
       for (const [key, value] of entries) await pipeline.send(SET_META, [key, value]);
     } finally {

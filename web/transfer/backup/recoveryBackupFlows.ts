@@ -88,13 +88,18 @@ const reloadQuietly = <I>(dependencies: BackupFlowDependencies<I>) => reloadBack
 /**
  * The backup a destructive flow awaits before it changes anything; none of an empty library (decided
  * from the repository's own list, which is right even while the page's first load runs). A failure
- * rejects, so the calling flow stops.
+ * rejects, so the calling flow stops. `ready`, a read the flow needs first, runs beside the library's
+ * read; nothing is stored unless it succeeds, and its failure is the backup's.
  */
-export async function takeSafetyBackup<I>(reason: BackupReason, dependencies: BackupFlowDependencies<I>): Promise<RecoveryBackup | undefined> {
+export async function takeSafetyBackup<I>(
+  reason: BackupReason,
+  dependencies: BackupFlowDependencies<I>,
+  ready?: Promise<unknown>,
+): Promise<RecoveryBackup | undefined> {
   const repository = dependencies.repository;
   if (!repository) return undefined;
   // One read of the library decides and makes the backup.
-  const lists = await readLibraryLists(repository);
+  const [lists] = await Promise.all([readLibraryLists(repository), ready]);
   if (lists.books.length === 0) return undefined;
   const preferences = currentPreferences(dependencies.preferences);
   const backup = await storeRecoveryBackup(

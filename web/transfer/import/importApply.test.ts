@@ -11,6 +11,9 @@ import { importNoLongerStoredMessage, listImportHistory, readImportHistoryEntry,
 import { prepareImport } from "./importPlanFlow";
 import { handleUndoImport } from "./importUndo";
 import type { ChosenFile } from "./importBatch";
+import { takeSafetyBackup } from "../backup/recoveryBackupFlows";
+import { listRecoveryBackups } from "../backup/recoveryBackup";
+import { quietBackupFlow } from "../../test/backupFlowStub";
 
 const old = "2025-01-01T00:00:00.000Z";
 const importTime = "2026-05-02T08:00:00.000Z";
@@ -49,9 +52,10 @@ async function setUp(options: { backupFails?: boolean; confirmAnswer?: boolean }
     newId: () => `new-${(next += 1)}`,
     refresh: async () => void calls.push("refresh"),
     reloadBackupLists: async () => void calls.push("reloadBackupLists"),
-    takeSafetyBackup: async (reason: SafetyBackupReason) => {
+    takeSafetyBackup: async (reason: SafetyBackupReason, ready?: Promise<unknown>) => {
       calls.push(reason);
       if (options.backupFails) throw new Error("The safety backup could not be stored.");
+      return takeSafetyBackup(reason, quietBackupFlow(repository, { clock }), ready);
     },
     startSync: () => void calls.push("sync"),
     alert: (message: string) => void alerts.push(message),
@@ -66,6 +70,7 @@ async function setUp(options: { backupFails?: boolean; confirmAnswer?: boolean }
     tombstones: await repository.listTombstones(),
     shelfTombstones: await repository.listShelfTombstones(),
     history: await listImportHistory(repository),
+    backups: await listRecoveryBackups(repository),
   });
   return { repository, services, root, calls, alerts, confirms, snapshot, setNow: (time: string) => void (now = time) };
 }
@@ -176,7 +181,7 @@ describe("applying and undoing an import", () => {
     expect((await snapshot()).history.map((item) => item.id)).toEqual([entry?.id]);
   });
 
-  test("an undo of an import no longer stored says so and changes nothing", async () => {
+  test("an undo of an import no longer stored says so and changes nothing, its safety backup not even stored", async () => {
     const { repository, services, root, calls, alerts, snapshot } = await setUp();
     await prepareImport(goodreadsFile, "goodreads", services);
     await confirmImport(root.pending, services);
@@ -185,8 +190,9 @@ describe("applying and undoing an import", () => {
     const applied = await snapshot();
     calls.length = 0;
     expect(await handleUndoImport(listed, services)).toBeUndefined();
-    expect(calls).toEqual([]);
+    expect(calls).toEqual(["before-import-undo"]);
     expect(alerts).toEqual([importNoLongerStoredMessage]);
+    expect(isDestructiveFlowRunning()).toBe(false);
     expect(await snapshot()).toEqual(applied);
   });
 

@@ -29,8 +29,10 @@ export interface ImportFlowServices {
   /**
    * Backs up a non-empty library; a failure stops the flow before it changes anything. Answers the
    * library as the backup read it (nothing when the library was empty), so the flow need not read it again.
+   * `ready` is a read the flow needs before it may change anything: the library is read beside it, and
+   * the backup is stored only once it has succeeded; its failure is the backup's.
    */
-  takeSafetyBackup(reason: SafetyBackupReason): Promise<SafetyBackupLists | void>;
+  takeSafetyBackup(reason: SafetyBackupReason, ready?: Promise<unknown>): Promise<SafetyBackupLists | void>;
   /** Starts a sync pass without waiting for it (the root's, which starts none without a verified account and keeps its failure from the write). */
   startSync?(): void;
   alert(message: string): void;
@@ -63,9 +65,9 @@ export async function applyImportPlan(
 
 /**
  * Runs a destructive import change under the one-at-a-time lock, after its safety backup, reporting
- * each stage under the flow's name. A failure (of the backup, which stops it before any write, or of
- * the change) is alerted and gives nothing; the library state is reloaded so it shows whatever was
- * written before the failure.
+ * each stage under the flow's name. A failure (of the backup or of `ready`, which stop it before any
+ * write, or of the change) is alerted and gives nothing; the library state is reloaded so it shows
+ * whatever was written before the failure.
  */
 export async function runGuardedChange<T>(
   name: string,
@@ -73,13 +75,14 @@ export async function runGuardedChange<T>(
   fallback: string,
   services: ImportFlowServices,
   change: (onProgress: WriteProgress, safety: SafetyBackupLists | undefined) => Promise<T>,
+  ready?: Promise<unknown>,
 ): Promise<T | undefined> {
   let started = false;
   try {
     return await runDestructiveFlow(name, async () => {
       started = true;
       reportFlowStage({ flow: name, stage: "backup" });
-      const safety = (await services.takeSafetyBackup(reason)) ?? undefined;
+      const safety = (await services.takeSafetyBackup(reason, ready)) ?? undefined;
       try {
         return await change(writingProgress(name), safety);
       } catch (failure) {

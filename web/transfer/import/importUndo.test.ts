@@ -1,13 +1,14 @@
-import { expect, test } from "vitest";
+import { describe, expect, test } from "vitest";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { IndexedDbRepository } from "../../data/store/indexedDbRepository";
 import { makeBook, makeGoal, makeShelf } from "../../test/fixtures";
-import { undoImport, undoSummary } from "./importUndo";
-import { historyEntryOf, listImportHistory, recordImportHistory, type ImportHistoryEntry, type ImportPlan } from "./importHistory";
+import { handleUndoImport, undoImport, undoSummary } from "./importUndo";
+import { historyEntryOf, listImportHistory, readImportHistoryEntry, recordImportHistory, type ImportHistoryEntry, type ImportPlan } from "./importHistory";
 import { editedBook, generatedLibrary, generatedShelves, generator } from "../../test/randomLibrary";
 import type { LibraryRepository } from "../../data/store/libraryRepository";
 import { takeSafetyBackup } from "../backup/recoveryBackupFlows";
 import { quietBackupFlow } from "../../test/backupFlowStub";
+import { bothStores } from "../../test/bothStores";
 
 const importTime = "2026-05-02T08:00:00.000Z";
 const undoTime = "2026-05-04T10:00:00.000Z";
@@ -85,10 +86,9 @@ test.each([
   expect(undoSummary({ restored: 0, removed: 0, skipped: 0, byKind })).toBe(summary);
 });
 
-/** A store holding a random library with a random import applied, then random changes since; the same for one seed. */
-async function importedLibrary(seed: number, clock: () => Date) {
+/** A store holding a random library with a random import applied and recorded, then random changes since; the same for one seed. */
+async function importedLibrary(seed: number, repository: LibraryRepository) {
   const g = generator(seed);
-  const repository = new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange, clock });
   const library = generatedLibrary(g, 25).map((book) => ({ ...book, updatedAt: "2025-01-01T00:00:00.000Z" }));
   const shelves = generatedShelves(g);
   await repository.bulkPutShelves(shelves);
@@ -113,37 +113,48 @@ async function importedLibrary(seed: number, clock: () => Date) {
   await repository.bulkPutShelves([newShelf]);
   await repository.bulkPutGoals(plan.goalChanges.map((change) => change.after));
   await repository.bulkPutBooks(plan.bookChanges.map((change) => change.after));
+  await recordImportHistory(repository, historyEntryOf(plan, `entry-${seed}`, importTime));
   // Changed since: some imported books edited or deleted, an imported one re-imported with its stamp.
   for (const change of plan.bookChanges) {
     const roll = g.random();
     if (roll < 0.15) await repository.putBook({ ...editedBook(g, change.after), updatedAt: "2026-05-03T00:00:00.000Z" });
     else if (roll < 0.25) await repository.deleteBook(change.id);
   }
-  return { repository, entry: historyEntryOf(plan, `entry-${seed}`, importTime) };
+  const [listed] = await listImportHistory(repository);
+  return listed;
 }
 
-test("an undo working from the library its safety backup read ends as one that reads the library itself", async () => {
-  const clock = () => new Date(undoTime);
-  const everything = async (repository: LibraryRepository) => ({
-    books: await repository.listBooks(),
-    shelves: await repository.listShelves(),
-    goals: await repository.listGoals(),
-    tombstones: await repository.listTombstones(),
-    shelfTombstones: await repository.listShelfTombstones(),
-    goalTombstones: await repository.listGoalTombstones(),
-  });
-  for (const seed of [1, 2, 3, 4, 5, 6]) {
-    const plain = await importedLibrary(seed, clock);
-    const plainResult = await undoImport(plain.repository, plain.entry, clock);
+describe.each(bothStores())("the undo flow ($name store)", (store) => {
+  test("reading its entry beside the safety backup, keeping only its steps and working from the backup's read, it ends as a plain undo", async () => {
+    const clock = () => new Date(undoTime);
+    const everything = async (repository: LibraryRepository) => ({
+      books: await repository.listBooks(),
+      shelves: await repository.listShelves(),
+      goals: await repository.listGoals(),
+      tombstones: await repository.listTombstones(),
+      shelfTombstones: await repository.listShelfTombstones(),
+      goalTombstones: await repository.listGoalTombstones(),
+      history: await listImportHistory(repository),
+    });
+    for (const seed of [1, 2, 3, 4, 5, 6]) {
+      const plain = await store.open(clock);
+      const plainResult = await undoImport(plain, await readImportHistoryEntry(plain, await importedLibrary(seed, plain)), clock);
 
-    const fast = await importedLibrary(seed, clock);
-    const safety = await takeSafetyBackup("before-import-undo", quietBackupFlow(fast.repository, { clock }));
-    let reads = 0;
-    const listBooks = fast.repository.listBooks.bind(fast.repository);
-    fast.repository.listBooks = () => ((reads += 1), listBooks());
-    const fastResult = await undoImport(fast.repository, fast.entry, clock, undefined, safety);
-    expect(reads).toBe(0);
-    expect(fastResult).toEqual(plainResult);
-    expect(await everything(fast.repository)).toEqual(await everything(plain.repository));
-  }
+      const fast = await store.open(clock);
+      const listed = await importedLibrary(seed, fast);
+      const alerts: string[] = [];
+      const fastResult = await handleUndoImport(listed, {
+        repository: fast,
+        clock,
+        refresh: async () => {},
+        reloadBackupLists: async () => {},
+        takeSafetyBackup: (reason, ready) => takeSafetyBackup(reason, quietBackupFlow(fast, { clock }), ready),
+        alert: (message) => void alerts.push(message),
+        confirm: () => true,
+      });
+      expect(alerts).toEqual([undoSummary(plainResult)]);
+      expect(fastResult).toEqual(plainResult);
+      expect(await everything(fast)).toEqual(await everything(plain));
+    }
+  });
 });

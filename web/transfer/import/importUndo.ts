@@ -12,7 +12,6 @@ import {
   type UndoCounts,
   type UndoResult,
 } from "./importHistory";
-import { failureText } from "../../data/records/failureText";
 import { countList } from "../../data/records/countText";
 import { reloadAfterChange, runGuardedChange, type ImportFlowServices, type SafetyBackupLists } from "./importApply";
 import { applyWritesInBatches, type WriteProgress } from "../../data/store/batchedWrites";
@@ -23,17 +22,48 @@ interface Stamped {
   updatedAt: string;
 }
 
-interface RecordKind<T extends Stamped> {
-  changes: unknown;
-  current: readonly Stamped[];
-  put(record: T): LibraryWrite;
-  remove(id: string): LibraryWrite;
+/** What an undo keeps of one change: the record before, when there was one, and the stamp the import wrote. */
+interface Reversal<T> {
+  id: string;
+  before?: T;
+  stamp: unknown;
+}
+
+/**
+ * What an undo keeps of an entry: its id and, per record kind, its changes without the copies the
+ * import wrote, of which only the stamps count. Those copies are half of a large entry: let go before
+ * the writes, they are not held through them.
+ */
+interface UndoSteps {
+  id: string;
+  books: Reversal<Book>[];
+  shelves: Reversal<Shelf>[];
+  goals: Reversal<Goal>[];
 }
 
 const isChange = <T>(value: unknown): value is RecordChange<T> => {
   const change = value as RecordChange<T> | null;
   return change !== null && typeof change === "object" && typeof change.id === "string" && typeof change.after === "object" && change.after !== null;
 };
+
+const reversalsOf = <T>(changes: unknown): Reversal<T>[] =>
+  (Array.isArray(changes) ? changes : [])
+    .filter(isChange<T>)
+    .map((change) => ({ id: change.id, before: change.before, stamp: (change.after as { updatedAt?: unknown }).updatedAt }));
+
+const undoStepsOf = (entry: ImportHistoryEntry): UndoSteps => ({
+  id: entry.id,
+  books: reversalsOf<Book>(entry.bookChanges),
+  shelves: reversalsOf<Shelf>(entry.shelfChanges),
+  goals: reversalsOf<Goal>(entry.goalChanges),
+});
+
+interface RecordKind<T extends Stamped> {
+  changes: readonly Reversal<T>[];
+  current: readonly Stamped[];
+  put(record: T): LibraryWrite;
+  remove(id: string): LibraryWrite;
+}
 
 /**
  * Reverts one record kind, last change first. A record whose `updatedAt` no longer equals the one the
@@ -42,12 +72,11 @@ const isChange = <T>(value: unknown): value is RecordChange<T> => {
 function revertKind<T extends Stamped>(kind: RecordKind<T>, now: string): { counts: UndoCounts; writes: LibraryWrite[] } {
   const result: UndoCounts = { restored: 0, removed: 0, skipped: 0 };
   const writes: LibraryWrite[] = [];
-  const changes = (Array.isArray(kind.changes) ? kind.changes : []).filter(isChange<T>);
   const current = new Map<string, Stamped>(kind.current.map((record) => [record.id, record]));
   const restored: T[] = [];
-  for (const change of [...changes].reverse()) {
+  for (const change of [...kind.changes].reverse()) {
     const record = current.get(change.id);
-    if (!record || record.updatedAt !== change.after.updatedAt) {
+    if (!record || record.updatedAt !== change.stamp) {
       result.skipped += 1;
       continue;
     }
@@ -69,25 +98,35 @@ function revertKind<T extends Stamped>(kind: RecordKind<T>, now: string): { coun
  * Reverts the entry's books, then its shelves, then its goals, and removes it from the history.
  * `current` is the library as just read (by the safety backup taken before), so it is not read a second time.
  */
-export async function undoImport(
+export function undoImport(
   repository: LibraryRepository,
   entry: ImportHistoryEntry,
   clock: Clock = systemClock,
   onProgress?: WriteProgress,
   current?: SafetyBackupLists,
 ): Promise<UndoResult> {
+  return revertSteps(repository, undoStepsOf(entry), clock, onProgress, current);
+}
+
+async function revertSteps(
+  repository: LibraryRepository,
+  steps: UndoSteps,
+  clock: Clock,
+  onProgress: WriteProgress | undefined,
+  current: SafetyBackupLists | undefined,
+): Promise<UndoResult> {
   const [bookList, shelfList, goalList] = current
     ? [current.books as readonly Book[], current.shelves, current.goals]
     : await Promise.all([repository.listBooks(), repository.listShelves(), repository.listGoals()]);
   const now = nowIso(clock);
   const books = revertKind<Book>(
-    { changes: entry.bookChanges, current: bookList, put: (book) => ({ op: "putBook", book }), remove: (id) => ({ op: "deleteBook", id, tombstone: true }) },
+    { changes: steps.books, current: bookList, put: (book) => ({ op: "putBook", book }), remove: (id) => ({ op: "deleteBook", id, tombstone: true }) },
     now,
   );
   // Books first, so a shelf the import created is still there while books are restored.
   const shelves = revertKind<Shelf>(
     {
-      changes: entry.shelfChanges,
+      changes: steps.shelves,
       current: shelfList,
       put: (shelf) => ({ op: "putShelf", shelf }),
       remove: (id) => ({ op: "deleteShelf", id, tombstone: true }),
@@ -95,7 +134,7 @@ export async function undoImport(
     now,
   );
   const goals = revertKind<Goal>(
-    { changes: entry.goalChanges, current: goalList, put: (goal) => ({ op: "putGoal", goal }), remove: (id) => ({ op: "deleteGoal", id, tombstone: true }) },
+    { changes: steps.goals, current: goalList, put: (goal) => ({ op: "putGoal", goal }), remove: (id) => ({ op: "deleteGoal", id, tombstone: true }) },
     now,
   );
   await applyWritesInBatches(repository, [...books.writes, ...shelves.writes, ...goals.writes], onProgress);
@@ -107,7 +146,7 @@ export async function undoImport(
     skipped: total("skipped"),
     byKind: { books: books.counts, shelves: shelves.counts, goals: goals.counts },
   };
-  await removeImportHistoryEntry(repository, entry.id);
+  await removeImportHistoryEntry(repository, steps.id);
   return result;
 }
 
@@ -141,8 +180,9 @@ export function undoSummary(result: UndoResult): string {
 /**
  * The Tools view's "Undo import": asks, takes the before-import-undo safety backup, undoes, reloads and
  * starts a sync pass, then sums up. A failure is alerted; reverted records stay reverted and the entry
- * stays in the history. The entry's changes are read once the reader has said yes, before anything
- * is written: an entry that can no longer be read changes nothing.
+ * stays in the history. The entry's changes are read once the reader has said yes, beside the safety
+ * backup's read of the library, and before anything is written (the backup included): an entry that
+ * can no longer be read changes nothing.
  */
 export async function handleUndoImport(
   listed: ImportHistorySummary,
@@ -151,15 +191,17 @@ export async function handleUndoImport(
   const { repository } = services;
   if (!repository) return undefined;
   if (!services.confirm(undoConfirmMessage(listed))) return undefined;
-  let entry: ImportHistoryEntry;
-  try {
-    entry = await readImportHistoryEntry(repository, listed);
-  } catch (failure) {
-    services.alert(failureText(failure, undoFailedMessage));
-    return undefined;
-  }
-  const result = await runGuardedChange("import-undo", "before-import-undo", undoFailedMessage, services, (onProgress, safety) =>
-    undoImport(repository, entry, services.clock, onProgress, safety),
+  // Only what the undo needs of the entry is kept once it has been read.
+  const entry = readImportHistoryEntry(repository, listed).then(undoStepsOf);
+  // Answered by the guarded change's failure when the flow gets that far.
+  entry.catch(() => undefined);
+  const result = await runGuardedChange(
+    "import-undo",
+    "before-import-undo",
+    undoFailedMessage,
+    services,
+    async (onProgress, safety) => revertSteps(repository, await entry, services.clock ?? systemClock, onProgress, safety),
+    entry,
   );
   if (!result) return undefined;
   await reloadAfterChange("import-undo", services);

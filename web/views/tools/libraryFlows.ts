@@ -73,10 +73,10 @@ export function useLibraryFlows(inputs: LibraryFlowInputs) {
       };
     };
 
-    const safetyBackup = async (reason: BackupReason | string) => {
+    const safetyBackup = async (reason: BackupReason | string, ready?: Promise<unknown>) => {
       const inputs = latest.current;
       const code = await loadSteps();
-      return code.takeSafetyBackup(reason as BackupReason, backupDependencies(code, inputs));
+      return code.takeSafetyBackup(reason as BackupReason, backupDependencies(code, inputs), ready);
     };
 
     const reloadBackupLists = () => {
