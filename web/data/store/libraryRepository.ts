@@ -26,6 +26,11 @@ export interface MetaEntriesOptions {
    * up to most of a second.
    */
   short?: boolean;
+  /**
+   * Awaited after each entry is sent, before the next is made, where the store can wait between them:
+   * the SQLite store does; the browser store, whose one transaction would end while it waited, does not.
+   */
+  pace?: () => Promise<void>;
 }
 
 export interface LibraryRepository {

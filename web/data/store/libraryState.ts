@@ -5,6 +5,7 @@ import type { LibraryRepository, StorageKind } from "./libraryRepository";
 import { sortShelves, type Book, type Goal, type Shelf } from "../records/records";
 import { getLibraryRepository, getLibraryStoreToRead } from "./storeChoice";
 import { withExistingShelves } from "../shelves/existingShelfIds";
+import { afterNextFrame } from "./afterNextFrame";
 
 /** The whole library: what anything that writes, exports, merges, counts or plans reads. */
 export interface WholeLibrary {
@@ -361,23 +362,6 @@ function pageLibraryStore(readFirstPage?: FirstPageReader, follower?: WholeReadF
  */
 export const startPageLibraryLoad = (readFirstPage?: FirstPageReader, follower?: WholeReadFollower): void =>
   pageLibraryStore(readFirstPage, follower).loadOnce();
-
-/**
- * Settles once the page has drawn a frame, so a change just shown is painted before the next long
- * piece of work. A hidden page draws no frames: it does not wait, nor for long if it is hidden meanwhile.
- */
-function afterNextFrame(): Promise<void> {
-  if (typeof requestAnimationFrame !== "function" || document.visibilityState === "hidden") return Promise.resolve();
-  return new Promise((resolve) => {
-    const hiddenPageWait = setTimeout(resolve, 1000);
-    requestAnimationFrame(() =>
-      setTimeout(() => {
-        clearTimeout(hiddenPageWait);
-        resolve();
-      }, 0),
-    );
-  });
-}
 
 /** The library state of the calling view; the first showing starts the first load, once. */
 export function useLibrary(openRepository?: () => Promise<LibraryRepository>): LibraryState {

@@ -79,7 +79,7 @@ describe.each(bothStores())("a slotted list ($name store)", (store) => {
       ],
     ]);
     // Only the emptied pieces are short enough to go many at once.
-    expect(watched.options).toEqual([undefined, undefined, { short: true }]);
+    expect(watched.options).toEqual([{}, undefined, { short: true }]);
     for (const [key] of watched.calls[2]) expect(await repository.getMeta(key)).toBe("");
     const [listed] = await entries.list();
     expect(await entries.read(listed)).toEqual(c);

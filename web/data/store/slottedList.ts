@@ -70,8 +70,8 @@ export function slottedList<E, S extends SlotSummary>(repository: LibraryReposit
 
   const writeIndex = (index: readonly S[]) => repository.setMeta(indexKey, JSON.stringify(index));
 
-  /** Writes the entry into the slot, piece by piece when it is given in pieces, and gives its summary. */
-  async function writeEntry(slot: number, entry: E): Promise<S> {
+  /** Writes the entry into the slot, piece by piece when it is given in pieces (each after `pace`), and gives its summary. */
+  async function writeEntry(slot: number, entry: E, pace?: () => Promise<void>): Promise<S> {
     const summary = options.summaryOf(entry, slot);
     if (!options.textPieces) {
       await repository.setMeta(options.slotKey(slot), JSON.stringify(entry));
@@ -83,6 +83,7 @@ export function slottedList<E, S extends SlotSummary>(repository: LibraryReposit
       (function* () {
         for (const text of textPieces(entry)) yield [pieceKey(options.slotKey(slot), written++), text] as const;
       })(),
+      { pace },
     );
     return { ...summary, pieces: written };
   }
@@ -133,13 +134,16 @@ export function slottedList<E, S extends SlotSummary>(repository: LibraryReposit
   return {
     list: (): Promise<S[]> => queueBookkeeping(repository, currentIndex),
 
-    /** Stores the entry first, drops the listed ones `replaces` names, and keeps the newest `limit`. */
-    add: (entry: E, replaces: (listed: S) => boolean = () => false): Promise<S> =>
+    /**
+     * Stores the entry first, drops the listed ones `replaces` names, and keeps the newest `limit`; `pace`
+     * is awaited between its pieces, as the store allows.
+     */
+    add: (entry: E, replaces: (listed: S) => boolean = () => false, pace?: () => Promise<void>): Promise<S> =>
       queueBookkeeping(repository, async () => {
         const index = await currentIndex();
         const used = new Set(index.map((listed) => listed.slot));
         const slot = [...Array(slotCount).keys()].find((candidate) => !used.has(candidate)) ?? 0;
-        const summary = await writeEntry(slot, entry);
+        const summary = await writeEntry(slot, entry, pace);
         const others = index.filter((listed) => !replaces(listed));
         const kept = [summary, ...others].slice(0, limit);
         await writeIndex(kept);

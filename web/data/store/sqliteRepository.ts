@@ -318,7 +318,11 @@ export class SqliteRepository implements LibraryRepository {
   async setMetaEntries(entries: Iterable<readonly [key: string, value: string]>, options: MetaEntriesOptions = {}): Promise<void> {
     const pipeline = new StatementPipeline(this.db, options.short ? SHORT_META_ENTRIES_IN_FLIGHT : META_ENTRIES_IN_FLIGHT);
     try {
-      for (const [key, value] of entries) await pipeline.send(SET_META, [key, value]);
+      for (const [key, value] of entries) {
+        await pipeline.send(SET_META, [key, value]);
+        // The next entry is made (a piece of a backup put into text) only after the pause.
+        await options.pace?.();
+      }
     } finally {
       // Also when an entry could not be made: those sent land before the failure is answered.
       await pipeline.settle();

@@ -3,6 +3,7 @@
 import type { Book, Goal, Shelf } from "../../data/records/records";
 import { bookDeletes, bookPuts, goalPuts, shelfPuts, type LibraryRepository, type LibraryWrite } from "../../data/store/libraryRepository";
 import { applyWritesInBatches, type WriteProgress } from "../../data/store/batchedWrites";
+import { afterNextFrame } from "../../data/store/afterNextFrame";
 import { backupStore, localBackupsKey, maxRecoveryBackups, type StoredBackup } from "./storedBackups";
 import { withoutCoverCache } from "../../data/records/withoutCoverCache";
 import { nowIso, systemClock, type Clock } from "../../data/records/clock";
@@ -145,9 +146,12 @@ export function buildRecoveryBackup(
 
 const storedBackups = (repository: LibraryRepository) => backupStore(repository, { isBackup: isRecoveryBackup });
 
-/** Stores the backup in front of the list, keeping the five newest. */
-export async function storeRecoveryBackup(repository: LibraryRepository, backup: RecoveryBackup): Promise<RecoveryBackup> {
-  await storedBackups(repository).add(backup);
+/**
+ * Stores the backup in front of the list, keeping the five newest. `pace` is awaited between its
+ * pieces: a backup taken in the background gives the window its frames.
+ */
+export async function storeRecoveryBackup(repository: LibraryRepository, backup: RecoveryBackup, pace?: () => Promise<void>): Promise<RecoveryBackup> {
+  await storedBackups(repository).add(backup, pace);
   return backup;
 }
 
@@ -307,7 +311,8 @@ export function runDailyBackup(
     // It runs while the reader uses the window, which it must not hold still.
     const lists = await readLibraryListsInPages(repository);
     if (lists.books.length === 0) return false;
-    await storeRecoveryBackup(repository, buildRecoveryBackup(lists, appVersion, "automatic", preferences, clock));
+    // One piece a frame: made back to back, the pieces of a large library held the window still.
+    await storeRecoveryBackup(repository, buildRecoveryBackup(lists, appVersion, "automatic", preferences, clock), afterNextFrame);
     await repository.setMeta(lastAutomaticBackupDateKey, today);
     return true;
   })().finally(() => dailyRuns.delete(repository));

@@ -78,8 +78,8 @@ export function backupStore<B extends BackupLike>(repository: LibraryRepository,
   });
   return {
     list: list.list,
-    /** Stores the backup in front of the list, keeping the five newest. */
-    add: (backup: B): Promise<StoredBackup> => list.add(backup),
+    /** Stores the backup in front of the list, keeping the five newest; `pace` is awaited between its pieces. */
+    add: (backup: B, pace?: () => Promise<void>): Promise<StoredBackup> => list.add(backup, undefined, pace),
     /** Removes every stored backup taken at that moment. */
     removeTakenAt: (createdAt: string | undefined): Promise<void> => list.remove((entry) => entry.createdAt === createdAt),
     /** The content of a listed backup; one since let go, or whose content cannot be read, fails in words. */
