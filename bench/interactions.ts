@@ -77,6 +77,11 @@ function nav(label: string): HTMLButtonElement {
   return found;
 }
 const cards = () => document.getElementsByClassName("book-card").length;
+/** How many books the page shows, the ones out of the grid's window counted: the footer's figure, else every card. */
+function shown(): number {
+  const figure = /Showing ([\d,]+) of/.exec(one(".paging-footer span")?.textContent ?? "");
+  return figure ? Number(figure[1].replaceAll(",", "")) : cards() + (one(".library-table") ? all(".library-table tbody tr").length : 0);
+}
 const inLibrary = () => cards() > 0 && subtitle().includes("in your collection");
 
 /** The library as it starts: all books, the grid, no search, the first page. */
@@ -86,10 +91,10 @@ async function libraryAtRest(): Promise<void> {
   if (searchInput().value !== "") setValue(searchInput(), "");
   if (shelfSelect().value !== "all") setValue(shelfSelect(), "all");
   // A change of layout brings the page back to its first 120 books.
-  if (!one(".library-table") && cards() > 120) buttonNamed("Table").click();
-  await until(() => !!one(".library-table") || cards() <= 120, "the page limit back");
+  if (!one(".library-table") && shown() > 120) buttonNamed("Table").click();
+  await until(() => !!one(".library-table") || shown() <= 120, "the page limit back");
   if (one(".library-table")) buttonNamed("Cover grid").click();
-  await until(() => inLibrary() && !subtitle().includes(" of ") && cards() <= 120, "the library at rest");
+  await until(() => inLibrary() && !subtitle().includes(" of ") && shown() <= 120, "the library at rest");
   window.scrollTo(0, 0);
   // The page's effects after those changes (the paging reset among them) have run before the next step.
   await drawn();
@@ -103,11 +108,11 @@ async function drawn(): Promise<void> {
 
 async function showMore(times: number): Promise<void> {
   for (let i = 0; i < times; i += 1) {
-    const before = cards();
+    const before = shown();
     const more = all(".paging-footer button")[0];
     if (!more) throw new Error("no Show more button");
     more.click();
-    await until(() => cards() > before, "more cards");
+    await until(() => shown() > before, "more books shown");
   }
 }
 
@@ -190,7 +195,7 @@ const interactions: Record<string, () => Promise<Timed>> = {
     await until(() => !one(".library-page") && !!one(".view"), "the tools view");
     return timed(() => nav("Library").click(), inLibrary, "the library");
   },
-  /** Scrolls the grid of 1,200 cards by a card row each frame; `painted` is the median frame. */
+  /** Scrolls the grid of 1,200 shown books by a card row each frame; `painted` is the median frame. */
   async scrollGrid() {
     await libraryAtRest();
     await showMore(9);
@@ -211,7 +216,7 @@ const interactions: Record<string, () => Promise<Timed>> = {
     await libraryAtRest();
     return timed(
       () => setValue(searchInput(), "e"),
-      () => subtitle().includes(" of ") && cards() <= 120,
+      () => subtitle().includes(" of ") && shown() <= 120,
       "the searched list",
     );
   },
@@ -220,7 +225,7 @@ const interactions: Record<string, () => Promise<Timed>> = {
     await showMore(10);
     return timed(
       () => setValue(searchInput(), "e"),
-      () => subtitle().includes(" of ") && cards() <= 120,
+      () => subtitle().includes(" of ") && shown() <= 120,
       "the searched list",
     );
   },
