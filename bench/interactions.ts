@@ -116,6 +116,22 @@ async function showMore(times: number): Promise<void> {
   }
 }
 
+/** Scrolls the page by a card row each frame for 60 frames; `painted` is the median frame. */
+async function scrolledFrames(): Promise<Timed> {
+  const frames: number[] = [];
+  let last = await nextFrame();
+  let freeze = 0;
+  for (let i = 0; i < 60; i += 1) {
+    window.scrollBy(0, 360);
+    const now = await nextFrame();
+    frames.push(now - last);
+    freeze = Math.max(freeze, now - last);
+    last = now;
+  }
+  frames.sort((a, b) => a - b);
+  return { painted: frames[Math.floor(frames.length / 2)], freeze };
+}
+
 let edits = 0;
 
 const interactions: Record<string, () => Promise<Timed>> = {
@@ -199,18 +215,24 @@ const interactions: Record<string, () => Promise<Timed>> = {
   async scrollGrid() {
     await libraryAtRest();
     await showMore(9);
-    const frames: number[] = [];
-    let last = await nextFrame();
-    let freeze = 0;
-    for (let i = 0; i < 60; i += 1) {
-      window.scrollBy(0, 360);
-      const now = await nextFrame();
-      frames.push(now - last);
-      freeze = Math.max(freeze, now - last);
-      last = now;
+    return scrolledFrames();
+  },
+  /** The floor of scrollGrid: the same scrolling of a plain page as high, with the library hidden. */
+  async scrollFloor() {
+    await libraryAtRest();
+    await showMore(9);
+    const app = one("#root")!;
+    const plain = document.createElement("div");
+    plain.style.height = `${document.documentElement.scrollHeight}px`;
+    app.style.display = "none";
+    document.body.append(plain);
+    try {
+      await drawn();
+      return await scrolledFrames();
+    } finally {
+      plain.remove();
+      app.style.display = "";
     }
-    frames.sort((a, b) => a - b);
-    return { painted: frames[Math.floor(frames.length / 2)], freeze };
   },
   async keystroke() {
     await libraryAtRest();

@@ -208,11 +208,12 @@ const focusedCard = () => positionOf(document.activeElement!.closest(".book-card
 const tabbable = (position: number) => [...document.querySelector(`.book-card[aria-posinset="${position + 1}"]`)!.querySelectorAll<HTMLElement>("button")];
 
 test.each([
-  { what: "Tab from the last card in the page", scroll: 0, from: "last card", shift: false, to: "next card, first control" },
-  { what: "Shift+Tab from the first card in the page", scroll: 2000, from: "first card", shift: true, to: "previous card, last control" },
-  { what: "Tab into the grid from the search, scrolled down", scroll: 2000, from: "search", shift: false, to: "card 1" },
-  { what: "Shift+Tab into the grid from Show more, scrolled up", scroll: 0, from: "show more", shift: true, to: "last card" },
-])("$what brings the card out of the page in and focuses it", async ({ scroll, from, shift, to }) => {
+  { what: "Tab from the last card in the page", scroll: 0, from: "last card", shift: false, keyUp: false, to: "next card, first control" },
+  { what: "Shift+Tab from the first card in the page", scroll: 2000, from: "first card", shift: true, keyUp: false, to: "previous card, last control" },
+  { what: "Tab into the grid from the search, scrolled down", scroll: 2000, from: "search", shift: false, keyUp: false, to: "card 1" },
+  { what: "Shift+Tab into the grid from Show more, scrolled up", scroll: 0, from: "show more", shift: true, keyUp: false, to: "last card" },
+  { what: "A focus given to a card after the Tab key is up", scroll: 2000, from: "search", shift: false, keyUp: true, to: "the card given it" },
+])("$what: the focus goes where a page holding every card puts it", async ({ scroll, from, shift, keyUp, to }) => {
   render(<LibraryPageOf books={numbered(90)} pageSize={60} />);
   await settle();
   act(() => scrollTo(scroll));
@@ -231,13 +232,37 @@ test.each([
           : document.querySelector<HTMLElement>(".paging-footer button")!;
   act(() => start.focus());
   const moved = fireEvent.keyDown(start, { key: "Tab", shiftKey: shift });
+  if (keyUp) fireEvent.keyUp(start, { key: "Tab" });
   if (from === "search" || from === "show more") {
     // The browser moves the focus to the nearest card in the page; the grid takes it on from there.
     const landing = from === "search" ? tabbable(first)[0] : tabbable(last).at(-1)!;
     act(() => landing.focus());
   } else expect(moved).toBe(false);
   await settle();
-  const expected = { "next card, first control": [last + 1, 0], "previous card, last control": [first - 1, -1], "card 1": [0, 0], "last card": [59, -1] }[to]!;
+  const expected = {
+    "next card, first control": [last + 1, 0],
+    "previous card, last control": [first - 1, -1],
+    "card 1": [0, 0],
+    "last card": [59, -1],
+    "the card given it": [first, 0],
+  }[to]!;
   expect(focusedCard()).toBe(expected[0]);
   expect(document.activeElement).toBe(tabbable(expected[0]).at(expected[1]));
+});
+
+test("scrolling up into rows never drawn moves what is on screen by the scroll alone, whatever their real height", async () => {
+  const g = generator(7);
+  render(<LibraryPageOf books={generatedLibrary(g, 150)} pageSize={150} />);
+  await settle();
+  act(() => scrollTo(maxScroll()));
+  await settle();
+  for (let step = 0; step < 40 && geometry.scrollY > 0; step += 1) {
+    const card = cardsInPage().find((element) => element.getBoundingClientRect().top >= 0)!;
+    const before = card.getBoundingClientRect().top;
+    const distance = Math.min(120, geometry.scrollY);
+    act(() => scrollTo(geometry.scrollY - distance));
+    await settle();
+    expect(card.isConnected).toBe(true);
+    expect(card.getBoundingClientRect().top).toBeCloseTo(before + distance, 6);
+  }
 });

@@ -119,14 +119,17 @@ export function BookGrid({ books, namesByBook, selectable, selectedIds, onOpen, 
     };
   }, [segmentsFor]);
 
+  // Tab moves the focus while its key is down: a focus given later (a dialog giving it back, a click) is not tabbing.
   useEffect(() => {
-    const key = (event: globalThis.KeyboardEvent) => (tabbing.current = event.key === "Tab");
-    const pointer = () => (tabbing.current = false);
-    document.addEventListener("keydown", key, true);
-    document.addEventListener("pointerdown", pointer, true);
+    const down = (event: globalThis.KeyboardEvent) => (tabbing.current = event.key === "Tab");
+    const other = () => (tabbing.current = false);
+    document.addEventListener("keydown", down, true);
+    document.addEventListener("keyup", other, true);
+    document.addEventListener("pointerdown", other, true);
     return () => {
-      document.removeEventListener("keydown", key, true);
-      document.removeEventListener("pointerdown", pointer, true);
+      document.removeEventListener("keydown", down, true);
+      document.removeEventListener("keyup", other, true);
+      document.removeEventListener("pointerdown", other, true);
     };
   }, []);
 
