@@ -108,11 +108,18 @@ export function BookGrid({ books, namesByBook, selectable, selectedIds, onOpen, 
       });
     };
     const resized = typeof ResizeObserver === "function" ? new ResizeObserver(follow) : undefined;
-    resized?.observe(grid);
     window.addEventListener("scroll", follow, { passive: true });
     window.addEventListener("resize", follow);
-    follow();
+    // The grid's first frame is drawn as it came, whole, like any list; the window is taken from the next one.
+    let frame = requestAnimationFrame(
+      () =>
+        (frame = requestAnimationFrame(() => {
+          resized?.observe(grid);
+          follow();
+        })),
+    );
     return () => {
+      cancelAnimationFrame(frame);
       resized?.disconnect();
       window.removeEventListener("scroll", follow);
       window.removeEventListener("resize", follow);
