@@ -5,7 +5,7 @@ against its floor measured in the same run. Prints medians with their spread; ne
   start-up to the library's first paint, 1,000 and 50,000 books    vs a bare WebKitGTK window
   start-up to the whole library listed, 10,000 to 100,000 books    vs the same bare window
   memory (PSS of all processes, settled), 10,000 to 100,000 books  vs the bare window, drawing without the GPU as the program does
-  interactions with 10,000 books (save, shelf, table, statistics)  vs one trivial change of the page
+  interactions with 10,000 books (save, shelf, table, statistics)  vs one trivial change of the page (scrolling: vs a plain page as high)
   bulkPutBooks of 10,000 books through the window                  vs the same statements, SQLite autocommit
   memory of the host and web process after one 50 MB argument      vs the same processes before it
   the many-record flows, 10,000 books with 4 backups stored          vs JSON.stringify of the library
@@ -573,9 +573,13 @@ def main():
                   f"floor, one trivial change of the page: {spread(floor[0], ' ms')}")
             goals = {"saveEdit": 100, "manualShelf": 100, "smartShelf": 100, "gridToTable": 150, "openStatistics": 300,
                      "backFromStatistics": 100, "backFromTools": 100, "scrollGrid": 20, "keystroke": "-", "keystrokeAfterShowMore": "the keystroke's"}
+            # Scrolling has a floor of its own: a plain page as high, scrolled the same way in the same window.
+            scroll_floor = figures.pop("scrollFloor")[0]
             for name, (painted, freeze) in figures.items():
-                label = "median frame scrolling 1,200 cards" if name == "scrollGrid" else "painted"
-                ratios = [a / b for a, b in zip(painted, floor[0])]
+                label = "median frame scrolling 1,200 shown books" if name == "scrollGrid" else "painted"
+                ratios = [a / b for a, b in zip(painted, scroll_floor if name == "scrollGrid" else floor[0])]
+                if name == "scrollGrid":
+                    label += f" (floor, a plain page as high: {spread(scroll_floor, ' ms')})"
                 print(f"  {name}: {label} {spread(painted, ' ms')} ({statistics.median(ratios):.1f}× the floor), "
                       f"longest freeze {spread(freeze, ' ms')} (goal <= {goals.get(name, '-')} ms)", flush=True)
         if not only or "bulk" in only:

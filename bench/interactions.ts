@@ -77,6 +77,11 @@ function nav(label: string): HTMLButtonElement {
   return found;
 }
 const cards = () => document.getElementsByClassName("book-card").length;
+/** How many books the page shows, the ones out of the grid's window counted: the footer's figure, else every card. */
+function shown(): number {
+  const figure = /Showing ([\d,]+) of/.exec(one(".paging-footer span")?.textContent ?? "");
+  return figure ? Number(figure[1].replaceAll(",", "")) : cards() + (one(".library-table") ? all(".library-table tbody tr").length : 0);
+}
 const inLibrary = () => cards() > 0 && subtitle().includes("in your collection");
 
 /** The library as it starts: all books, the grid, no search, the first page. */
@@ -86,10 +91,10 @@ async function libraryAtRest(): Promise<void> {
   if (searchInput().value !== "") setValue(searchInput(), "");
   if (shelfSelect().value !== "all") setValue(shelfSelect(), "all");
   // A change of layout brings the page back to its first 120 books.
-  if (!one(".library-table") && cards() > 120) buttonNamed("Table").click();
-  await until(() => !!one(".library-table") || cards() <= 120, "the page limit back");
+  if (!one(".library-table") && shown() > 120) buttonNamed("Table").click();
+  await until(() => !!one(".library-table") || shown() <= 120, "the page limit back");
   if (one(".library-table")) buttonNamed("Cover grid").click();
-  await until(() => inLibrary() && !subtitle().includes(" of ") && cards() <= 120, "the library at rest");
+  await until(() => inLibrary() && !subtitle().includes(" of ") && shown() <= 120, "the library at rest");
   window.scrollTo(0, 0);
   // The page's effects after those changes (the paging reset among them) have run before the next step.
   await drawn();
@@ -103,12 +108,28 @@ async function drawn(): Promise<void> {
 
 async function showMore(times: number): Promise<void> {
   for (let i = 0; i < times; i += 1) {
-    const before = cards();
+    const before = shown();
     const more = all(".paging-footer button")[0];
     if (!more) throw new Error("no Show more button");
     more.click();
-    await until(() => cards() > before, "more cards");
+    await until(() => shown() > before, "more books shown");
   }
+}
+
+/** Scrolls the page by a card row each frame for 60 frames; `painted` is the median frame. */
+async function scrolledFrames(): Promise<Timed> {
+  const frames: number[] = [];
+  let last = await nextFrame();
+  let freeze = 0;
+  for (let i = 0; i < 60; i += 1) {
+    window.scrollBy(0, 360);
+    const now = await nextFrame();
+    frames.push(now - last);
+    freeze = Math.max(freeze, now - last);
+    last = now;
+  }
+  frames.sort((a, b) => a - b);
+  return { painted: frames[Math.floor(frames.length / 2)], freeze };
 }
 
 let edits = 0;
@@ -190,28 +211,34 @@ const interactions: Record<string, () => Promise<Timed>> = {
     await until(() => !one(".library-page") && !!one(".view"), "the tools view");
     return timed(() => nav("Library").click(), inLibrary, "the library");
   },
-  /** Scrolls the grid of 1,200 cards by a card row each frame; `painted` is the median frame. */
+  /** Scrolls the grid of 1,200 shown books by a card row each frame; `painted` is the median frame. */
   async scrollGrid() {
     await libraryAtRest();
     await showMore(9);
-    const frames: number[] = [];
-    let last = await nextFrame();
-    let freeze = 0;
-    for (let i = 0; i < 60; i += 1) {
-      window.scrollBy(0, 360);
-      const now = await nextFrame();
-      frames.push(now - last);
-      freeze = Math.max(freeze, now - last);
-      last = now;
+    return scrolledFrames();
+  },
+  /** The floor of scrollGrid: the same scrolling of a plain page as high, with the library hidden. */
+  async scrollFloor() {
+    await libraryAtRest();
+    await showMore(9);
+    const app = one("#root")!;
+    const plain = document.createElement("div");
+    plain.style.height = `${document.documentElement.scrollHeight}px`;
+    app.style.display = "none";
+    document.body.append(plain);
+    try {
+      await drawn();
+      return await scrolledFrames();
+    } finally {
+      plain.remove();
+      app.style.display = "";
     }
-    frames.sort((a, b) => a - b);
-    return { painted: frames[Math.floor(frames.length / 2)], freeze };
   },
   async keystroke() {
     await libraryAtRest();
     return timed(
       () => setValue(searchInput(), "e"),
-      () => subtitle().includes(" of ") && cards() <= 120,
+      () => subtitle().includes(" of ") && shown() <= 120,
       "the searched list",
     );
   },
@@ -220,7 +247,7 @@ const interactions: Record<string, () => Promise<Timed>> = {
     await showMore(10);
     return timed(
       () => setValue(searchInput(), "e"),
-      () => subtitle().includes(" of ") && cards() <= 120,
+      () => subtitle().includes(" of ") && shown() <= 120,
       "the searched list",
     );
   },

@@ -9,6 +9,9 @@ export interface BookCardProps {
   shelfNames?: readonly string[];
   selectable?: boolean;
   selected?: boolean;
+  /** Where the card stands in the whole list and the list's length, told to readers, as the grid holds only the cards near the window. */
+  position?: number;
+  setSize?: number;
   onOpen(book: Book): void;
   onEdit(book: Book): void;
   onDelete(book: Book): void;
@@ -58,11 +61,22 @@ function BookActions({ book, onOpen, onEdit, onDelete }: Pick<BookCardProps, "bo
   );
 }
 
-function BookCardContent({ book, shelfNames = [], selectable = false, selected = false, onOpen, onEdit, onDelete, onSelect }: BookCardProps) {
+function BookCardContent({
+  book,
+  shelfNames = [],
+  selectable = false,
+  selected = false,
+  position,
+  setSize,
+  onOpen,
+  onEdit,
+  onDelete,
+  onSelect,
+}: BookCardProps) {
   const seriesLine = book.series ? (book.seriesVolume ? `${book.series} · #${book.seriesVolume}` : book.series) : undefined;
   const tags = Array.isArray(book.tags) ? book.tags.slice(0, 3) : [];
   return (
-    <article className={selected ? "book-card selected" : "book-card"}>
+    <article className={selected ? "book-card selected" : "book-card"} aria-posinset={position} aria-setsize={setSize}>
       {selectable && (
         <input type="checkbox" className="card-select" title="Select book" checked={selected} onChange={(event) => onSelect?.(book.id, event.target.checked)} />
       )}
@@ -130,6 +144,8 @@ function sameCard(before: BookCardProps, after: BookCardProps): boolean {
     sameNames(before.shelfNames, after.shelfNames) &&
     before.selectable === after.selectable &&
     before.selected === after.selected &&
+    before.position === after.position &&
+    before.setSize === after.setSize &&
     before.onOpen === after.onOpen &&
     before.onEdit === after.onEdit &&
     before.onDelete === after.onDelete &&

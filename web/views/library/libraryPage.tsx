@@ -1,9 +1,10 @@
 // The library page: header, toolbar, banners, the grid or table of the filtered books and paging.
 import { Barcode, Dices, LayoutGrid, Plus, Table2, X } from "lucide-react";
+import { useMemo } from "react";
 import { isSmartShelf, statusLabels, statusValues, type Book, type Shelf } from "../../data/records/records";
 import type { NamesByBook } from "./librarySort";
 import type { LibraryViewState } from "./libraryViewState";
-import { BookCard } from "./bookCard";
+import { BookGrid } from "./bookGrid";
 import { ColumnPicker, LibraryTable } from "./libraryTable";
 import { countOf } from "../../data/records/countText";
 import { pagingFooterText } from "./pagingFooter";
@@ -51,17 +52,20 @@ function headerLine(props: LibraryPageProps, shelf: Shelf | undefined): string {
   return `${books} on this shelf.`;
 }
 
+const noBooks: readonly Book[] = [];
+
 export function LibraryPage(props: LibraryPageProps) {
   const { view } = props;
   // The first page is the opening order of the whole library: a search or filter of it would show
   // matches among a few books as if they were all, so those wait for the whole library.
-  const filtered = props.loading && (narrowed(view) || view.shelfFilter !== "all") ? [] : props.filtered;
+  const filtered = props.loading && (narrowed(view) || view.shelfFilter !== "all") ? noBooks : props.filtered;
   // Controls that open or act on the whole library wait for it.
   const waiting = props.loading ? { disabled: true, title: libraryOpeningText } : {};
   const chosenShelf = view.shelfFilter === "all" ? undefined : props.shelves.find((shelf) => shelf.id === view.shelfFilter);
   const eyebrow = view.shelfFilter === "all" ? "Your collection" : chosenShelf && isSmartShelf(chosenShelf) ? "Smart shelf" : "Shelf";
   const heading = view.shelfFilter === "all" ? "Library" : (chosenShelf?.name ?? "Shelf");
-  const shown = filtered.slice(0, view.pageLimit);
+  // Kept while the list and the limit are, so the grid sees the same list across renders of the page.
+  const shown = useMemo(() => filtered.slice(0, view.pageLimit), [filtered, view.pageLimit]);
   const footer = pagingFooterText(shown.length, filtered.length, view.pageSize);
   // The whole library's arrival counts as another list: its page is drawn a window's worth first, like
   // any other, where the first page's few books drawn whole would have the whole page drawn in one frame.
@@ -70,7 +74,7 @@ export function LibraryPage(props: LibraryPageProps) {
     [props.loading, view.deferredSearchText, view.statusFilter, view.shelfFilter, view.advancedFilter, view.sort, view.layout],
     drawnPerFrame(view.layout, window.innerWidth, window.innerHeight),
   );
-  const drawn = drawnLength < shown.length ? shown.slice(0, drawnLength) : shown;
+  const drawn = useMemo(() => (drawnLength < shown.length ? shown.slice(0, drawnLength) : shown), [shown, drawnLength]);
   const selectionHasBooks = view.selectedIds.size > 0 && props.books.some((book) => view.selectedIds.has(book.id));
 
   return (
@@ -246,21 +250,16 @@ export function LibraryPage(props: LibraryPageProps) {
               onSelect={view.setBookSelected}
             />
           ) : (
-            <div className="book-grid">
-              {drawn.map((book) => (
-                <BookCard
-                  key={book.id}
-                  book={book}
-                  shelfNames={props.namesByBook.get(book.id) ?? []}
-                  selectable={view.selectionMode}
-                  selected={view.selectedIds.has(book.id)}
-                  onOpen={props.onOpenBook}
-                  onEdit={props.onEditBook}
-                  onDelete={props.onDeleteBook}
-                  onSelect={view.setBookSelected}
-                />
-              ))}
-            </div>
+            <BookGrid
+              books={drawn}
+              namesByBook={props.namesByBook}
+              selectable={view.selectionMode}
+              selectedIds={view.selectedIds}
+              onOpen={props.onOpenBook}
+              onEdit={props.onEditBook}
+              onDelete={props.onDeleteBook}
+              onSelect={view.setBookSelected}
+            />
           )}
           {footer && (
             <div className="paging-footer">
