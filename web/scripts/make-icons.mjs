@@ -1,10 +1,11 @@
 // Draws Leafmark's mark (an open book in dark strokes on brand gold) and writes the vector marks and PNG icons
-// into public/static. Run with `node scripts/make-icons.mjs` from web/; the PNGs are rendered by Debian's chromium.
+// into public/static, and the sidebar's mark beside the sidebar, which draws it inline. Run with `node scripts/make-icons.mjs` from web/; the PNGs are rendered by Debian's chromium.
 import { mkdir, writeFile } from "node:fs/promises";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 
 const staticDir = fileURLToPath(new URL("../public/static/", import.meta.url));
+const sidebarMarkFile = fileURLToPath(new URL("../views/frame/leafmarkMark.svg", import.meta.url));
 const gold = "#d8b66b";
 const ink = "#20241f";
 
@@ -45,7 +46,7 @@ async function renderPng(page, svg, pixels) {
 
 await mkdir(`${staticDir}icons`, { recursive: true });
 await writeFile(`${staticDir}favicon.svg`, favicon);
-await writeFile(`${staticDir}leafmark-mark.svg`, sidebarMark);
+await writeFile(sidebarMarkFile, sidebarMark);
 
 const browser = await chromium.launch({
   executablePath: "/usr/bin/chromium",

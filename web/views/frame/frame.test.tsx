@@ -59,6 +59,12 @@ test("the library-loaded call comes once the library was read, not while the sto
   await waitFor(() => expect(onLibraryLoaded).toHaveBeenCalledTimes(1));
 });
 
+test("the first screen asks for no image file: the sidebar's mark is drawn in the page", async () => {
+  const { container } = await renderRoot();
+  expect(container.querySelectorAll("img")).toHaveLength(0);
+  expect(container.querySelectorAll(".brand .brand-mark > svg path")).toHaveLength(3);
+});
+
 test("the Library button is highlighted only while the shelf filter is all; the shelf button while it is chosen", async () => {
   await renderRoot((repository) => repository.putShelf(makeShelf({ id: "s1", name: "Favourites", order: 0 })));
   const nav = document.querySelector(".primary-nav") as HTMLElement;

@@ -8,6 +8,9 @@ import { views, type ViewId } from "./viewIds";
 import { useState, type KeyboardEvent } from "react";
 import { rovingIndex } from "../../public/ui/rovingFocus";
 import { libraryOpeningText } from "./libraryOpening";
+// Drawn inline: as an image it was one more request before the first screen, and the browser built a
+// document of its own to draw it while the first books waited.
+import leafmarkMark from "./leafmarkMark.svg?raw";
 
 const viewIcons: Record<ViewId, LucideIcon> = {
   library: Library,
@@ -50,7 +53,7 @@ export function Sidebar(props: SidebarProps) {
   return (
     <aside className="sidebar">
       <div className="brand">
-        <img src="/leafmark-mark.svg" alt="" />
+        <span className="brand-mark" aria-hidden="true" dangerouslySetInnerHTML={{ __html: leafmarkMark }} />
         <div>
           <strong>Leafmark</strong>
           <span>Personal library</span>
