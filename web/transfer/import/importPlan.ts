@@ -4,8 +4,9 @@ import { isSmartShelf, type Book, type Shelf } from "../../data/records/records"
 import { nowIso, type IdSource } from "../../data/records/clock";
 import { resolveSources, type ImportBatch, type ImportItem, type ReaderSources } from "./importBatch";
 import { mergeImportedBook } from "./importMerge";
-import { addToIdentityIndex, buildWantedIdentityIndex, cachedKeyText, identityKeys } from "./identityKeys";
-import { findImportMatches } from "./importMatch";
+import { cachedKeyText } from "./identityKeys";
+import { matchingIds } from "./importMatch";
+import { PlanIndex } from "./importPlanIndex";
 import type { ImportPlan, ImportPreviewRow, PreviewAction, RecordChange } from "./importHistory";
 
 /** Shelves under their lower-cased name; of two with one name, the later counts. */
@@ -67,15 +68,9 @@ export function buildImportPlan(batch: ImportBatch, libraryBooks: readonly Book[
   const shelfIndex = buildShelfNameIndex(libraryShelves);
   // The library is indexed once, by the keys the batch's items will look up; only the books the index
   // names can be matched, so only they are kept by id.
-  const keyText = cachedKeyText();
-  const itemKeys = batch.items.map((item) => identityKeys(item.book, keyText));
-  // Each key with the last item that looks it up: a planned book's key that no later item looks up
-  // is left out of the index.
-  const lastLookup = new Map<string, number>();
-  itemKeys.forEach((keys, position) => {
-    for (const key of keys) lastLookup.set(key, position);
-  });
-  const { index: identityIndex, booksById: bookMap } = buildWantedIdentityIndex(libraryBooks, lastLookup);
+  const index = new PlanIndex(cachedKeyText());
+  const itemKeys = batch.items.map((item, position) => index.lookUp(item.book, position));
+  const libraryById = index.indexLibrary(libraryBooks);
   const time = nowIso(clock);
 
   let created = 0;
@@ -84,12 +79,14 @@ export function buildImportPlan(batch: ImportBatch, libraryBooks: readonly Book[
   const changes = new Map<string, RecordChange<Book>>();
   const preview: ImportPreviewRow[] = [];
   const createdShelves: Shelf[] = [];
+  // A book planned before stands for its library record, and every planned book has its change.
+  const plannedBook = (id: string) => changes.get(id)?.after ?? libraryById.get(id);
 
   for (const [position, item] of batch.items.entries()) {
     const shelfIds = resolveImportShelves(item, shelfIndex, createdShelves, time, newId);
     const candidate: Book = { ...item.book, shelfIds, updatedAt: time };
-    const matches = findImportMatches(candidate, identityIndex, batch.source, itemKeys[position]);
-    const target = matches.size === 1 ? bookMap.get([...matches][0]) : undefined;
+    const matches = matchingIds(itemKeys[position], batch.source);
+    const target = matches.size === 1 ? plannedBook(matches.values().next().value as string) : undefined;
     const action: PreviewAction = matches.size > 1 ? "ambiguous-new" : target ? "update" : "new";
     if (action === "ambiguous-new") ambiguous += 1;
 
@@ -109,11 +106,9 @@ export function buildImportPlan(batch: ImportBatch, libraryBooks: readonly Book[
       created += 1;
       preview.push({ title: candidate.title, author: candidate.author, action });
     }
-    bookMap.set(result.id, result);
-    // A created book carries the item's own keys.
-    for (const key of target ? identityKeys(result, keyText) : itemKeys[position]) {
-      if ((lastLookup.get(key) ?? -1) > position) addToIdentityIndex(identityIndex, key, result.id);
-    }
+    // A created book carries the item's own keys; a merged one has keys of its own.
+    if (target) index.addPlanned(result, position);
+    else index.addPlanned(result, position, itemKeys[position]);
   }
 
   return {

@@ -1,5 +1,6 @@
 // The plan indexes the library once, by the keys its items look up; over generated libraries and
-// batches it must equal a plan that walks every book (and every book planned before) for each item.
+// batches, and over libraries that change from one plan to the next, it must equal a plan that walks
+// every book (and every book planned before) for each item.
 import { expect, test } from "vitest";
 import { makeBook, makeShelf } from "../../test/fixtures";
 import { seeded } from "../../test/seeded";
@@ -73,10 +74,41 @@ function walkingPlan(batch: ImportBatch, library: readonly Book[], shelves: read
 
 // Small pools, so keys meet often: every script, case and spacing variants, texts without letters,
 // ISBNs shared by two books, numbers given as text, missing values.
-const titles = ["Mort", "MORT", "mort ", "Война и мир", "ノルウェイの森", "Η Οδύσσεια", "Café", "Cafe", "?!", "", "1984", "  The   Hobbit ", "the hobbit"];
-const authors = ["Terry Pratchett", "terry  pratchett", "Лев Толстой", "村上春樹", "Όμηρος", "Zoë", "Zoe", "", "—", "George Orwell"];
-const isbns = [undefined, "", "9780552131063", "978-0-552-13106-3", "0552131067", "1111111111", "X", 9780451524935 as unknown as string];
-const sourceIdPools = [undefined, {}, { goodreads: "1" }, { goodreads: "2" }, { goodreads: "" }, { librarything: "7" }, { goodreads: 3 as unknown as string }];
+const missing = undefined as unknown as string;
+const titles = [
+  "Mort",
+  "MORT",
+  "mort ",
+  "Война и мир",
+  "ノルウェイの森",
+  "Η Οδύσσεια",
+  "أولاد حارتنا",
+  "Café",
+  "CAFÉ",
+  "Cafe",
+  "?!",
+  "",
+  missing,
+  "1984",
+  "  The   Hobbit ",
+  "the hobbit",
+];
+const authors = ["Terry Pratchett", "terry  pratchett", "Лев Толстой", "村上春樹", "Όμηρος", "نجيب محفوظ", "Zoë", "Zoe", "", missing, "—", "George Orwell"];
+const isbns = [undefined, "", "9780552131063", "978-0-552-13106-3", "0552131067", "0-552-13106-7", "1111111111", "X", 9780451524935 as unknown as string];
+// Two source ids whose keys are one text ("source:a:b:c") count as one key.
+const sourceIdPools = [
+  undefined,
+  {},
+  { goodreads: "1" },
+  { goodreads: "2" },
+  { goodreads: "" },
+  { goodreads: " 1 " },
+  { librarything: "7" },
+  { goodreads: 3 as unknown as string },
+  { goodreads: "2", librarything: "7" },
+  { "a:b": "c" },
+  { a: "b:c" },
+];
 const shelfNames = ["Fiction", "fiction", "Favourites", "Favourites (Imported)", "to-read", " "];
 
 /**
@@ -97,19 +129,48 @@ function generatedBook(random: ReturnType<typeof seeded>, id: string, spread = 0
   });
 }
 
+function generatedBatch(random: ReturnType<typeof seeded>, spread: number, prefix: string): ImportBatch {
+  return {
+    source: random.chance(0.25) ? "librarything" : "goodreads",
+    warnings: random.chance(0.2) ? ["a note"] : [],
+    items: Array.from({ length: random.below(40) }, (_, i) => ({
+      book: generatedBook(random, `${prefix}-${i}`, spread),
+      shelfNames: Array.from({ length: random.below(3) }, () => random.pick(shelfNames) ?? ""),
+    })),
+  };
+}
+
+/** The library after the plan is written and the reader has edited, added and deleted a few books. */
+function changedLibrary(random: ReturnType<typeof seeded>, library: readonly Book[], plan: ImportPlan, spread: number, step: number): Book[] {
+  const byId = new Map(library.map((book) => [book.id, book]));
+  for (const change of plan.bookChanges) byId.set(change.id, change.after);
+  const books = [...byId.values()].filter(() => !random.chance(0.05));
+  return books.map((book, i) => {
+    if (!random.chance(0.15)) return book;
+    const other = generatedBook(random, book.id, spread);
+    const edited = random.pick(["title", "author", "isbn", "sourceIds"] as const) ?? "title";
+    return { ...book, [edited]: other[edited], updatedAt: `2025-02-0${1 + (i % 9)}T00:00:00.000Z`, tags: [`step-${step}`] };
+  });
+}
+
+const shelves = [makeShelf({ id: "fiction", name: "Fiction", kind: "manual" }), makeShelf({ id: "fav", name: "Favourites", kind: "smart", ruleGroups: [] })];
+
+/** The same plan to the member and the order: every record, field and list as the plain plan has it. */
+function expectSamePlan(fast: ImportPlan, plain: ImportPlan) {
+  expect(fast).toStrictEqual(plain);
+  expect(JSON.stringify(fast)).toBe(JSON.stringify(plain));
+}
+
 test.each(Array.from({ length: 80 }, (_, seed) => seed + 1))("the indexed plan equals the walking plan (seed %i)", (seed) => {
   const random = seeded(seed);
   const spread = random.chance(0.5) ? 1 + random.below(4) : 0;
   // Now and then two library records share an id; the later one is the book a match names.
-  const library = Array.from({ length: random.below(60) }, (_, i) => generatedBook(random, `lib-${random.chance(0.1) ? random.below(i + 1) : i}`, spread));
-  const shelves = [makeShelf({ id: "fiction", name: "Fiction", kind: "manual" }), makeShelf({ id: "fav", name: "Favourites", kind: "smart", ruleGroups: [] })];
-  const batch: ImportBatch = {
-    source: random.chance(0.25) ? "librarything" : "goodreads",
-    warnings: random.chance(0.2) ? ["a note"] : [],
-    items: Array.from({ length: random.below(40) }, (_, i) => ({
-      book: generatedBook(random, `item-${i}`, spread),
-      shelfNames: Array.from({ length: random.below(3) }, () => random.pick(shelfNames) ?? ""),
-    })),
-  };
-  expect(buildImportPlan(batch, library, shelves, sources())).toEqual(walkingPlan(batch, library, shelves));
+  let library = Array.from({ length: random.below(60) }, (_, i) => generatedBook(random, `lib-${random.chance(0.25) ? random.below(i + 1) : i}`, spread));
+  // Plans one after another, each against the library as the earlier ones and the reader left it.
+  for (let step = 0; step < 3; step += 1) {
+    const batch = generatedBatch(random, spread, `item-${step}`);
+    const plan = buildImportPlan(batch, library, shelves, sources());
+    expectSamePlan(plan, walkingPlan(batch, library, shelves));
+    library = changedLibrary(random, library, plan, spread, step);
+  }
 });
