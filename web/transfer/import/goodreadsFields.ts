@@ -4,19 +4,24 @@ import type { ReadingStatus } from "../../data/records/records";
 
 /** "=\"0439023483\"" (how Goodreads keeps ISBNs as text in spreadsheets) as 0439023483. */
 export function unwrapSpreadsheetText(cell: string): string {
-  let text = cell;
-  if (text.startsWith("=")) {
-    text = text.slice(1);
-    if (text.startsWith('"')) text = text.slice(1);
-  }
-  if (text.endsWith('"')) text = text.slice(0, -1);
-  return text.trim();
+  // One cut rather than one a mark: every row has two of these cells.
+  let start = 0;
+  if (cell.startsWith("=")) start = cell.startsWith('"', 1) ? 2 : 1;
+  const end = cell.length > start && cell.endsWith('"') ? cell.length - 1 : cell.length;
+  return cell.slice(start, end).trim();
 }
+
+const SLASH = 0x2f;
+const dateDigits = [0, 1, 2, 3, 5, 6, 8, 9];
+const isDigit = (code: number) => code >= 0x30 && code <= 0x39;
 
 /** "2021/03/07" as the calendar date 2021-03-07; any other form gives nothing. */
 export function goodreadsDate(cell: string): string | undefined {
-  const match = /^([0-9]{4})\/([0-9]{2})\/([0-9]{2})$/.exec(cell.trim());
-  return match ? `${match[1]}-${match[2]}-${match[3]}` : undefined;
+  // Read by position rather than by a pattern: two date cells a row, and a match would build a list each.
+  const text = cell.trim();
+  if (text.length !== 10 || text.charCodeAt(4) !== SLASH || text.charCodeAt(7) !== SLASH) return undefined;
+  for (const at of dateDigits) if (!isDigit(text.charCodeAt(at))) return undefined;
+  return `${text.slice(0, 4)}-${text.slice(5, 7)}-${text.slice(8)}`;
 }
 
 /** The Goodreads date as the start of that day in UTC, or nothing. */

@@ -52,8 +52,9 @@ export function formatFromBinding(value: unknown): BookFormat | undefined {
   if (typeof value !== "string") return undefined;
   const text = value.trim().toLowerCase();
   if (text === "") return undefined;
+  // Plain loops: every row of a file has a binding, and a callback per rule costs more than the test.
   for (const [needles, format] of bindingRules) {
-    if (needles.some((needle) => text.includes(needle))) return format;
+    for (let i = 0; i < needles.length; i += 1) if (text.includes(needles[i])) return format;
   }
   return "Other";
 }
