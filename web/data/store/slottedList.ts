@@ -38,6 +38,21 @@ export const pieceKey = (slotKey: string, piece: number) => (piece === 0 ? slotK
 
 const pieceCount = (summary: SlotSummary) => summary.pieces ?? 1;
 
+/** How a reader takes a stored entry: its first `pieces` pieces' texts, made into a value or nothing when they cannot be used. */
+export interface PieceReader<T> {
+  pieces: number;
+  value(texts: readonly string[]): T | undefined;
+}
+
+/** A stored text's JSON value; nothing when it is not JSON. */
+export function parsedOrNothing(text: string): unknown {
+  try {
+    return JSON.parse(text);
+  } catch {
+    return undefined;
+  }
+}
+
 /** Pieces asked for before the first is answered: the store reads the next while the page takes one in, and few are held at once. */
 export const PIECES_IN_FLIGHT = 4;
 
@@ -88,9 +103,9 @@ export function slottedList<E, S extends SlotSummary>(repository: LibraryReposit
     return { ...summary, pieces: written };
   }
 
-  /** The pieces read in order, the next few asked for while one is taken in; nothing when one is missing. */
-  async function readEntryText(summary: SlotSummary): Promise<string | undefined> {
-    const keys = Array.from({ length: pieceCount(summary) }, (_, piece) => pieceKey(options.slotKey(summary.slot), piece));
+  /** The first `count` pieces' texts read in order, the next few asked for while one is taken in; nothing when one is missing. */
+  async function readPieces(summary: SlotSummary, count: number): Promise<string[] | undefined> {
+    const keys = Array.from({ length: count }, (_, piece) => pieceKey(options.slotKey(summary.slot), piece));
     const asked: Promise<string | undefined>[] = [];
     const askNext = () => {
       if (asked.length >= keys.length) return;
@@ -107,7 +122,7 @@ export function slottedList<E, S extends SlotSummary>(repository: LibraryReposit
       pieces.push(text);
       askNext();
     }
-    return pieces.join("");
+    return pieces;
   }
 
   /** The index, moving the earlier form first when there is none: each entry to a slot of its own, in order, then the index, then the old value emptied. */
@@ -130,6 +145,18 @@ export function slottedList<E, S extends SlotSummary>(repository: LibraryReposit
       { short: true },
     );
   }
+
+  const readStored = <T>(listed: SlotSummary, reader: (stored: S) => PieceReader<T>): Promise<T> =>
+    queueBookkeeping(repository, async () => {
+      const index = await currentIndex();
+      const summary = index.find((other) => other.id === listed.id && other.slot === listed.slot);
+      if (!summary) throw new Error(options.goneMessage);
+      const { pieces, value } = reader(summary);
+      const texts = pieces <= pieceCount(summary) ? await readPieces(summary, pieces) : undefined;
+      const read = texts && value(texts);
+      if (read === undefined) throw new Error(options.goneMessage);
+      return read;
+    });
 
   return {
     list: (): Promise<S[]> => queueBookkeeping(repository, currentIndex),
@@ -161,19 +188,19 @@ export function slottedList<E, S extends SlotSummary>(repository: LibraryReposit
 
     /** The content of a listed entry; one since let go, or whose content cannot be read, fails in words. */
     read: (listed: SlotSummary): Promise<E> =>
-      queueBookkeeping(repository, async () => {
-        const index = await currentIndex();
-        const summary = index.find((other) => other.id === listed.id && other.slot === listed.slot);
-        if (!summary) throw new Error(options.goneMessage);
-        const text = await readEntryText(summary);
-        let value: unknown;
-        try {
-          value = text ? JSON.parse(text) : undefined;
-        } catch {
-          value = undefined;
-        }
-        if (!options.isEntry(value)) throw new Error(options.goneMessage);
-        return value;
-      }),
+      readStored(listed, (stored) => ({
+        pieces: pieceCount(stored),
+        value: (texts) => {
+          const value = parsedOrNothing(texts.join(""));
+          return options.isEntry(value) ? value : undefined;
+        },
+      })),
+
+    /**
+     * What `reader` makes of the listed entry's stored pieces, of as many leading pieces as it asks for
+     * (given the entry's summary as the index holds it); an entry since let go, or whose pieces the
+     * reader cannot use, fails in words.
+     */
+    readWith: <T>(listed: SlotSummary, reader: (stored: S) => PieceReader<T>): Promise<T> => readStored(listed, reader),
   };
 }

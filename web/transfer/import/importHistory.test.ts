@@ -5,13 +5,14 @@ import { generatedBook, generator, type Generator } from "../../test/randomLibra
 import { makeBook, makeShelf } from "../../test/fixtures";
 import type { LibraryRepository } from "../../data/store/libraryRepository";
 import { watchMetaWrites } from "../../test/metaWrites";
+import { COPIES_PER_PIECE, REVERSALS_PER_PIECE, undoStepsOf } from "./historyPieces";
 import {
-  CHANGES_PER_PIECE,
   importHistoryKey,
   importNoLongerStoredMessage,
   listImportHistory,
   maxImportHistory,
   readImportHistoryEntry,
+  readUndoSteps,
   recordImportHistory,
   removeImportHistoryEntry,
   type ImportHistoryEntry,
@@ -103,7 +104,7 @@ describe.each(bothStores())("the import history ($name store)", (store) => {
     await repository.setMeta(importHistoryKey, JSON.stringify([earlier[0], { no: "id" }, ...earlier.slice(1)]));
 
     const listed = await listImportHistory(repository);
-    expect(listed.map(({ slot: _slot, pieces: _pieces, ...rest }) => rest)).toEqual(earlier.map(summary));
+    expect(listed.map(({ slot: _slot, pieces: _pieces, undoPieces: _undoPieces, ...rest }) => rest)).toEqual(earlier.map(summary));
     for (const [i, item] of listed.entries()) expect(await readImportHistoryEntry(repository, item)).toEqual(earlier[i]);
     expect(await repository.getMeta(importHistoryKey)).toBe("[]");
 
@@ -116,9 +117,10 @@ describe.each(bothStores())("the import history ($name store)", (store) => {
     await expect(readImportHistoryEntry(repository, listed[maxImportHistory - 1])).rejects.toThrow(importNoLongerStoredMessage);
   });
 
-  test("an entry of many book changes is written in pieces, none holding the whole, and reads back whole", async () => {
+  test("an entry of many book changes is written in pieces, none holding the whole, the undo's part first, and reads back whole", async () => {
     const repository = await store.open();
-    const bookChanges = Array.from({ length: 2 * CHANGES_PER_PIECE + 3 }, (_, i) => ({
+    expect(COPIES_PER_PIECE).toBe(REVERSALS_PER_PIECE);
+    const bookChanges = Array.from({ length: 2 * REVERSALS_PER_PIECE + 3 }, (_, i) => ({
       id: `b${i}`,
       before: makeBook({ id: `b${i}`, title: `Было ${i}` }),
       after: makeBook({ id: `b${i}`, title: `Book ${i} 😀` }),
@@ -127,10 +129,19 @@ describe.each(bothStores())("the import history ($name store)", (store) => {
     const watched = watchMetaWrites(repository);
     await recordImportHistory(repository, large);
     const pieces = watched.writes().filter(([key]) => key.startsWith("importHistory:v1:"));
-    expect(pieces).toHaveLength(3);
-    expect(Math.max(...pieces.map(([, text]) => text.length))).toBeLessThan(JSON.stringify(large).length / 2);
+    expect(pieces).toHaveLength(6);
+    expect(Math.max(...pieces.map(([, text]) => text.length))).toBeLessThan(JSON.stringify(large).length / 3);
+    // The leading three hold every record before and none of the copies the import wrote.
+    const leading = pieces
+      .slice(0, 3)
+      .map(([, text]) => text)
+      .join("");
+    expect(leading).toContain("Было 402");
+    expect(leading).not.toContain("Book 0");
     const [listed] = await listImportHistory(repository);
+    expect(listed).toMatchObject({ pieces: 6, undoPieces: 3 });
     expect(await readImportHistoryEntry(repository, listed)).toEqual(stored(large));
+    expect(await readUndoSteps(repository, listed)).toEqual(undoStepsOf(stored(large)));
   });
 
   test("random sequences of imports recorded and undone list and read as one stored list of whole entries would", async () => {
@@ -152,7 +163,7 @@ describe.each(bothStores())("the import history ($name store)", (store) => {
         }
         const listed = await listImportHistory(repository);
         seen.push(...listed);
-        expect(listed.map(({ slot: _slot, pieces: _pieces, ...rest }) => rest)).toEqual(plain.map(summary));
+        expect(listed.map(({ slot: _slot, pieces: _pieces, undoPieces: _undoPieces, ...rest }) => rest)).toEqual(plain.map(summary));
         for (const [i, item] of listed.entries()) expect(await readImportHistoryEntry(repository, item)).toEqual(plain[i]);
       }
       // A summary listed once and since dropped never reads another entry's content.

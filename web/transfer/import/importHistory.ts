@@ -1,11 +1,11 @@
 // The change set an import previews and writes, and the short device-only history of applied imports
 // that the undo works from. Each entry holds whole copies of every record it changed, so each is
-// stored under a key of its own beside a small index of what the Tools view lists; the history kept in
-// the earlier form, every entry in one value, is moved over once.
+// stored under a key of its own, in pieces, beside a small index of what the Tools view lists; the
+// history kept in the earlier form, every entry in one value, is moved over once.
 import type { Book, Goal, Shelf } from "../../data/records/records";
 import type { LibraryRepository } from "../../data/store/libraryRepository";
-import { slottedList } from "../../data/store/slottedList";
-import { jsonTextPieces } from "../backup/backupText";
+import { parsedOrNothing, slottedList, type PieceReader } from "../../data/store/slottedList";
+import { entryOfParts, historyEntryPieces, undoPieceCount, undoStepsOf, undoStepsOfPart, type UndoSteps } from "./historyPieces";
 
 export type PlanSource = "goodreads" | "librarything" | "leafmark";
 
@@ -88,6 +88,11 @@ export interface ImportHistorySummary {
   createdShelves: number;
   /** How many pieces its changes are stored in; one when not given (as entries stored whole were). */
   pieces?: number;
+  /**
+   * How many of them, leading, hold what its undo needs, the copies the import wrote following; not
+   * given when the pieces joined are the whole entry (as entries stored before were).
+   */
+  undoPieces?: number;
 }
 
 /** The plan as a history entry, members in their stored order; `total` and `preview` are not kept. */
@@ -126,14 +131,13 @@ function summaryOf(entry: ImportHistoryEntry, slot: number): ImportHistorySummar
     updatedBooks: countOf(entry.updatedBooks),
     ambiguousBooks: countOf(entry.ambiguousBooks),
     createdShelves: countOf(entry.createdShelves),
+    undoPieces: undoPieceCount(entry),
   };
 }
 
-/**
- * Book changes per stored piece: each holds two copies of a book, so 200 keep a piece (and its message
- * to the desktop host, escaped) under a megabyte, past which the host gives freed memory back at once.
- */
-export const CHANGES_PER_PIECE = 200;
+const hasUndoPieces = (value: Record<string, unknown>) =>
+  value.undoPieces === undefined ||
+  (isCount(value.undoPieces) && value.undoPieces > 0 && value.undoPieces < (typeof value.pieces === "number" ? value.pieces : 1));
 
 const history = (repository: LibraryRepository) =>
   slottedList<ImportHistoryEntry, ImportHistorySummary>(repository, {
@@ -145,21 +149,51 @@ const history = (repository: LibraryRepository) =>
     hasSummaryFields: (value) =>
       typeof value.sourceName === "string" &&
       typeof value.createdAt === "string" &&
-      [value.createdBooks, value.updatedBooks, value.ambiguousBooks, value.createdShelves].every(isCount),
+      [value.createdBooks, value.updatedBooks, value.ambiguousBooks, value.createdShelves].every(isCount) &&
+      hasUndoPieces(value),
     summaryOf,
     goneMessage: importNoLongerStoredMessage,
     // An import of a whole library holds two copies of every book: no one text or write holds it all.
-    textPieces: (entry) => jsonTextPieces(entry as unknown as Record<string, unknown>, "bookChanges", CHANGES_PER_PIECE),
+    textPieces: historyEntryPieces,
   });
+
+/** Reads an entry stored whole, as entries were before their undo's part was stored apart. */
+const wholeReader = <T>(stored: ImportHistorySummary, of: (entry: ImportHistoryEntry) => T): PieceReader<T> => ({
+  pieces: stored.pieces ?? 1,
+  value: (texts) => {
+    const entry = parsedEntry(texts.join(""));
+    return entry && of(entry);
+  },
+});
+
+function parsedEntry(text: string): ImportHistoryEntry | undefined {
+  const value = parsedOrNothing(text);
+  return isEntry(value) ? value : undefined;
+}
 
 /** The stored history, newest first, without the entries' changes; a missing or unreadable history reads as nothing. */
 export function listImportHistory(repository: LibraryRepository): Promise<ImportHistorySummary[]> {
   return history(repository).list();
 }
 
-/** The whole entry of a listed import, for its undo; one since let go fails in words. */
+/** The whole entry of a listed import, every change with both its copies; one since let go fails in words. */
 export function readImportHistoryEntry(repository: LibraryRepository, listed: ImportHistorySummary): Promise<ImportHistoryEntry> {
-  return history(repository).read(listed);
+  return history(repository).readWith(listed, (stored) => {
+    const { undoPieces } = stored;
+    if (undoPieces === undefined) return wholeReader(stored, (entry) => entry);
+    return { pieces: stored.pieces ?? 1, value: (texts) => entryOfParts(texts.slice(0, undoPieces).join(""), texts.slice(undoPieces).join("")) };
+  });
+}
+
+/**
+ * What the undo of a listed import needs: of an entry stored in two parts only the leading pieces are
+ * read; one stored whole is read whole and reduced. One since let go fails in words.
+ */
+export function readUndoSteps(repository: LibraryRepository, listed: ImportHistorySummary): Promise<UndoSteps> {
+  return history(repository).readWith(listed, (stored) => {
+    if (stored.undoPieces === undefined) return wholeReader(stored, undoStepsOf);
+    return { pieces: stored.undoPieces, value: (texts) => undoStepsOfPart(texts.join("")) };
+  });
 }
 
 /** Puts the entry first, drops another entry with its id and keeps the newest eight. */

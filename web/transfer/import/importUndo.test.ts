@@ -3,7 +3,17 @@ import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { IndexedDbRepository } from "../../data/store/indexedDbRepository";
 import { makeBook, makeGoal, makeShelf } from "../../test/fixtures";
 import { handleUndoImport, undoImport, undoSummary } from "./importUndo";
-import { historyEntryOf, listImportHistory, readImportHistoryEntry, recordImportHistory, type ImportHistoryEntry, type ImportPlan } from "./importHistory";
+import {
+  historyEntryOf,
+  importHistoryIndexKey,
+  importHistorySlotKey,
+  listImportHistory,
+  recordImportHistory,
+  type ImportHistoryEntry,
+  type ImportPlan,
+} from "./importHistory";
+import { jsonTextPieces } from "../backup/backupText";
+import { pieceKey } from "../../data/store/slottedList";
 import { editedBook, generatedLibrary, generatedShelves, generator } from "../../test/randomLibrary";
 import type { LibraryRepository } from "../../data/store/libraryRepository";
 import { takeSafetyBackup } from "../backup/recoveryBackupFlows";
@@ -86,8 +96,21 @@ test.each([
   expect(undoSummary({ restored: 0, removed: 0, skipped: 0, byKind })).toBe(summary);
 });
 
-/** A store holding a random library with a random import applied and recorded, then random changes since; the same for one seed. */
-async function importedLibrary(seed: number, repository: LibraryRepository) {
+/** Stores the entry as programs before stored every entry: its whole text in pieces of a few book changes, listed without an undo's part. */
+async function storeAsEarlierPrograms(repository: LibraryRepository, entry: ImportHistoryEntry) {
+  const texts = [...jsonTextPieces(entry as unknown as Record<string, unknown>, "bookChanges", 7)];
+  await repository.setMetaEntries(texts.map((text, piece) => [pieceKey(importHistorySlotKey(0), piece), text] as const));
+  const { id, source, sourceName, createdAt, createdBooks, updatedBooks, ambiguousBooks, createdShelves } = entry;
+  const listed = { id, slot: 0, source, sourceName, createdAt, createdBooks, updatedBooks, ambiguousBooks, createdShelves, pieces: texts.length };
+  await repository.setMeta(importHistoryIndexKey, JSON.stringify([listed]));
+}
+
+/**
+ * A store holding a random library with a random import applied and recorded (as this program records
+ * it, or as earlier programs did), then random changes since; the same for one seed. Answers the entry
+ * as listed and as recorded.
+ */
+async function importedLibrary(seed: number, repository: LibraryRepository, storedEarlier: boolean) {
   const g = generator(seed);
   const library = generatedLibrary(g, 25).map((book) => ({ ...book, updatedAt: "2025-01-01T00:00:00.000Z" }));
   const shelves = generatedShelves(g);
@@ -113,7 +136,9 @@ async function importedLibrary(seed: number, repository: LibraryRepository) {
   await repository.bulkPutShelves([newShelf]);
   await repository.bulkPutGoals(plan.goalChanges.map((change) => change.after));
   await repository.bulkPutBooks(plan.bookChanges.map((change) => change.after));
-  await recordImportHistory(repository, historyEntryOf(plan, `entry-${seed}`, importTime));
+  const entry: ImportHistoryEntry = JSON.parse(JSON.stringify(historyEntryOf(plan, `entry-${seed}`, importTime)));
+  if (storedEarlier) await storeAsEarlierPrograms(repository, entry);
+  else await recordImportHistory(repository, entry);
   // Changed since: some imported books edited or deleted, an imported one re-imported with its stamp.
   for (const change of plan.bookChanges) {
     const roll = g.random();
@@ -121,11 +146,11 @@ async function importedLibrary(seed: number, repository: LibraryRepository) {
     else if (roll < 0.25) await repository.deleteBook(change.id);
   }
   const [listed] = await listImportHistory(repository);
-  return listed;
+  return { listed, entry };
 }
 
 describe.each(bothStores())("the undo flow ($name store)", (store) => {
-  test("reading its entry beside the safety backup, keeping only its steps and working from the backup's read, it ends as a plain undo", async () => {
+  test("reading only its entry's undo part (or an earlier program's whole entry) beside the safety backup and working from the backup's read, it ends as a plain undo of the recorded entry", async () => {
     const clock = () => new Date(undoTime);
     const everything = async (repository: LibraryRepository) => ({
       books: await repository.listBooks(),
@@ -136,12 +161,13 @@ describe.each(bothStores())("the undo flow ($name store)", (store) => {
       goalTombstones: await repository.listGoalTombstones(),
       history: await listImportHistory(repository),
     });
-    for (const seed of [1, 2, 3, 4, 5, 6]) {
+    for (const seed of [1, 2, 3, 4, 5, 6, 7, 8]) {
+      const storedEarlier = seed % 2 === 0;
       const plain = await store.open(clock);
-      const plainResult = await undoImport(plain, await readImportHistoryEntry(plain, await importedLibrary(seed, plain)), clock);
+      const plainResult = await undoImport(plain, (await importedLibrary(seed, plain, storedEarlier)).entry, clock);
 
       const fast = await store.open(clock);
-      const listed = await importedLibrary(seed, fast);
+      const { listed } = await importedLibrary(seed, fast, storedEarlier);
       const alerts: string[] = [];
       const fastResult = await handleUndoImport(listed, {
         repository: fast,

@@ -3,60 +3,17 @@
 import type { LibraryRepository, LibraryWrite } from "../../data/store/libraryRepository";
 import type { Book, Goal, Shelf } from "../../data/records/records";
 import { nowIso, systemClock, type Clock } from "../../data/records/clock";
-import {
-  readImportHistoryEntry,
-  removeImportHistoryEntry,
-  type ImportHistoryEntry,
-  type ImportHistorySummary,
-  type RecordChange,
-  type UndoCounts,
-  type UndoResult,
-} from "./importHistory";
+import { readUndoSteps, removeImportHistoryEntry, type ImportHistoryEntry, type ImportHistorySummary, type UndoCounts, type UndoResult } from "./importHistory";
 import { countList } from "../../data/records/countText";
 import { reloadAfterChange, runGuardedChange, type ImportFlowServices, type SafetyBackupLists } from "./importApply";
 import { applyWritesInBatches, type WriteProgress } from "../../data/store/batchedWrites";
 import { reportFlowStage } from "../../data/store/flowProgress";
+import { undoStepsOf, type Reversal, type UndoSteps } from "./historyPieces";
 
 interface Stamped {
   id: string;
   updatedAt: string;
 }
-
-/** What an undo keeps of one change: the record before, when there was one, and the stamp the import wrote. */
-interface Reversal<T> {
-  id: string;
-  before?: T;
-  stamp: unknown;
-}
-
-/**
- * What an undo keeps of an entry: its id and, per record kind, its changes without the copies the
- * import wrote, of which only the stamps count. Those copies are half of a large entry: let go before
- * the writes, they are not held through them.
- */
-interface UndoSteps {
-  id: string;
-  books: Reversal<Book>[];
-  shelves: Reversal<Shelf>[];
-  goals: Reversal<Goal>[];
-}
-
-const isChange = <T>(value: unknown): value is RecordChange<T> => {
-  const change = value as RecordChange<T> | null;
-  return change !== null && typeof change === "object" && typeof change.id === "string" && typeof change.after === "object" && change.after !== null;
-};
-
-const reversalsOf = <T>(changes: unknown): Reversal<T>[] =>
-  (Array.isArray(changes) ? changes : [])
-    .filter(isChange<T>)
-    .map((change) => ({ id: change.id, before: change.before, stamp: (change.after as { updatedAt?: unknown }).updatedAt }));
-
-const undoStepsOf = (entry: ImportHistoryEntry): UndoSteps => ({
-  id: entry.id,
-  books: reversalsOf<Book>(entry.bookChanges),
-  shelves: reversalsOf<Shelf>(entry.shelfChanges),
-  goals: reversalsOf<Goal>(entry.goalChanges),
-});
 
 interface RecordKind<T extends Stamped> {
   changes: readonly Reversal<T>[];
@@ -191,8 +148,8 @@ export async function handleUndoImport(
   const { repository } = services;
   if (!repository) return undefined;
   if (!services.confirm(undoConfirmMessage(listed))) return undefined;
-  // Only what the undo needs of the entry is kept once it has been read.
-  const entry = readImportHistoryEntry(repository, listed).then(undoStepsOf);
+  // Only what the undo needs of the entry is read, or kept once read of an entry stored whole.
+  const entry = readUndoSteps(repository, listed);
   // Answered by the guarded change's failure when the flow gets that far.
   entry.catch(() => undefined);
   const result = await runGuardedChange(
