@@ -11,6 +11,7 @@ import {
   type ShelfRuleGroup,
 } from "../records/records";
 import { randomId, type IdSource } from "../records/clock";
+import { localeLowerCase } from "../records/textKeys";
 
 export type RuleFieldKind = "status" | "condition" | "boolean" | "number" | "text" | "format" | "date";
 
@@ -102,7 +103,7 @@ function asText(value: unknown): string {
 }
 
 /** Rule texts compare trimmed and lower-cased with the locale's rules. */
-const normalizedText = (value: unknown) => asText(value).trim().toLocaleLowerCase();
+const normalizedText = (value: unknown) => localeLowerCase(asText(value).trim());
 
 function asNumber(value: unknown): number {
   if (typeof value === "number") return value;
