@@ -1,4 +1,4 @@
-import { describe, expect, test } from "vitest";
+import { afterEach, describe, expect, test, vi } from "vitest";
 import { collapseWhitespace, identityKeyText, matchKey, normalizeMatchText, sharedCollator } from "./textKeys";
 import { seeded } from "../../test/seeded";
 
@@ -89,6 +89,29 @@ test.each(Array.from({ length: 20 }, (_, seed) => seed + 1))(
     }
   },
 );
+
+// ASCII takes the plain mapping only where the locale maps it the same: over random texts under the
+// default locale and under two whose rules differ for Latin letters (the Turkish and the Lithuanian I).
+describe.each([undefined, "tr", "lt"])("localeLowerCase under the locale %s", (locale) => {
+  const own = String.prototype.toLocaleLowerCase;
+  afterEach(() => vi.restoreAllMocks());
+
+  test("equals the locale's own lower-casing of random texts", async () => {
+    vi.spyOn(String.prototype, "toLocaleLowerCase").mockImplementation(function (this: string) {
+      return own.call(this, locale);
+    });
+    // The locale's mapping is looked at once per page: a fresh module looks at this one.
+    vi.resetModules();
+    const { localeLowerCase } = await import("./textKeys");
+    const pieces = [...keyPieces, "Ì", "Σ", "ς", "ẞ"];
+    const ascii = pieces.filter((piece) => [...piece].every((character) => character.charCodeAt(0) <= 0x7f));
+    const random = seeded(locale?.length ?? 7);
+    for (let n = 0; n < 2000; n += 1) {
+      const text = Array.from({ length: random.below(10) }, () => random.pick(random.chance(0.6) ? ascii : pieces) ?? "").join("");
+      expect(localeLowerCase(text), JSON.stringify(text)).toBe(own.call(text, locale));
+    }
+  });
+});
 
 test("sharedCollator returns one collator per option set", () => {
   expect(sharedCollator({ sensitivity: "base" })).toBe(sharedCollator({ sensitivity: "base" }));

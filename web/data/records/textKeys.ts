@@ -65,9 +65,22 @@ export function identityKeyText(text: unknown): string {
   );
 }
 
-// Lower-casing Latin letters follows the locale (Turkish dots its capital I), so the plain loop below
-// is taken only where the locale lower-cases A–Z as a–z.
+// Lower-casing Latin letters follows the locale (Turkish dots its capital I), so the plain mapping of
+// ASCII is taken only where the locale lower-cases A–Z as a–z.
 let asciiLowersPlainly: boolean | undefined;
+const lowersAsciiPlainly = () => (asciiLowersPlainly ??= "ABCDEFGHIJKLMNOPQRSTUVWXYZ".toLocaleLowerCase() === "abcdefghijklmnopqrstuvwxyz");
+
+function isAscii(text: string): boolean {
+  for (let i = 0; i < text.length; i += 1) if (text.charCodeAt(i) > 0x7f) return false;
+  return true;
+}
+
+/**
+ * The text lower-cased with the locale's rules. The web view's locale mapping costs microseconds a
+ * call, and a smart shelf lower-cases every book's tags or names: an ASCII text takes the plain mapping
+ * where the locale's is the same for it.
+ */
+export const localeLowerCase = (text: string): string => (lowersAsciiPlainly() && isAscii(text) ? text.toLowerCase() : text.toLocaleLowerCase());
 const isKeyCharacter = (code: number) => (code >= 0x61 && code <= 0x7a) || (code >= 0x30 && code <= 0x39);
 
 /**
@@ -76,8 +89,7 @@ const isKeyCharacter = (code: number) => (code >= 0x61 && code <= 0x7a) || (code
  * 0–9, and every run of anything else is one blank.
  */
 function asciiKeyText(text: string): string | undefined {
-  asciiLowersPlainly ??= "ABCDEFGHIJKLMNOPQRSTUVWXYZ".toLocaleLowerCase() === "abcdefghijklmnopqrstuvwxyz";
-  if (!asciiLowersPlainly) return undefined;
+  if (!lowersAsciiPlainly()) return undefined;
   const lower = text.toLowerCase();
   let clean = true;
   let pendingBlank = false;

@@ -95,6 +95,8 @@ describe("matchRule", () => {
     ["a malformed rule date matches nothing", rule("dateAdded", "not_equals", "2019-2-3"), dune, false],
     ["a malformed book date matches nothing", rule("dateAdded", "not_equals", "2019-02-03"), makeBook({ dateAdded: "yesterday" }), false],
     // author: any author
+    ["author equals the first author, trimmed and in any case", rule("author", "equals", " FRANK herbert "), dune, true],
+    ["author contains a part of the first author only", rule("author", "contains", "frank"), dune, true],
     ["author equals an additional author", rule("author", "equals", "brian herbert"), dune, true],
     ["author not_equals an additional author fails", rule("author", "not_equals", "Brian Herbert"), dune, false],
     ["author contains", rule("author", "contains", "herb"), dune, true],

@@ -11,6 +11,7 @@ import {
   type ShelfRuleGroup,
 } from "../records/records";
 import { randomId, type IdSource } from "../records/clock";
+import { localeLowerCase } from "../records/textKeys";
 
 export type RuleFieldKind = "status" | "condition" | "boolean" | "number" | "text" | "format" | "date";
 
@@ -102,7 +103,7 @@ function asText(value: unknown): string {
 }
 
 /** Rule texts compare trimmed and lower-cased with the locale's rules. */
-const normalizedText = (value: unknown) => asText(value).trim().toLocaleLowerCase();
+const normalizedText = (value: unknown) => localeLowerCase(asText(value).trim());
 
 function asNumber(value: unknown): number {
   if (typeof value === "number") return value;
@@ -111,8 +112,6 @@ function asNumber(value: unknown): number {
 }
 
 const isoDatePattern = /^\d{4}-\d{2}-\d{2}$/;
-
-const textEntries = (list: unknown): string[] => (Array.isArray(list) ? list.map(normalizedText) : []);
 
 /** Up to this many distinct values are found by comparing with each; more go into a map. */
 const fewValues = 8;
@@ -196,23 +195,35 @@ function dateTest(operator: unknown, ruleValue: unknown, bookValue: BookValue): 
   };
 }
 
+/** Whether `found` holds for an entry of a book's list field; normalised one by one, so no list is made per book. */
+type EntryVisitor = (book: Book, found: (entry: string) => boolean) => boolean;
+
+function someText(list: unknown, found: (entry: string) => boolean): boolean {
+  if (!Array.isArray(list)) return false;
+  // A hole is no entry, as the list's own `some` would skip it.
+  for (let i = 0; i < list.length; i += 1) if (i in list && found(normalizedText(list[i]))) return true;
+  return false;
+}
+
 /** A list field (authors, tags) matches when any of its entries does. */
-function anyEntryTest(operator: unknown, ruleValue: unknown, entries: (book: Book) => string[], emptyContains: boolean): BookTest {
+function anyEntryTest(operator: unknown, ruleValue: unknown, someEntry: EntryVisitor, emptyContains: boolean): BookTest {
   const r = normalizedText(ruleValue);
+  const contains = (entry: string) => entry.includes(r);
+  const equals = (entry: string) => entry === r;
   switch (operator) {
     case "not_contains":
-      return (book) => !entries(book).some((entry) => entry.includes(r));
+      return (book) => !someEntry(book, contains);
     case "not_equals":
-      return (book) => !entries(book).some((entry) => entry === r);
+      return (book) => !someEntry(book, equals);
     case "contains":
-      return r === "" && !emptyContains ? never : (book) => entries(book).some((entry) => entry.includes(r));
+      return r === "" && !emptyContains ? never : (book) => someEntry(book, contains);
     default:
-      return (book) => entries(book).some((entry) => entry === r);
+      return (book) => someEntry(book, equals);
   }
 }
 
-const authorNames = (book: Book) => [normalizedText(book.author), ...textEntries(book.additionalAuthors)];
-const tagNames = (book: Book) => textEntries(book.tags);
+const someAuthor: EntryVisitor = (book, found) => found(normalizedText(book.author)) || someText(book.additionalAuthors, found);
+const someTag: EntryVisitor = (book, found) => someText(book.tags, found);
 const lastRead = (book: Book) => completionDates(book).at(-1);
 
 // Maps rather than object literals, so a field named like an Object.prototype member stays unknown.
@@ -251,9 +262,9 @@ export function ruleMatcher(rule: ShelfRule | null | undefined): BookTest {
     case "owned":
       return operator === "is_false" ? (book) => book.owned !== true : (book) => book.owned === true;
     case "author":
-      return anyEntryTest(operator, value, authorNames, false);
+      return anyEntryTest(operator, value, someAuthor, false);
     case "tag":
-      return anyEntryTest(operator, value, tagNames, true);
+      return anyEntryTest(operator, value, someTag, true);
     default:
       return never;
   }

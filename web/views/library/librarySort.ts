@@ -1,7 +1,7 @@
 // The library's order: sort values per column, composite keys compared part by part, missing values
 // last in both directions, ties by title.
 import { completionDates, isMissing, statusLabelOf, type Book } from "../../data/records/records";
-import { sharedCollator, sortCollator } from "../../data/records/textKeys";
+import { collapseWhitespace, sharedCollator, sortCollator } from "../../data/records/textKeys";
 import type { ColumnKey } from "../../data/store/viewPreferences";
 
 export type { ColumnKey };
@@ -17,7 +17,8 @@ const particles = new Set(["da", "das", "de", "del", "della", "der", "di", "dos"
 /** Surname first: [surname words, given names and suffixes], or nothing for a blank author. */
 export function authorSortKey(author: unknown): [string, string] | undefined {
   if (typeof author !== "string") return undefined;
-  const text = author.replace(/\s+/g, " ").trim();
+  // Most names are already in this form, and the opening order keys every author of the library.
+  const text = collapseWhitespace(author);
   if (!text) return undefined;
   const comma = text.indexOf(",");
   if (comma > 0) return [text.slice(0, comma).trim(), text.slice(comma + 1).trim()];
