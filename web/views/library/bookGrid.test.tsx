@@ -78,8 +78,9 @@ afterEach(() => {
 });
 
 /** Frames and renders until the page is still: the grid follows the window and measures what it drew. */
-async function settle() {
+async function settle(eachFrame?: () => void) {
   for (let round = 0; round < 30; round += 1) {
+    eachFrame?.();
     const due = frames;
     frames = [];
     await act(async () => due.forEach((callback) => callback(performance.now())));
@@ -91,11 +92,11 @@ async function settle() {
 let view: LibraryViewState;
 let shown: readonly Book[] = [];
 let filteredLength = 0;
-function Page({ books }: { books: Book[] }) {
+function Page({ books, pageSize = 12 }: { books: Book[]; pageSize?: number }) {
   return (
     <LibraryPageOf
       books={books}
-      pageSize={12}
+      pageSize={pageSize}
       onRender={(state, filtered) => {
         view = state;
         shown = filtered.slice(0, state.pageLimit);
@@ -200,6 +201,37 @@ test.each([1, 2, 3, 4])(
     if (document.querySelector(".book-grid")) expect(gridHeight()).toBeCloseTo(plainHeight, 6);
     const boxes = laidOut(document.querySelector(".book-grid") ?? document.body);
     for (const card of cardsInPage()) expect(boxes.get(card)!.top).toBeCloseTo(rows[Math.floor(positionOf(card) / geometry.columns)].top, 6);
+  },
+);
+
+test.each([1, 2, 3, 4, 5, 6])(
+  "a page opened again draws its first books as they came, each card told its place in the whole shown list in every frame (seed %i)",
+  async (seed) => {
+    const g = generator(seed);
+    const books = generatedLibrary(g, Math.floor(g.random() * 300));
+    for (let opening = 0; opening < 3; opening += 1) {
+      geometry.columns = 1 + Math.floor(g.random() * 6);
+      geometry.innerHeight = 300 + Math.floor(g.random() * 700);
+      geometry.scrollY = 0;
+      const { unmount } = render(<Page books={books} pageSize={120} />);
+      // A reader scrolls or asks for more while the page is still being drawn, or waits.
+      const actAt = Math.floor(g.random() * 8);
+      const action = g.pick(["scroll", "more", "none"]);
+      let frame = 0;
+      await settle(() => {
+        const cards = cardsInPage();
+        const positions = cards.map(positionOf);
+        expect(cards.map(titleOf)).toEqual(positions.map((position) => shown[position].title));
+        expect(new Set(cards.map((card) => card.getAttribute("aria-setsize")))).toEqual(new Set(cards.length > 0 ? [String(shown.length)] : []));
+        // The first frame holds the page's first books as they came.
+        if (frame === 0) expect(positions).toEqual(positions.map((_, i) => i));
+        if (frame === actAt && action === "scroll") act(() => scrollTo(g.random() * maxScroll()));
+        if (frame === actAt && action === "more") act(() => view.showMore(books.length));
+        frame += 1;
+      });
+      checkWindow();
+      unmount();
+    }
   },
 );
 

@@ -9,6 +9,8 @@ import { MeasuredRows, rowKey } from "./measuredRows";
 
 export interface BookGridProps {
   books: readonly Book[];
+  /** The length of the list the cards belong to, told to readers: the page may draw its books a portion at a time. */
+  listLength: number;
   namesByBook: NamesByBook;
   selectable: boolean;
   selectedIds: ReadonlySet<string>;
@@ -57,7 +59,7 @@ const sameSegments = (a: readonly GridSegment[], b: readonly GridSegment[]) =>
       : other.kind === "space" && other.height === segment.height;
   });
 
-export function BookGrid({ books, namesByBook, selectable, selectedIds, onOpen, onEdit, onDelete, onSelect }: BookGridProps) {
+export function BookGrid({ books, listLength, namesByBook, selectable, selectedIds, onOpen, onEdit, onDelete, onSelect }: BookGridProps) {
   const gridRef = useRef<HTMLDivElement>(null);
   const rows = useRef(new MeasuredRows(firstGuess)).current;
   const [view, setView] = useState<GridView>();
@@ -222,7 +224,7 @@ export function BookGrid({ books, namesByBook, selectable, selectedIds, onOpen, 
                   key={book.id}
                   book={book}
                   position={segment.first + i + 1}
-                  setSize={books.length}
+                  setSize={listLength}
                   shelfNames={namesByBook.get(book.id) ?? noEmptyNames}
                   selectable={selectable}
                   selected={selectedIds.has(book.id)}

@@ -252,6 +252,7 @@ export function LibraryPage(props: LibraryPageProps) {
           ) : (
             <BookGrid
               books={drawn}
+              listLength={shown.length}
               namesByBook={props.namesByBook}
               selectable={view.selectionMode}
               selectedIds={view.selectedIds}
