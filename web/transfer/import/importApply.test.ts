@@ -52,10 +52,10 @@ async function setUp(options: { backupFails?: boolean; confirmAnswer?: boolean }
     newId: () => `new-${(next += 1)}`,
     refresh: async () => void calls.push("refresh"),
     reloadBackupLists: async () => void calls.push("reloadBackupLists"),
-    takeSafetyBackup: async (reason: SafetyBackupReason, ready?: Promise<unknown>) => {
+    takeSafetyBackup: async (reason: SafetyBackupReason, ready?: Promise<unknown>, held: LibraryRepository = repository) => {
       calls.push(reason);
       if (options.backupFails) throw new Error("The safety backup could not be stored.");
-      return takeSafetyBackup(reason, quietBackupFlow(repository, { clock }), ready);
+      return takeSafetyBackup(reason, quietBackupFlow(held, { clock }), ready);
     },
     startSync: () => void calls.push("sync"),
     alert: (message: string) => void alerts.push(message),

@@ -148,7 +148,7 @@ describe.each(bothStores())("the undo flow ($name store)", (store) => {
         clock,
         refresh: async () => {},
         reloadBackupLists: async () => {},
-        takeSafetyBackup: (reason, ready) => takeSafetyBackup(reason, quietBackupFlow(fast, { clock }), ready),
+        takeSafetyBackup: (reason, ready, held = fast) => takeSafetyBackup(reason, quietBackupFlow(held, { clock }), ready),
         alert: (message) => void alerts.push(message),
         confirm: () => true,
       });
