@@ -8,6 +8,7 @@ import { editedBook, generatedLibrary, generatedShelves, generator } from "../..
 import type { LibraryRepository } from "../../data/store/libraryRepository";
 import { takeSafetyBackup } from "../backup/recoveryBackupFlows";
 import { quietBackupFlow } from "../../test/backupFlowStub";
+import { storedRecords } from "../../test/storedRecords";
 import { bothStores } from "../../test/bothStores";
 
 const importTime = "2026-05-02T08:00:00.000Z";
@@ -127,15 +128,7 @@ async function importedLibrary(seed: number, repository: LibraryRepository) {
 describe.each(bothStores())("the undo flow ($name store)", (store) => {
   test("reading its entry beside the safety backup, keeping only its steps and working from the backup's read, it ends as a plain undo", async () => {
     const clock = () => new Date(undoTime);
-    const everything = async (repository: LibraryRepository) => ({
-      books: await repository.listBooks(),
-      shelves: await repository.listShelves(),
-      goals: await repository.listGoals(),
-      tombstones: await repository.listTombstones(),
-      shelfTombstones: await repository.listShelfTombstones(),
-      goalTombstones: await repository.listGoalTombstones(),
-      history: await listImportHistory(repository),
-    });
+    const everything = async (repository: LibraryRepository) => ({ ...(await storedRecords(repository)), history: await listImportHistory(repository) });
     for (const seed of [1, 2, 3, 4, 5, 6]) {
       const plain = await store.open(clock);
       const plainResult = await undoImport(plain, await readImportHistoryEntry(plain, await importedLibrary(seed, plain)), clock);
