@@ -99,6 +99,8 @@ export async function runGuardedChange<T>(
         if (backedUp) {
           reportFlowStage({ flow: name, stage: "reloading" });
           await services.refresh().catch(() => undefined);
+          // In one transaction the safety backup is gone with the change: the Tools view no longer lists it.
+          if (services.repository.inOneTransaction) await services.reloadBackupLists().catch(() => undefined);
         }
         throw failure;
       }
