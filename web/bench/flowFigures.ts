@@ -3,9 +3,10 @@
 // Goodreads import applied and undone, and restoring the newest backup (safety backup, writes,
 // history, the reload of the three lists). Shared by bench/flows.ts (Node) and the desktop window.
 import type { LibraryRepository } from "../data/store/libraryRepository";
-import { WHOLE_READ_PAGE_BOOKS } from "../data/store/libraryState";
+import { LibraryStore } from "../data/store/libraryState";
 import type { Book } from "../data/records/records";
 import * as backups from "../transfer/backup/recoveryBackup";
+import { handleRestoreBackup, type BackupFlowDependencies } from "../transfer/backup/recoveryBackupFlows";
 import { parseGoodreadsCsv } from "../transfer/import/goodreadsCsv";
 import { buildImportPlan } from "../transfer/import/importPlan";
 import { confirmImport, type ImportFlowServices } from "../transfer/import/importApply";
@@ -48,19 +49,33 @@ async function newestBackup(repository: LibraryRepository): Promise<backups.Reco
   return read ? read(repository, entry) : (entry as backups.RecoveryBackup);
 }
 
-function flowServices(repository: LibraryRepository): ImportFlowServices & { clearPendingPlan(): void; confirm(): boolean } {
+function flowServices(repository: LibraryRepository, state: LibraryStore): ImportFlowServices & { clearPendingPlan(): void; confirm(): boolean } {
   return {
     repository,
-    // The reads of the page's own reload, whose books come in pages.
-    refresh: async () => void (await Promise.all([repository.listBooksInPages(WHOLE_READ_PAGE_BOOKS), repository.listShelves(), repository.listGoals()])),
+    // The page's own library state, which reads the library again or takes the lists a flow left.
+    refresh: (lists) => state.refresh(undefined, lists),
     reloadBackupLists: async () => void (await Promise.all([backups.listRecoveryBackups(repository), listImportHistory(repository)])),
     // As the page's does, it answers the library it read, which the undo then starts from instead of reading it again.
-    takeSafetyBackup: (reason) => backups.createRecoveryBackup(repository, "1.0.3", reason, preferences),
+    takeSafetyBackup: (reason, _ready, held = repository) => backups.createRecoveryBackup(held, "1.0.3", reason, preferences),
     alert: (message) => {
       if (!message.startsWith("Import undo finished.")) throw new Error(message);
     },
     clearPendingPlan: () => {},
     confirm: () => true,
+  };
+}
+
+/** The backup flows' dependencies as the page gives them, over a library state of the repository; nothing shown. */
+export function benchBackupDependencies<I>(repository: LibraryRepository, state: LibraryStore, alert: (message: string) => void): BackupFlowDependencies<I> {
+  return {
+    repository,
+    preferences: { current: () => preferences, setLayout: () => {}, setVisibleColumns: () => {} },
+    refreshLibrary: (held, lists) => state.refresh(held, lists),
+    listImportHistory: listImportHistory as unknown as (repository: LibraryRepository) => Promise<I[]>,
+    setBackupLists: () => {},
+    confirm: () => true,
+    alert,
+    appVersion: "1.0.3",
   };
 }
 
@@ -93,20 +108,20 @@ export async function timeFlows(repository: LibraryRepository, size: number): Pr
   };
   const create = await flow("create", () => backups.createRecoveryBackup(repository, "1.0.3", "manual", preferences));
 
-  const services = flowServices(repository);
+  const state = new LibraryStore(async () => repository);
+  await state.refresh();
+  const services = flowServices(repository, state);
+  const restoreDependencies = benchBackupDependencies(repository, state, (message) => {
+    throw new Error(message);
+  });
+
   const plan = buildImportPlan(await parseGoodreadsCsv(new Blob([goodreadsExportOf(library, 1_500)])), books, shelves);
   const apply = await flow("apply", () => confirmImport(plan, services));
   const [entry] = await listImportHistory(repository);
   const undo = await flow("undo", () => handleUndoImport(entry, services));
 
   const newest = await newestBackup(repository);
-  const restore = await flow("restore", async () => {
-    // As the page does: the library as the before-restore backup read it is the restore's starting point.
-    const safety = await backups.createRecoveryBackup(repository, "1.0.3", "before-restore", preferences);
-    await backups.restoreBackup(repository, newest, undefined, undefined, { ...safety, books: safety.books as Book[] });
-    await services.refresh();
-    await services.reloadBackupLists();
-  });
+  const restore = await flow("restore", () => handleRestoreBackup(newest, restoreDependencies));
   return {
     stringify,
     parseOne,

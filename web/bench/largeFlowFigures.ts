@@ -15,10 +15,8 @@ import { listImportHistory, type ImportHistorySummary } from "../transfer/import
 import { applyBulkEdit, initialBulkEditChoice } from "../views/library/bulkEdit";
 import { handleBulkDelete, handleBulkSave } from "../views/library/bulkEditFlows";
 import { goodreadsExportOf } from "./goodreadsExport";
-import { fillWithBackups, timed } from "./flowFigures";
+import { benchBackupDependencies, fillWithBackups, timed } from "./flowFigures";
 import { timeStoreCalls } from "./storeCallTimes";
-
-const preferences = { layout: "grid" as const, visibleColumns: ["title", "author"] };
 
 export interface LargeFlowTimes {
   import: number;
@@ -43,22 +41,13 @@ export async function timeLargeFlows(repository: LibraryRepository, size: number
   const alert = (message: string) => {
     if (!message.startsWith("Import undo finished.")) failures.push(message);
   };
-  const backupDependencies: backupFlows.BackupFlowDependencies<ImportHistorySummary> = {
-    repository,
-    preferences: { current: () => preferences, setLayout: () => {}, setVisibleColumns: () => {} },
-    refreshLibrary: (held) => state.refresh(held),
-    listImportHistory,
-    setBackupLists: () => {},
-    confirm: () => true,
-    alert,
-    appVersion: "1.0.3",
-  };
+  const backupDependencies = benchBackupDependencies<ImportHistorySummary>(repository, state, alert);
   const services: ImportFlowServices & { clearPendingPlan(): void; confirm(): boolean } = {
     repository,
-    refresh: () => state.refresh(),
+    refresh: (lists) => state.refresh(undefined, lists),
     reloadBackupLists: () => backupFlows.reloadBackupLists(backupDependencies),
     // As the page's does, it answers the library it read, which the undo then starts from instead of reading it again.
-    takeSafetyBackup: (reason, ready) => backupFlows.takeSafetyBackup(reason, backupDependencies, ready),
+    takeSafetyBackup: (reason, ready, held = repository) => backupFlows.takeSafetyBackup(reason, { ...backupDependencies, repository: held }, ready),
     alert,
     clearPendingPlan: () => {},
     confirm: () => true,

@@ -18,11 +18,12 @@ export function timeStoreCalls(repository: LibraryRepository) {
   let spent: Record<string, number> = {};
   const store = repository as unknown as Record<string, (...args: unknown[]) => Promise<unknown>>;
   for (const name of storeCalls) {
-    const call = store[name].bind(repository);
-    store[name] = async (...args) => {
+    const call = store[name];
+    // Called on whatever the call was made on: a view of the repository inherits the wrapper.
+    store[name] = async function (this: unknown, ...args) {
       const start = performance.now();
       try {
-        return await call(...args);
+        return await call.apply(this, args);
       } finally {
         spent[name] = Math.round((spent[name] ?? 0) + performance.now() - start);
       }

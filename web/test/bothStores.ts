@@ -13,7 +13,7 @@ export interface StoreKind {
   name: "sqlite" | "indexeddb";
   open(clock?: Clock): Promise<LibraryRepository>;
   /** Two repositories on one fresh database, as two tabs (or the host's two callers) would hold it. */
-  openTwo(): Promise<[LibraryRepository, LibraryRepository]>;
+  openTwo(clock?: Clock): Promise<[LibraryRepository, LibraryRepository]>;
 }
 
 let databaseCounter = 0;
@@ -30,9 +30,9 @@ export function bothStores(): StoreKind[] {
         for (const statement of TABLE_STATEMENTS) await db.execute(statement);
         return new SqliteRepository(db, clock);
       },
-      async openTwo() {
-        const first = (await this.open()) as SqliteRepository;
-        return [first, new SqliteRepository(await load(`sqlite:flow-${databaseCounter}.db`))];
+      async openTwo(clock) {
+        const first = (await this.open(clock)) as SqliteRepository;
+        return [first, new SqliteRepository(await load(`sqlite:flow-${databaseCounter}.db`), clock)];
       },
     },
     {
@@ -40,9 +40,9 @@ export function bothStores(): StoreKind[] {
       async open(clock) {
         return new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange, clock });
       },
-      async openTwo() {
+      async openTwo(clock) {
         const indexedDB = new IDBFactory();
-        return [new IndexedDbRepository({ indexedDB, IDBKeyRange }), new IndexedDbRepository({ indexedDB, IDBKeyRange })];
+        return [new IndexedDbRepository({ indexedDB, IDBKeyRange, clock }), new IndexedDbRepository({ indexedDB, IDBKeyRange, clock })];
       },
     },
   ];

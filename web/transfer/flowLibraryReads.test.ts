@@ -38,7 +38,7 @@ describe.each(bothStores())("the library read of each flow ($name store)", (stor
       repository,
       refresh: async () => {},
       reloadBackupLists: async () => {},
-      takeSafetyBackup: (reason) => takeSafetyBackup(reason, backups),
+      takeSafetyBackup: (reason, ready, held = repository) => takeSafetyBackup(reason, { ...backups, repository: held }, ready),
       alert: (message) => void alerts.push(message),
       clearPendingPlan: () => {},
       confirm: () => true,

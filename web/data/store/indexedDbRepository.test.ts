@@ -1,6 +1,7 @@
 import { expect, test } from "vitest";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { IndexedDbRepository } from "./indexedDbRepository";
+import { makeBook } from "../../test/fixtures";
 
 function request<T>(req: IDBRequest<T>): Promise<T> {
   return new Promise((resolve, reject) => {
@@ -54,4 +55,25 @@ test("two shelves with exactly the same name are refused and nothing of that wri
   await repository.putShelf(shelf("a"));
   await expect(repository.putShelf(shelf("b"))).rejects.toThrow();
   expect((await repository.listShelves()).map((s) => s.id)).toEqual(["a"]);
+});
+
+test("a flow in one transaction answers the lists it left, and none when the repository was asked for a write meanwhile", async () => {
+  const repository = new IndexedDbRepository({ indexedDB: new IDBFactory(), IDBKeyRange });
+  const book = (id: string) => makeBook({ id });
+  await repository.putBook(book("a"));
+  const alone = await repository.inOneTransaction(async (held) => {
+    await held.putBook(book("c"));
+    return "alone";
+  });
+  expect({ value: alone.value, books: alone.library?.books.map((stored) => stored.id) }).toEqual({ value: "alone", books: ["a", "c"] });
+  let outside: Promise<void> | undefined;
+  const met = await repository.inOneTransaction(async (held) => {
+    // A write of the page's own, not the flow's: it waits for the transaction, and the flow's lists would lack it.
+    outside = repository.putBook(book("b"));
+    await held.putBook(book("d"));
+    return "met";
+  });
+  expect(met).toEqual({ value: "met" });
+  await outside;
+  expect((await repository.listBooks()).map((stored) => stored.id)).toEqual(["a", "b", "c", "d"]);
 });

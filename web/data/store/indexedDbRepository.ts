@@ -1,13 +1,15 @@
 // The library kept in the browser's IndexedDB database "leafmark", with every schema version since
 // the first so that databases written by earlier versions open and upgrade in one go.
 import Dexie, { cmp, type Table, type Transaction } from "dexie";
-import type { LibraryRepository, LibraryWrite } from "./libraryRepository";
+import type { FlowLists, FlowTransactionResult, LibraryRepository, LibraryWrite } from "./libraryRepository";
 import { hasValidOrder, sortGoals, withoutShelf, withoutShelves, withoutUndefined } from "./libraryRepository";
 import { normalizeBook, normalizeGoal, normalizeOwnedBook, sortShelves, type Book, type Goal, type Shelf, type Tombstone } from "../records/records";
 import type { BrowserStoreSnapshot } from "./sqliteRepository";
 import { sharedCollator } from "../records/textKeys";
 import { nowIso, systemClock, type Clock } from "../records/clock";
 import { BROWSER_DATABASE_NAME } from "./browserDatabaseName";
+import { TransactionLibrary } from "./transactionLibrary";
+import { queueBookkeeping } from "./bookkeepingQueue";
 
 export { BROWSER_DATABASE_NAME };
 
@@ -132,12 +134,66 @@ const AUTHORS_AT_ONCE = 300;
 /** Meta puts of one transaction left unanswered while the next entry is made. */
 const META_PUTS_IN_FLIGHT = 4;
 
+/**
+ * Puts each entry into the store as the puts before it are answered, a few in flight; `ended` is called
+ * once every put has been answered, `failed` when making an entry threw or a put failed (nothing more
+ * is put then).
+ */
+function putEntriesInFlight(
+  meta: IDBObjectStore,
+  entries: Iterable<readonly [key: string, value: string]>,
+  ended: () => void,
+  failed: (error: unknown) => void,
+): void {
+  const iterator = entries[Symbol.iterator]();
+  let done = false;
+  let unanswered = 0;
+  const putNext = () => {
+    if (done) return;
+    try {
+      const next = iterator.next();
+      done = next.done === true;
+      if (next.done) {
+        if (unanswered === 0) ended();
+        return;
+      }
+      unanswered += 1;
+      const request = meta.put({ key: next.value[0], value: next.value[1] });
+      request.onsuccess = () => {
+        unanswered -= 1;
+        if (done && unanswered === 0) ended();
+        else putNext();
+      };
+      request.onerror = () => {
+        done = true;
+        failed(request.error);
+      };
+    } catch (error) {
+      done = true;
+      failed(error);
+    }
+  };
+  for (let put = 0; put < META_PUTS_IN_FLIGHT; put += 1) putNext();
+}
+
+/** A flow transaction under way: whether a write came from outside it meanwhile. */
+interface OpenFlow {
+  writesOutside: boolean;
+}
+
+type Tables = Pick<LeafmarkDatabase, "books" | "shelves" | "goals" | "tombstones" | "shelfTombstones" | "goalTombstones" | "meta">;
+const TABLE_NAMES = ["books", "shelves", "goals", "tombstones", "shelfTombstones", "goalTombstones", "meta"] as const;
+
 export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnapshot {
   readonly kind = "indexeddb" as const;
   private readonly db: LeafmarkDatabase;
   private readonly clock: Clock;
   private readonly keyRange: typeof IDBKeyRange;
   private readonly authorsAtOnce: number;
+  /** On the repository: the flow transaction under way, if any. */
+  private openFlow?: OpenFlow;
+  /** On a flow's view of the repository: its transaction, and the library as that transaction sees it. */
+  private readonly flow?: { transaction: Transaction; library: TransactionLibrary };
 
   constructor(options: IndexedDbOptions = {}) {
     this.db = new LeafmarkDatabase(options.indexedDB, options.IDBKeyRange);
@@ -150,25 +206,94 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
     this.db.close();
   }
 
-  listBooksInKeyOrder = () => this.db.books.toArray();
-  listShelvesAsStored = () => this.db.shelves.toArray();
-  listGoalsAsStored = () => this.db.goals.toArray();
+  listBooksInKeyOrder = () => this.tables.books.toArray();
+  listShelvesAsStored = () => this.tables.shelves.toArray();
+  listGoalsAsStored = () => this.tables.goals.toArray();
+
+  /** The tables, those of the flow's transaction in a flow's view. */
+  private get tables(): Tables {
+    const transaction = this.flow?.transaction;
+    if (!transaction) return this.db;
+    return Object.fromEntries(TABLE_NAMES.map((name) => [name, transaction.table(name)])) as unknown as Tables;
+  }
+
+  /** `body` in a read-write transaction over the tables; in a flow's view, within the flow's. */
+  private async within<T>(tables: readonly (keyof Tables)[], body: () => Promise<T>): Promise<T> {
+    if (this.flow) return body();
+    if (this.openFlow) this.openFlow.writesOutside = true;
+    return this.db.transaction("rw", tables, body);
+  }
+
+  /** The library as the flow's transaction sees it, in a flow's view. */
+  private get held(): TransactionLibrary | undefined {
+    return this.flow?.library;
+  }
+
+  /**
+   * One read-write transaction over every store, which IndexedDB keeps apart from every other tab's
+   * writes: no write can fall between the flow's read of the library, its safety backup, its writes and
+   * its history. `work` is given a view of this repository whose every call goes into that transaction,
+   * and must await nothing but that view (an await of anything else lets the transaction end). The
+   * library is read once as the transaction begins; the view answers the three lists from it, and its
+   * writes change it as they change the store, so the lists answered are those a whole read right after
+   * the commit gives. None are answered when this repository was asked for a write meanwhile (it waits
+   * for the transaction, so those lists would lack it).
+   */
+  async inOneTransaction<T>(work: (repository: LibraryRepository) => Promise<T>): Promise<FlowTransactionResult<T>> {
+    const openFlow: OpenFlow = { writesOutside: false };
+    let running: Promise<readonly [T, FlowLists | undefined]> | undefined;
+    // Begun in the bookkeeping queue once every earlier change there has settled: a later change then
+    // reads and writes after this transaction, never across it.
+    await queueBookkeeping(
+      this,
+      () =>
+        new Promise<void>((begun) => {
+          this.openFlow = openFlow;
+          running = this.db.transaction("rw", [...TABLE_NAMES], async (transaction) => {
+            begun();
+            const [books, shelves, goals] = await Promise.all(["books", "shelves", "goals"].map((name) => transaction.table(name).toArray()));
+            const view: IndexedDbRepository = Object.create(this, {
+              flow: { value: { transaction, library: new TransactionLibrary(books as Book[], shelves as Shelf[], goals as Goal[]) } },
+            });
+            const answer = await work(view);
+            // As a read after the commit would: shelves without a valid order are numbered and stored so.
+            await view.listShelves();
+            return [answer, view.held?.lists()] as const;
+          });
+          running.catch(() => begun());
+        }),
+    );
+    try {
+      const [value, library] = await (running as Promise<readonly [T, FlowLists | undefined]>);
+      return openFlow.writesOutside ? { value } : { value, library };
+    } finally {
+      if (this.openFlow === openFlow) this.openFlow = undefined;
+    }
+  }
 
   async listBooks(): Promise<Book[]> {
+    const held = this.held;
+    if (held) return held.listBooks();
     // The store hands over copies of its own, so each is normalised in place.
-    return (await this.db.books.toArray()).map(normalizeOwnedBook);
+    return (await this.tables.books.toArray()).map(normalizeOwnedBook);
   }
 
   async listBooksInPages(pageSize: number, onPage?: (books: readonly Book[]) => void): Promise<Book[]> {
     const limit = Math.max(1, Math.floor(pageSize));
+    const held = this.held;
+    if (held) {
+      const all = held.listBooks();
+      for (let start = 0; start < all.length; start += limit) onPage?.(all.slice(start, start + limit));
+      return all;
+    }
     const books: Book[] = [];
-    let page = await this.db.books.orderBy(":id").limit(limit).toArray();
+    let page = await this.tables.books.orderBy(":id").limit(limit).toArray();
     for (;;) {
       // The next page is asked for before this one is taken in.
       const next =
         page.length < limit
           ? undefined
-          : this.db.books
+          : this.tables.books
               .where(":id")
               .above(page[page.length - 1].id)
               .limit(limit)
@@ -185,6 +310,8 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
 
   /** The books' author index in a read transaction of its own, for requests asked at once. */
   private async authorIndex(): Promise<IDBIndex> {
+    const flowTransaction = this.flow?.transaction;
+    if (flowTransaction) return flowTransaction.idbtrans.objectStore("books").index("author");
     await this.db.open();
     return this.db.backendDB().transaction("books", "readonly").objectStore("books").index("author");
   }
@@ -218,73 +345,89 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
   }
 
   async getBook(id: string): Promise<Book | undefined> {
-    const book = await this.db.books.get(id);
+    const book = await this.tables.books.get(id);
     return book ? normalizeBook(book) : undefined;
   }
 
   async putBook(book: Book): Promise<void> {
-    await this.db.transaction("rw", this.db.books, this.db.tombstones, async () => {
+    const held = this.held;
+    await this.within(["books", "tombstones"], async () => {
       const stored = withoutUndefined(normalizeBook(book));
-      await this.db.books.put(stored);
-      await this.db.tombstones.delete(stored.id);
+      await this.tables.books.put(stored);
+      await this.tables.tombstones.delete(stored.id);
+      held?.putBooks([stored]);
     });
   }
 
   async bulkPutBooks(books: Book[]): Promise<void> {
-    await this.db.transaction("rw", this.db.books, this.db.tombstones, async () => {
+    const held = this.held;
+    await this.within(["books", "tombstones"], async () => {
       const stored = books.map((book) => withoutUndefined(normalizeBook(book)));
-      await this.db.books.bulkPut(stored);
+      await this.tables.books.bulkPut(stored);
       await clearTombstonesOf(
-        this.db.tombstones,
+        this.tables.tombstones,
         stored.map((book) => book.id),
       );
+      held?.putBooks(stored);
     });
   }
 
   async deleteBook(id: string, tombstone = true): Promise<void> {
-    await this.db.transaction("rw", this.db.books, this.db.tombstones, async () => {
-      await this.db.books.delete(id);
-      if (tombstone) await this.db.tombstones.put({ id, deletedAt: nowIso(this.clock) });
+    const held = this.held;
+    await this.within(["books", "tombstones"], async () => {
+      await this.tables.books.delete(id);
+      if (tombstone) await this.tables.tombstones.put({ id, deletedAt: nowIso(this.clock) });
+      held?.deleteBooks([id]);
     });
   }
 
   async listShelves(): Promise<Shelf[]> {
-    const shelves = await this.db.shelves.toArray();
+    const held = this.held;
+    const shelves = held ? held.shelvesAsStored() : await this.tables.shelves.toArray();
     const sorted = sortShelves(shelves);
-    if (!shelves.every(hasValidOrder)) await this.db.shelves.bulkPut(sorted);
+    if (!shelves.every(hasValidOrder)) {
+      await this.tables.shelves.bulkPut(sorted);
+      held?.putShelves(sorted);
+    }
     return sorted;
   }
 
   /** One transaction: a shelf refused (a name another shelf has) clears no tombstone. */
   async putShelf(shelf: Shelf): Promise<void> {
-    await this.db.transaction("rw", this.db.shelves, this.db.shelfTombstones, async () => {
-      await this.db.shelves.put(withoutUndefined(shelf));
-      await this.db.shelfTombstones.delete(shelf.id);
+    const held = this.held;
+    await this.within(["shelves", "shelfTombstones"], async () => {
+      const stored = withoutUndefined(shelf);
+      await this.tables.shelves.put(stored);
+      await this.tables.shelfTombstones.delete(shelf.id);
+      held?.putShelves([stored]);
     });
   }
 
   /** One transaction: a shelf refused stores none of them and clears no tombstone. */
   async bulkPutShelves(shelves: Shelf[]): Promise<void> {
-    await this.db.transaction("rw", this.db.shelves, this.db.shelfTombstones, async () => {
-      await this.db.shelves.bulkPut(shelves.map(withoutUndefined));
+    const held = this.held;
+    await this.within(["shelves", "shelfTombstones"], async () => {
+      const stored = shelves.map(withoutUndefined);
+      await this.tables.shelves.bulkPut(stored);
       await clearTombstonesOf(
-        this.db.shelfTombstones,
+        this.tables.shelfTombstones,
         shelves.map((shelf) => shelf.id),
       );
+      held?.putShelves(stored);
     });
   }
 
   async deleteShelf(id: string, tombstone = true): Promise<void> {
+    const held = this.held;
     const now = nowIso(this.clock);
-    await this.db.transaction("rw", this.db.books, this.db.shelves, this.db.shelfTombstones, async () => {
-      if (!tombstone) {
-        await this.db.shelves.delete(id);
-        return;
+    await this.within(["books", "shelves", "shelfTombstones"], async () => {
+      if (tombstone) {
+        const changed = (await this.booksListingAny([id])).map((book) => withoutShelf(book, id, now)).filter((book): book is Book => book !== undefined);
+        if (changed.length > 0) await this.tables.books.bulkPut(changed);
       }
-      const changed = (await this.booksListingAny([id])).map((book) => withoutShelf(book, id, now)).filter((book): book is Book => book !== undefined);
-      if (changed.length > 0) await this.db.books.bulkPut(changed);
-      await this.db.shelves.delete(id);
-      await this.db.shelfTombstones.put({ id, deletedAt: now });
+      await this.tables.shelves.delete(id);
+      if (tombstone) await this.tables.shelfTombstones.put({ id, deletedAt: now });
+      held?.deleteShelves([id], tombstone, now);
     });
   }
 
@@ -294,7 +437,7 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
    * stored list is a bare id rather than a list, so the caller still decides by its own rule.
    */
   private async booksListingAny(ids: readonly string[]): Promise<Book[]> {
-    const found = await this.db.books
+    const found = await this.tables.books
       .where("shelfIds")
       .anyOf([...ids])
       .toArray();
@@ -303,7 +446,7 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
   }
 
   async listGoals(): Promise<Goal[]> {
-    return sortGoals((await this.db.goals.toArray()).map(normalizeGoal), sharedCollator());
+    return sortGoals((await this.tables.goals.toArray()).map(normalizeGoal), sharedCollator());
   }
 
   async putGoal(goal: Goal): Promise<void> {
@@ -311,57 +454,63 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
   }
 
   async bulkPutGoals(goals: Goal[]): Promise<void> {
-    await this.db.transaction("rw", this.db.goals, this.db.goalTombstones, async () => {
+    const held = this.held;
+    await this.within(["goals", "goalTombstones"], async () => {
       const stored = goals.map((goal) => withoutUndefined(normalizeGoal(goal)));
-      await this.db.goals.bulkPut(stored);
+      await this.tables.goals.bulkPut(stored);
       await clearTombstonesOf(
-        this.db.goalTombstones,
+        this.tables.goalTombstones,
         stored.map((goal) => goal.id),
       );
+      held?.putGoals(stored);
     });
   }
 
   async deleteGoal(id: string, tombstone = true): Promise<void> {
-    await this.db.transaction("rw", this.db.goals, this.db.goalTombstones, async () => {
-      await this.db.goals.delete(id);
-      if (tombstone) await this.db.goalTombstones.put({ id, deletedAt: nowIso(this.clock) });
+    const held = this.held;
+    await this.within(["goals", "goalTombstones"], async () => {
+      await this.tables.goals.delete(id);
+      if (tombstone) await this.tables.goalTombstones.put({ id, deletedAt: nowIso(this.clock) });
+      held?.deleteGoals([id]);
     });
   }
 
   async deleteShelves(ids: readonly string[]): Promise<void> {
     if (ids.length === 0) return;
+    const held = this.held;
     const now = nowIso(this.clock);
     const gone = new Set(ids);
-    await this.db.transaction("rw", this.db.books, this.db.shelves, this.db.shelfTombstones, async () => {
+    await this.within(["books", "shelves", "shelfTombstones"], async () => {
       const changed = (await this.booksListingAny(ids)).map((book) => withoutShelves(book, gone, now)).filter((book): book is Book => book !== undefined);
-      if (changed.length > 0) await this.db.books.bulkPut(changed);
-      await this.db.shelves.bulkDelete([...ids]);
-      await this.db.shelfTombstones.bulkPut(ids.map((id) => ({ id, deletedAt: now })));
+      if (changed.length > 0) await this.tables.books.bulkPut(changed);
+      await this.tables.shelves.bulkDelete([...ids]);
+      await this.tables.shelfTombstones.bulkPut(ids.map((id) => ({ id, deletedAt: now })));
+      held?.deleteShelves(ids, true, now);
     });
   }
 
-  listTombstones = () => this.db.tombstones.toArray();
-  listShelfTombstones = () => this.db.shelfTombstones.toArray();
-  listGoalTombstones = () => this.db.goalTombstones.toArray();
+  listTombstones = () => this.tables.tombstones.toArray();
+  listShelfTombstones = () => this.tables.shelfTombstones.toArray();
+  listGoalTombstones = () => this.tables.goalTombstones.toArray();
 
   async clearTombstones(ids: string[]): Promise<void> {
-    await this.db.tombstones.bulkDelete(ids);
+    await this.tables.tombstones.bulkDelete(ids);
   }
 
   async clearShelfTombstones(ids: string[]): Promise<void> {
-    await this.db.shelfTombstones.bulkDelete(ids);
+    await this.tables.shelfTombstones.bulkDelete(ids);
   }
 
   async clearGoalTombstones(ids: string[]): Promise<void> {
-    await this.db.goalTombstones.bulkDelete(ids);
+    await this.tables.goalTombstones.bulkDelete(ids);
   }
 
   async getMeta(key: string): Promise<string | undefined> {
-    return (await this.db.meta.get(key))?.value;
+    return (await this.tables.meta.get(key))?.value;
   }
 
   async setMeta(key: string, value: string): Promise<void> {
-    await this.db.meta.put({ key, value });
+    await this.tables.meta.put({ key, value });
   }
 
   /**
@@ -371,29 +520,25 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
    * transaction rather than the library's: its zone would stay with a caller whose entries failed.
    */
   async setMetaEntries(entries: Iterable<readonly [key: string, value: string]>): Promise<void> {
+    const flowTransaction = this.flow?.transaction;
+    if (flowTransaction) return new Promise((resolve, reject) => putEntriesInFlight(flowTransaction.idbtrans.objectStore("meta"), entries, resolve, reject));
+    if (this.openFlow) this.openFlow.writesOutside = true;
     await this.db.open();
     const transaction = this.db.backendDB().transaction("meta", "readwrite");
-    const meta = transaction.objectStore("meta");
-    const iterator = entries[Symbol.iterator]();
     let failure: { error: unknown } | undefined;
     const ended = new Promise<void>((resolve, reject) => {
       transaction.oncomplete = () => resolve();
       transaction.onabort = () => reject(failure ? failure.error : transaction.error);
     });
-    let done = false;
-    const putNext = () => {
-      if (done) return;
-      try {
-        const next = iterator.next();
-        done = next.done === true;
-        if (!next.done) meta.put({ key: next.value[0], value: next.value[1] }).onsuccess = putNext;
-      } catch (error) {
-        done = true;
-        failure = { error };
+    putEntriesInFlight(
+      transaction.objectStore("meta"),
+      entries,
+      () => undefined,
+      (error) => {
+        failure ??= { error };
         transaction.abort();
-      }
-    };
-    for (let put = 0; put < META_PUTS_IN_FLIGHT; put += 1) putNext();
+      },
+    );
     await ended;
   }
 
@@ -402,8 +547,7 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
    * kind goes in as that kind's bulk put, the rest one by one.
    */
   async applyWrites(writes: readonly LibraryWrite[]): Promise<void> {
-    const { books, shelves, goals, tombstones, shelfTombstones, goalTombstones } = this.db;
-    await this.db.transaction("rw", [books, shelves, goals, tombstones, shelfTombstones, goalTombstones], () => this.applyInOrder(writes));
+    await this.within(["books", "shelves", "goals", "tombstones", "shelfTombstones", "goalTombstones"], () => this.applyInOrder(writes));
   }
 
   private async applyInOrder(writes: readonly LibraryWrite[]): Promise<void> {
@@ -416,30 +560,33 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
       if (op === "putBook") await this.bulkPutBooks(run.flatMap((write) => (write.op === "putBook" ? [write.book] : [])));
       else if (op === "putShelf") await this.bulkPutShelves(run.flatMap((write) => (write.op === "putShelf" ? [write.shelf] : [])));
       else if (op === "putGoal") await this.bulkPutGoals(run.flatMap((write) => (write.op === "putGoal" ? [write.goal] : [])));
-      else if (op === "deleteBook") await this.deleteRun(this.db.books, this.db.tombstones, run);
-      else if (op === "deleteGoal") await this.deleteRun(this.db.goals, this.db.goalTombstones, run);
+      else if (op === "deleteBook") await this.deleteRun("books", "tombstones", run);
+      else if (op === "deleteGoal") await this.deleteRun("goals", "goalTombstones", run);
       else for (const write of run) if (write.op === "deleteShelf") await this.deleteShelf(write.id, write.tombstone);
     }
   }
 
   /** A run of book or goal deletions as one bulk delete and one bulk put of their tombstones, each stamped as its own deletion would be. */
-  private async deleteRun(
-    records: Table<Book, string> | Table<Goal, string>,
-    tombstones: Table<Tombstone, string>,
-    run: readonly LibraryWrite[],
-  ): Promise<void> {
+  private async deleteRun(recordsName: "books" | "goals", tombstonesName: "tombstones" | "goalTombstones", run: readonly LibraryWrite[]): Promise<void> {
     const deletions = run.flatMap((write) => (write.op === "deleteBook" || write.op === "deleteGoal" ? [write] : []));
     const stamped = deletions.flatMap((write) => (write.tombstone ? [{ id: write.id, deletedAt: nowIso(this.clock) }] : []));
-    await this.db.transaction("rw", records, tombstones, async () => {
-      await records.bulkDelete(deletions.map((write) => write.id));
+    const held = this.held;
+    const ids = deletions.map((write) => write.id);
+    await this.within([recordsName, tombstonesName], async () => {
+      const { [recordsName]: records, [tombstonesName]: tombstones } = this.tables;
+      await records.bulkDelete(ids);
       if (stamped.length > 0) await tombstones.bulkPut(stamped);
+      if (recordsName === "books") held?.deleteBooks(ids);
+      else held?.deleteGoals(ids);
     });
   }
 
   async clearLibraryData(): Promise<void> {
-    const stores = [this.db.books, this.db.shelves, this.db.goals, this.db.tombstones, this.db.shelfTombstones, this.db.goalTombstones, this.db.meta];
-    await this.db.transaction("rw", stores, async () => {
-      for (const store of stores) await store.clear();
+    const held = this.held;
+    await this.within(TABLE_NAMES, async () => {
+      const tables = this.tables;
+      for (const name of TABLE_NAMES) await tables[name].clear();
+      held?.clear();
     });
   }
 }

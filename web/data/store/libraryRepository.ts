@@ -33,6 +33,20 @@ export interface MetaEntriesOptions {
   pace?: () => Promise<void>;
 }
 
+/** The three lists as a whole read of the store gives them. */
+export interface FlowLists {
+  books: Book[];
+  shelves: Shelf[];
+  goals: Goal[];
+}
+
+/** What a flow run in one transaction answers: its own value and, where the store could tell them, the lists it left. */
+export interface FlowTransactionResult<T> {
+  value: T;
+  /** The lists as a whole read right after the transaction gives them; absent when they may lack a write. */
+  library?: FlowLists;
+}
+
 export interface LibraryRepository {
   readonly kind: StorageKind;
   listBooks(): Promise<Book[]>;
@@ -120,6 +134,21 @@ export interface LibraryRepository {
    * whole read, nor the whole read for the first page's frame.
    */
   readonly readsBesideEachOther?: boolean;
+  /**
+   * Where the store keeps one transaction apart from every other writer (other tabs included, of any
+   * version), runs a flow's read, safety backup, writes and history in one, so nothing falls between
+   * them and a failure stores none of it, and answers the lists it left, so the page need not read the
+   * library again. `work` is given the repository to do all of it through, and may await nothing else.
+   */
+  inOneTransaction?<T>(work: (repository: LibraryRepository) => Promise<T>): Promise<FlowTransactionResult<T>>;
+}
+
+/** `work` in one transaction where the store offers it (given the repository to use); elsewhere on the repository itself, answering no lists. */
+export function inOneTransactionWhereOffered<T>(
+  repository: LibraryRepository,
+  work: (repository: LibraryRepository) => Promise<T>,
+): Promise<FlowTransactionResult<T>> {
+  return repository.inOneTransaction ? repository.inOneTransaction(work) : work(repository).then((value) => ({ value }));
 }
 
 /**

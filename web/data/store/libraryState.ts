@@ -72,7 +72,11 @@ function guarded(follower: WholeReadFollower): WholeReadFollower {
 }
 
 export interface LibraryState extends LibrarySnapshot {
-  refresh(repository?: LibraryRepository): Promise<void>;
+  /**
+   * Reads the library again. Given the lists a flow's one store transaction left (as a read right after
+   * it gives them), takes those instead, unless the first load is still under way or another store is asked for.
+   */
+  refresh(repository?: LibraryRepository, library?: WholeLibrary): Promise<void>;
   putBook(book: Book): Promise<void>;
   bulkPutBooks(books: Book[]): Promise<void>;
   deleteBook(id: string, tombstone?: boolean): Promise<void>;
@@ -153,7 +157,11 @@ export class LibraryStore {
     if (this.snapshot.loading) this.update(() => ({ firstPage: [], loadFailure: error ?? new Error("Could not load the library.") }));
   }
 
-  refresh = async (repository?: LibraryRepository): Promise<void> => {
+  refresh = async (repository?: LibraryRepository, library?: WholeLibrary): Promise<void> => {
+    if (library && !this.snapshot.loading && (repository ?? this.snapshot.repository) === this.snapshot.repository) {
+      this.takeWhole(library);
+      return;
+    }
     const known = repository ?? this.snapshot.repository;
     const opening = known ? Promise.resolve(known) : this.openRepository();
     // The store is made known with the first page, so the frame is drawn once for both instead of again
@@ -178,6 +186,16 @@ export class LibraryStore {
   };
 
   firstScreenDrawn = (): Promise<void> => this.firstScreen;
+
+  /** Holds the lists as if a whole read had just given them, its follower taking them in the same way. */
+  private takeWhole({ books, shelves, goals }: WholeLibrary): void {
+    const follower = this.follower;
+    follower?.start();
+    follower?.shelves(shelves);
+    follower?.page(books);
+    follower?.end({ books, shelves, goals });
+    this.update(() => ({ books, shelves, goals, loadFailure: undefined }));
+  }
 
   /**
    * The store's three lists, read again when a write started or finished during the read. The books

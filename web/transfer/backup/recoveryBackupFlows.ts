@@ -1,6 +1,6 @@
 // The root view's backup handlers (safety, manual and daily backups, restore, delete, the Tools lists)
 // as plain functions over the repository, the library refresh, the view preferences and the dialogs.
-import type { LibraryRepository } from "../../data/store/libraryRepository";
+import { inOneTransactionWhereOffered, type FlowLists, type LibraryRepository } from "../../data/store/libraryRepository";
 import type { Book } from "../../data/records/records";
 import { runDestructiveFlow } from "../../data/store/destructiveFlow";
 import { reportFlowStage, writingProgress } from "../../data/store/flowProgress";
@@ -55,8 +55,11 @@ export interface BackupLists<I> {
 export interface BackupFlowDependencies<I = unknown> {
   repository: LibraryRepository | undefined;
   preferences: PreferenceControls;
-  /** Reloads the page's library state from the repository. */
-  refreshLibrary(repository: LibraryRepository): Promise<void>;
+  /**
+   * Reloads the page's library state from the repository; given the lists a flow's one transaction
+   * left (as a read right after it gives them), shows those instead of reading them again.
+   */
+  refreshLibrary(repository: LibraryRepository, library?: FlowLists): Promise<void>;
   listImportHistory(repository: LibraryRepository): Promise<I[]>;
   setBackupLists(lists: BackupLists<I>): void;
   confirm(message: string): boolean;
@@ -148,22 +151,50 @@ const restoreFailure = (error: unknown) => `Could not restore this backup: ${fai
 
 export const restoredMessage = (backup: RecoveryBackup) => `The backup from ${formatLocalDateTime(backup.createdAt)} is restored.`;
 
+/**
+ * The safety backup and the restore, in one transaction where the store offers it; `backedUp` is called
+ * once the safety backup is taken. A failure of the restore there stores nothing, the safety backup
+ * included, which is then stored again: it stays in the list, as where it was stored on its own.
+ */
+async function backUpAndRestore<I>(
+  repository: LibraryRepository,
+  backup: RecoveryBackup,
+  dependencies: BackupFlowDependencies<I>,
+  backedUp: () => void,
+): Promise<FlowLists | undefined> {
+  let safety: RecoveryBackup | undefined;
+  try {
+    const { library } = await inOneTransactionWhereOffered(repository, async (held) => {
+      // Nothing else writes while this flow runs: the safety backup holds the library as it stands.
+      safety = await takeSafetyBackup("before-restore", { ...dependencies, repository: held });
+      backedUp();
+      await restoreBackup(held, backup, dependencies.clock, writingProgress("restore"), safety && { ...safety, books: safety.books as Book[] });
+    });
+    return library;
+  } catch (failure) {
+    if (safety && repository.inOneTransaction) await storeRecoveryBackup(repository, safety).catch(() => undefined);
+    throw failure;
+  }
+}
+
 async function restoreConfirmed<I>(repository: LibraryRepository, backup: RecoveryBackup, dependencies: BackupFlowDependencies<I>): Promise<void> {
   let started = false;
   try {
     await runDestructiveFlow("restore", async () => {
       started = true;
       reportFlowStage({ flow: "restore", stage: "backup" });
-      // Nothing else writes while this flow runs: the safety backup holds the library as it stands.
-      const safety = await takeSafetyBackup("before-restore", dependencies);
+      let library: FlowLists | undefined;
+      let backedUp = false;
       try {
-        await restoreBackup(repository, backup, dependencies.clock, writingProgress("restore"), safety && { ...safety, books: safety.books as Book[] });
+        library = await backUpAndRestore(repository, backup, dependencies, () => (backedUp = true));
         applyBackupPreferences(backup, dependencies.preferences);
       } finally {
-        // Also after a failure part-way, so the page shows what the store now holds.
-        reportFlowStage({ flow: "restore", stage: "reloading" });
-        await dependencies.refreshLibrary(repository).catch(() => undefined);
-        await reloadQuietly(dependencies);
+        // Also after a failure part-way, so the page shows what the store now holds; a failed safety backup changed nothing.
+        if (backedUp) {
+          reportFlowStage({ flow: "restore", stage: "reloading" });
+          await dependencies.refreshLibrary(repository, library).catch(() => undefined);
+          await reloadQuietly(dependencies);
+        }
       }
     });
   } catch (error) {

@@ -9,7 +9,7 @@ import { applyImportPlan, type ImportFlowServices } from "./importApply";
 import { listImportHistory, type ImportPlan } from "./importHistory";
 import { handleRestoreBackup } from "../backup/recoveryBackupFlows";
 import { quietBackupFlow } from "../../test/backupFlowStub";
-import type { RecoveryBackup } from "../backup/recoveryBackup";
+import { listRecoveryBackups, type RecoveryBackup } from "../backup/recoveryBackup";
 
 afterEach(() => reportFlowStage(undefined));
 
@@ -97,4 +97,7 @@ test("a restore ends with a word of its own, and a failed one with its alert and
   await handleRestoreBackup(backup, dependencies);
   expect(alerts).toEqual(["Could not restore this backup: The disk is full."]);
   expect(currentFlowStage()).toBeUndefined();
+  // The failed restore changed nothing; its safety backup, taken first, stays in the list all the same.
+  expect(await repository.listBooks()).toEqual([expect.objectContaining({ id: "b" })]);
+  expect((await listRecoveryBackups(repository)).map((entry) => entry.reason)).toEqual(["before-restore", "before-restore"]);
 });

@@ -52,10 +52,10 @@ async function setUp(options: { backupFails?: boolean; confirmAnswer?: boolean }
     newId: () => `new-${(next += 1)}`,
     refresh: async () => void calls.push("refresh"),
     reloadBackupLists: async () => void calls.push("reloadBackupLists"),
-    takeSafetyBackup: async (reason: SafetyBackupReason, ready?: Promise<unknown>) => {
+    takeSafetyBackup: async (reason: SafetyBackupReason, ready?: Promise<unknown>, held: LibraryRepository = repository) => {
       calls.push(reason);
       if (options.backupFails) throw new Error("The safety backup could not be stored.");
-      return takeSafetyBackup(reason, quietBackupFlow(repository, { clock }), ready);
+      return takeSafetyBackup(reason, quietBackupFlow(held, { clock }), ready);
     },
     startSync: () => void calls.push("sync"),
     alert: (message: string) => void alerts.push(message),
@@ -152,7 +152,7 @@ describe("applying and undoing an import", () => {
     expect(await snapshot()).toEqual(before);
   });
 
-  test("a failing write records nothing and leaves the plan pending; the browser store keeps none of the batch", async () => {
+  test("a failing write records nothing and leaves the plan pending; the browser store keeps none of the change, its safety backup neither", async () => {
     const { repository, services, root, calls, alerts, snapshot } = await setUp();
     await prepareImport(goodreadsFile, "goodreads", services);
     const plan = root.pending;
@@ -161,12 +161,11 @@ describe("applying and undoing an import", () => {
       throw new Error("The disk is full.");
     };
     expect(await confirmImport(plan, services)).toBeUndefined();
-    expect(calls).toEqual(["before-import", "refresh"]);
+    // The Tools view's lists are read again, as the backup they showed went with the change.
+    expect(calls).toEqual(["before-import", "refresh", "reloadBackupLists"]);
     expect(alerts).toEqual(["The disk is full."]);
     expect(root.pending).toBe(plan);
-    const after = await snapshot();
-    expect(after.shelves).toEqual(before.shelves);
-    expect(after.history).toEqual([]);
+    expect(await snapshot()).toEqual(before);
   });
 
   test("a failing undo keeps the entry in the history and shows no summary", async () => {

@@ -1,6 +1,6 @@
 // Writes a previewed import plan to the library and records it in the import history, and the root
 // view's flow that confirms the preview.
-import { bookPuts, goalPuts, shelfPuts, type LibraryRepository } from "../../data/store/libraryRepository";
+import { bookPuts, goalPuts, inOneTransactionWhereOffered, shelfPuts, type FlowLists, type LibraryRepository } from "../../data/store/libraryRepository";
 import { applyWritesInBatches, type WriteProgress } from "../../data/store/batchedWrites";
 import { reportFlowStage, writingProgress } from "../../data/store/flowProgress";
 import { nowIso, randomId, systemClock, type Clock, type IdSource } from "../../data/records/clock";
@@ -22,17 +22,21 @@ export interface SafetyBackupLists {
 export interface ImportFlowServices {
   /** The open repository; nothing happens without one. */
   repository: LibraryRepository | undefined;
-  /** Reloads the page-wide library state from the repository. */
-  refresh(): Promise<void>;
+  /**
+   * Reloads the page-wide library state from the repository; given the lists a flow's one transaction
+   * left (as a read right after it gives them), shows those instead of reading them again.
+   */
+  refresh(library?: FlowLists): Promise<void>;
   /** Refreshes the Tools view's backups and import history. */
   reloadBackupLists(): Promise<void>;
   /**
    * Backs up a non-empty library; a failure stops the flow before it changes anything. Answers the
    * library as the backup read it (nothing when the library was empty), so the flow need not read it again.
    * `ready` is a read the flow needs before it may change anything: the library is read beside it, and
-   * the backup is stored only once it has succeeded; its failure is the backup's.
+   * the backup is stored only once it has succeeded; its failure is the backup's. `repository`, when
+   * given, is the one to read and store through (a flow's one transaction), awaiting nothing else.
    */
-  takeSafetyBackup(reason: SafetyBackupReason, ready?: Promise<unknown>): Promise<SafetyBackupLists | void>;
+  takeSafetyBackup(reason: SafetyBackupReason, ready?: Promise<unknown>, repository?: LibraryRepository): Promise<SafetyBackupLists | void>;
   /** Starts a sync pass without waiting for it (the root's, which starts none without a verified account and keeps its failure from the write). */
   startSync?(): void;
   alert(message: string): void;
@@ -65,29 +69,39 @@ export async function applyImportPlan(
 
 /**
  * Runs a destructive import change under the one-at-a-time lock, after its safety backup, reporting
- * each stage under the flow's name. A failure (of the backup or of `ready`, which stop it before any
- * write, or of the change) is alerted and gives nothing; the library state is reloaded so it shows
- * whatever was written before the failure.
+ * each stage under the flow's name, both in one transaction where the store offers it (whose lists
+ * then come along). A failure (of the backup or of `ready`, which stop it before any write, or of the
+ * change) is alerted and gives nothing; the library state is reloaded so it shows whatever was written
+ * before the failure.
  */
 export async function runGuardedChange<T>(
   name: string,
   reason: SafetyBackupReason,
   fallback: string,
-  services: ImportFlowServices,
-  change: (onProgress: WriteProgress, safety: SafetyBackupLists | undefined) => Promise<T>,
+  services: ImportFlowServices & { repository: LibraryRepository },
+  change: (onProgress: WriteProgress, safety: SafetyBackupLists | undefined, repository: LibraryRepository) => Promise<T>,
   ready?: Promise<unknown>,
-): Promise<T | undefined> {
+): Promise<{ value: T; library?: FlowLists } | undefined> {
   let started = false;
   try {
     return await runDestructiveFlow(name, async () => {
       started = true;
       reportFlowStage({ flow: name, stage: "backup" });
-      const safety = (await services.takeSafetyBackup(reason, ready)) ?? undefined;
+      let backedUp = false;
       try {
-        return await change(writingProgress(name), safety);
+        return await inOneTransactionWhereOffered(services.repository, async (repository) => {
+          const safety = (await services.takeSafetyBackup(reason, ready, repository)) ?? undefined;
+          backedUp = true;
+          return change(writingProgress(name), safety, repository);
+        });
       } catch (failure) {
-        reportFlowStage({ flow: name, stage: "reloading" });
-        await services.refresh().catch(() => undefined);
+        // A failed safety backup (or `ready`) changed nothing.
+        if (backedUp) {
+          reportFlowStage({ flow: name, stage: "reloading" });
+          await services.refresh().catch(() => undefined);
+          // In one transaction the safety backup is gone with the change: the Tools view no longer lists it.
+          if (services.repository.inOneTransaction) await services.reloadBackupLists().catch(() => undefined);
+        }
         throw failure;
       }
     });
@@ -108,23 +122,23 @@ export async function confirmImport(
 ): Promise<ImportHistoryEntry | undefined> {
   const { repository } = services;
   if (!repository || !plan) return undefined;
-  const entry = await runGuardedChange("import", "before-import", applyFailedMessage, services, (onProgress) =>
-    applyImportPlan(repository, plan, { ...services, onProgress }),
+  const applied = await runGuardedChange("import", "before-import", applyFailedMessage, { ...services, repository }, (onProgress, _safety, held) =>
+    applyImportPlan(held, plan, { ...services, onProgress }),
   );
-  if (!entry) return undefined;
-  await reloadAfterChange("import", services);
+  if (!applied) return undefined;
+  await reloadAfterChange("import", services, applied.library);
   // The import ends with the preview closing: no message of its own.
   reportFlowStage(undefined);
   services.clearPendingPlan();
   services.startSync?.();
-  return entry;
+  return applied.value;
 }
 
-/** The library state, then the Tools view's lists; a failure is shown, the change itself stands. */
-export async function reloadAfterChange(flow: string, services: Pick<ImportFlowServices, "refresh" | "reloadBackupLists" | "alert">) {
+/** The library state (from the lists the change left, when it has them), then the Tools view's lists; a failure is shown, the change itself stands. */
+export async function reloadAfterChange(flow: string, services: Pick<ImportFlowServices, "refresh" | "reloadBackupLists" | "alert">, library?: FlowLists) {
   reportFlowStage({ flow, stage: "reloading" });
   try {
-    await services.refresh();
+    await services.refresh(library);
     await services.reloadBackupLists();
   } catch (failure) {
     services.alert(failureText(failure, "Could not reload the library."));

@@ -18,6 +18,7 @@ import { editedBook, generatedLibrary, generatedShelves, generator } from "../..
 import type { LibraryRepository } from "../../data/store/libraryRepository";
 import { takeSafetyBackup } from "../backup/recoveryBackupFlows";
 import { quietBackupFlow } from "../../test/backupFlowStub";
+import { storedRecords } from "../../test/storedRecords";
 import { bothStores } from "../../test/bothStores";
 
 const importTime = "2026-05-02T08:00:00.000Z";
@@ -152,15 +153,7 @@ async function importedLibrary(seed: number, repository: LibraryRepository, stor
 describe.each(bothStores())("the undo flow ($name store)", (store) => {
   test("reading only its entry's undo part (or an earlier program's whole entry) beside the safety backup and working from the backup's read, it ends as a plain undo of the recorded entry", async () => {
     const clock = () => new Date(undoTime);
-    const everything = async (repository: LibraryRepository) => ({
-      books: await repository.listBooks(),
-      shelves: await repository.listShelves(),
-      goals: await repository.listGoals(),
-      tombstones: await repository.listTombstones(),
-      shelfTombstones: await repository.listShelfTombstones(),
-      goalTombstones: await repository.listGoalTombstones(),
-      history: await listImportHistory(repository),
-    });
+    const everything = async (repository: LibraryRepository) => ({ ...(await storedRecords(repository)), history: await listImportHistory(repository) });
     for (const seed of [1, 2, 3, 4, 5, 6, 7, 8]) {
       const storedEarlier = seed % 2 === 0;
       const plain = await store.open(clock);
@@ -174,7 +167,7 @@ describe.each(bothStores())("the undo flow ($name store)", (store) => {
         clock,
         refresh: async () => {},
         reloadBackupLists: async () => {},
-        takeSafetyBackup: (reason, ready) => takeSafetyBackup(reason, quietBackupFlow(fast, { clock }), ready),
+        takeSafetyBackup: (reason, ready, held = fast) => takeSafetyBackup(reason, quietBackupFlow(held, { clock }), ready),
         alert: (message) => void alerts.push(message),
         confirm: () => true,
       });

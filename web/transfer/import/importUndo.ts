@@ -156,14 +156,14 @@ export async function handleUndoImport(
     "import-undo",
     "before-import-undo",
     undoFailedMessage,
-    services,
-    async (onProgress, safety) => revertSteps(repository, await entry, services.clock ?? systemClock, onProgress, safety),
+    { ...services, repository },
+    async (onProgress, safety, held) => revertSteps(held, await entry, services.clock ?? systemClock, onProgress, safety),
     entry,
   );
   if (!result) return undefined;
-  await reloadAfterChange("import-undo", services);
+  await reloadAfterChange("import-undo", services, result.library);
   reportFlowStage(undefined);
   services.startSync?.();
-  services.alert(undoSummary(result));
-  return result;
+  services.alert(undoSummary(result.value));
+  return result.value;
 }

@@ -5,6 +5,7 @@ import { useMemo, useState } from "react";
 import type { LibraryState, WholeLibrary } from "../../data/store/libraryState";
 import { failureText } from "../../data/records/failureText";
 import type { Book } from "../../data/records/records";
+import type { LibraryRepository } from "../../data/store/libraryRepository";
 import type { ChosenFile } from "../../transfer/import/importBatch";
 import type { LibraryViewState } from "../library/libraryViewState";
 import type { BackupReason, StoredBackup } from "../../transfer/backup/recoveryBackup";
@@ -61,7 +62,7 @@ export function useLibraryFlows(inputs: LibraryFlowInputs) {
           setLayout: libraryView.setLayout,
           setVisibleColumns: libraryView.setVisibleColumns,
         },
-        refreshLibrary: (repository) => library.refresh(repository),
+        refreshLibrary: (repository, lists) => library.refresh(repository, lists),
         listImportHistory: code.listImportHistory,
         setBackupLists: (lists) => {
           setBackups(lists.backups);
@@ -73,10 +74,17 @@ export function useLibraryFlows(inputs: LibraryFlowInputs) {
       };
     };
 
+    // With the code in hand, so that a flow's one store transaction awaits nothing else; `repository` is that transaction's.
+    const safetyBackupWith =
+      (code: FlowSteps, inputs: LibraryFlowInputs) => (reason: BackupReason | string, ready?: Promise<unknown>, repository?: LibraryRepository) => {
+        const dependencies = backupDependencies(code, inputs);
+        return code.takeSafetyBackup(reason as BackupReason, repository ? { ...dependencies, repository } : dependencies, ready);
+      };
+
     const safetyBackup = async (reason: BackupReason | string, ready?: Promise<unknown>) => {
       const inputs = latest.current;
       const code = await loadSteps();
-      return code.takeSafetyBackup(reason as BackupReason, backupDependencies(code, inputs), ready);
+      return safetyBackupWith(code, inputs)(reason, ready);
     };
 
     const reloadBackupLists = () => {
@@ -84,11 +92,11 @@ export function useLibraryFlows(inputs: LibraryFlowInputs) {
       return loadSteps().then((code) => code.reloadBackupLists(backupDependencies(code, inputs)));
     };
 
-    const importServices = (): ImportFlowServices => ({
+    const importServices = (code: FlowSteps): ImportFlowServices => ({
       repository: latest.current.library.repository,
-      refresh: () => latest.current.library.refresh(),
+      refresh: (lists) => latest.current.library.refresh(undefined, lists),
       reloadBackupLists,
-      takeSafetyBackup: safetyBackup,
+      takeSafetyBackup: safetyBackupWith(code, latest.current),
       startSync: () => latest.current.startSync(),
       alert,
     });
@@ -133,15 +141,9 @@ export function useLibraryFlows(inputs: LibraryFlowInputs) {
         const services = { repository: latest.current.library.repository, setPendingPlan, alert };
         return withSteps((code) => code.prepareImport(file, kind, services));
       },
-      confirmImport: (plan: ImportPlan) => {
-        const services = { ...importServices(), clearPendingPlan };
-        return loadSteps().then((code) => code.confirmImport(plan, services));
-      },
+      confirmImport: (plan: ImportPlan) => loadSteps().then((code) => code.confirmImport(plan, { ...importServices(code), clearPendingPlan })),
       cancelImport: clearPendingPlan,
-      undoImport: (entry: ImportHistorySummary) => {
-        const services = { ...importServices(), confirm };
-        return withSteps((code) => code.handleUndoImport(entry, services));
-      },
+      undoImport: (entry: ImportHistorySummary) => withSteps((code) => code.handleUndoImport(entry, { ...importServices(code), confirm })),
 
       mergeDuplicates: (keeper: Book, others: Book[]) => {
         const dependencies = {
