@@ -25,6 +25,7 @@ import {
   storeRecoveryBackup,
   type BackupPreferences,
   type BackupReason,
+  type LibraryLists,
   type RecoveryBackup,
   type StoredBackup,
 } from "./recoveryBackup";
@@ -57,6 +58,8 @@ export interface BackupFlowDependencies<I = unknown> {
   preferences: PreferenceControls;
   /** Reloads the page's library state from the repository. */
   refreshLibrary(repository: LibraryRepository): Promise<void>;
+  /** The page's lists when they are exactly what the repository would list now; else nothing. */
+  listsAsStored?(): LibraryLists | undefined;
   listImportHistory(repository: LibraryRepository): Promise<I[]>;
   setBackupLists(lists: BackupLists<I>): void;
   confirm(message: string): boolean;
@@ -115,7 +118,13 @@ export async function runDailyBackupAndReload<I>(dependencies: BackupFlowDepende
   const repository = dependencies.repository;
   if (!repository) return;
   try {
-    await runDailyBackup(repository, dependencies.appVersion ?? APP_VERSION, currentPreferences(dependencies.preferences), dependencies.clock);
+    await runDailyBackup(
+      repository,
+      dependencies.appVersion ?? APP_VERSION,
+      currentPreferences(dependencies.preferences),
+      dependencies.clock,
+      dependencies.listsAsStored,
+    );
     await reloadBackupLists(dependencies);
   } catch {
     // Ignored by design: the date is not written, so the next trigger tries again.

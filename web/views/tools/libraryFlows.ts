@@ -62,6 +62,7 @@ export function useLibraryFlows(inputs: LibraryFlowInputs) {
           setVisibleColumns: libraryView.setVisibleColumns,
         },
         refreshLibrary: (repository) => library.refresh(repository),
+        listsAsStored: library.listsAsStored,
         listImportHistory: code.listImportHistory,
         setBackupLists: (lists) => {
           setBackups(lists.backups);
