@@ -89,6 +89,8 @@ export interface LibraryState extends LibrarySnapshot {
   wholeLibrary(): Promise<WholeLibrary>;
   /** Settles once the first page has been drawn, or the first load has ended (or failed) without one. */
   firstScreenDrawn(): Promise<void>;
+  /** The lists as last read, while the store can tell it has had no write since; else nothing. */
+  listsAsStored(): WholeLibrary | undefined;
 }
 
 /** Replaces records with the same id in place and appends the new ones in the order given. */
@@ -113,11 +115,15 @@ export const WHOLE_READ_PAGE_BOOKS = 2000;
 
 const wholeOf = ({ books, shelves, goals }: WholeLibrary): WholeLibrary => ({ books, shelves, goals });
 
+const sameLists = (a: WholeLibrary, b: WholeLibrary) => a.books === b.books && a.shelves === b.shelves && a.goals === b.goals;
+
 export class LibraryStore {
   private snapshot: LibrarySnapshot = { books: [], shelves: [], goals: [], loading: true, firstPage: [] };
   private readonly listeners = new Set<() => void>();
   private writeCounter = 0;
   private firstLoad?: Promise<void>;
+  /** The last whole read's lists with the store's write mark over it, when no write landed during it. */
+  private lastRead?: { lists: WholeLibrary; repository: LibraryRepository; mark: number };
   private readonly follower?: WholeReadFollower;
   private firstScreenDone: () => void = () => undefined;
   private readonly firstScreen = new Promise<void>((resolve) => (this.firstScreenDone = resolve));
@@ -141,6 +147,8 @@ export class LibraryStore {
 
   private update(change: (current: LibrarySnapshot) => Partial<LibrarySnapshot>): void {
     this.snapshot = { ...this.snapshot, ...change(this.snapshot) };
+    // Lists changed since the read are no longer its lists, and it holds nothing they do not.
+    if (this.lastRead && !sameLists(this.lastRead.lists, this.snapshot)) this.lastRead = undefined;
     for (const listener of this.listeners) listener();
   }
 
@@ -198,6 +206,17 @@ export class LibraryStore {
   }
 
   /**
+   * Every change of the lists is a read or a write, and every write moves the store's mark: while it
+   * stands where the last read left it, the lists are that read's, as the store would give them again.
+   */
+  listsAsStored = (): WholeLibrary | undefined => {
+    const { loading, repository } = this.snapshot;
+    const read = this.lastRead;
+    if (loading || !read || !sameLists(read.lists, this.snapshot) || repository !== read.repository || repository.writeMark?.() !== read.mark) return undefined;
+    return wholeOf(this.snapshot);
+  };
+
+  /**
    * The store's three lists, read again when a write started or finished during the read. The books
    * come in pages: the store reads one while the page has the one before taken in.
    */
@@ -205,6 +224,7 @@ export class LibraryStore {
     const follower = this.follower;
     for (;;) {
       const noted = this.writeCounter;
+      const mark = repository.writeMark?.();
       follower?.start();
       // Asked for in this order, as the store answers them: the first page, the shelves, the goals.
       const pages = repository.listBooksInPages(WHOLE_READ_PAGE_BOOKS, follower?.page, first);
@@ -216,6 +236,7 @@ export class LibraryStore {
       const [books, shelves, goals] = await Promise.all([pages, sortedShelves, repository.listGoals()]);
       if (noted !== this.writeCounter) continue;
       const library = { books, shelves, goals };
+      this.lastRead = mark !== undefined && repository.writeMark?.() === mark ? { lists: library, repository, mark } : undefined;
       follower?.end(library);
       return library;
     }
@@ -400,6 +421,7 @@ export function useLibrary(openRepository?: () => Promise<LibraryRepository>): L
       deleteGoal: store.deleteGoal,
       wholeLibrary: store.wholeLibrary,
       firstScreenDrawn: store.firstScreenDrawn,
+      listsAsStored: store.listsAsStored,
     }),
     [snapshot, store],
   );

@@ -10,6 +10,7 @@ import type { Book } from "../../data/records/records";
 import { pieceKey } from "../../data/store/slottedList";
 import { buildRecoveryBackup, createRecoveryBackup, listRecoveryBackups, runDailyBackup, type BackupReason, type LibraryLists } from "./recoveryBackup";
 import { backupSlotKey } from "./storedBackups";
+import { LibraryStore } from "../../data/store/libraryState";
 
 const preferences = { layout: "table", visibleColumns: ["title", "author"] };
 const clock = () => new Date("2030-01-01T00:00:00.000Z");
@@ -57,7 +58,9 @@ const doors: { door: string; reason: BackupReason; take(repository: LibraryRepos
   { door: "flow", reason: "before-import", take: (repository) => createRecoveryBackup(repository, "1.2.3", "before-import", preferences, clock) },
 ];
 
-describe.each(bothStores().flatMap((store) => doors.map((door) => ({ ...door, store, name: store.name }))))(
+const stores = bothStores();
+
+describe.each(stores.flatMap((store) => doors.map((door) => ({ ...door, store, name: store.name }))))(
   "the $door backup's read of the library ($name store)",
   ({ store, reason, take }) => {
     test("with writes landing during the read, the backup is the text of the library as it stood between two writes", async () => {
@@ -104,3 +107,23 @@ describe.each(bothStores().flatMap((store) => doors.map((door) => ({ ...door, st
     });
   },
 );
+
+test("the daily backup of the page's lists, while they stand for the store, reads no book and stores the text of a plain read", async () => {
+  const g = generator(401);
+  const stored = await stores[0].open(clock);
+  await stored.bulkPutBooks(Array.from({ length: 30 }, () => freshBook(g)));
+  await stored.bulkPutShelves(generatedShelves(g));
+  let bookReads = 0;
+  const repository: LibraryRepository = Object.create(stored, {
+    listBooksInPages: { value: (...args: Parameters<LibraryRepository["listBooksInPages"]>) => ((bookReads += 1), stored.listBooksInPages(...args)) },
+    listBooks: { value: () => ((bookReads += 1), stored.listBooks()) },
+  });
+  const state = new LibraryStore(async () => repository);
+  await state.refresh();
+  bookReads = 0;
+
+  expect(await runDailyBackup(repository, "1.2.3", preferences, clock, state.listsAsStored)).toBe(true);
+
+  expect(bookReads).toBe(0);
+  expect(await storedText(stored)).toBe(JSON.stringify(buildRecoveryBackup(await plainLists(stored), "1.2.3", "automatic", preferences, clock)));
+});

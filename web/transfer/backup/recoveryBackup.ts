@@ -296,20 +296,24 @@ const dailyRuns = new WeakMap<LibraryRepository, Promise<boolean>>();
 /**
  * Takes at most one automatic backup per UTC day, and none of an empty library. Overlapping triggers
  * (a double-run effect, a book count that changes mid-run) share the run already under way.
+ * `listsAsStored` gives the page's lists when they are exactly what the store would list now.
  */
 export function runDailyBackup(
   repository: LibraryRepository,
   appVersion: string,
   preferences: BackupPreferences,
   clock: Clock = systemClock,
+  listsAsStored?: () => LibraryLists | undefined,
 ): Promise<boolean> {
   const running = dailyRuns.get(repository);
   if (running) return running;
   const run = (async () => {
     const today = todayUtc(clock);
     if ((await repository.getMeta(lastAutomaticBackupDateKey)) === today) return false;
-    // It runs while the reader uses the window, which it must not hold still.
-    const lists = await readLibraryListsInPages(repository);
+    // The page's lists, when they are the store's as it holds them now: the first start of the day backs
+    // up the library just read instead of reading it (a second copy of every book) again. Else read in
+    // small pages: it runs while the reader uses the window, which it must not hold still.
+    const lists = listsAsStored?.() ?? (await readLibraryListsInPages(repository));
     if (lists.books.length === 0) return false;
     // One piece a frame: made back to back, the pieces of a large library held the window still.
     await storeRecoveryBackup(repository, buildRecoveryBackup(lists, appVersion, "automatic", preferences, clock), afterNextFrame);

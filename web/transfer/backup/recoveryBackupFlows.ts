@@ -25,6 +25,7 @@ import {
   storeRecoveryBackup,
   type BackupPreferences,
   type BackupReason,
+  type LibraryLists,
   type RecoveryBackup,
   type StoredBackup,
 } from "./recoveryBackup";
@@ -60,6 +61,8 @@ export interface BackupFlowDependencies<I = unknown> {
    * left (as a read right after it gives them), shows those instead of reading them again.
    */
   refreshLibrary(repository: LibraryRepository, library?: FlowLists): Promise<void>;
+  /** The page's lists when they are exactly what the repository would list now; else nothing. */
+  listsAsStored?(): LibraryLists | undefined;
   listImportHistory(repository: LibraryRepository): Promise<I[]>;
   setBackupLists(lists: BackupLists<I>): void;
   confirm(message: string): boolean;
@@ -118,7 +121,13 @@ export async function runDailyBackupAndReload<I>(dependencies: BackupFlowDepende
   const repository = dependencies.repository;
   if (!repository) return;
   try {
-    await runDailyBackup(repository, dependencies.appVersion ?? APP_VERSION, currentPreferences(dependencies.preferences), dependencies.clock);
+    await runDailyBackup(
+      repository,
+      dependencies.appVersion ?? APP_VERSION,
+      currentPreferences(dependencies.preferences),
+      dependencies.clock,
+      dependencies.listsAsStored,
+    );
     await reloadBackupLists(dependencies);
   } catch {
     // Ignored by design: the date is not written, so the next trigger tries again.

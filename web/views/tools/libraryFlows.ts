@@ -63,6 +63,7 @@ export function useLibraryFlows(inputs: LibraryFlowInputs) {
           setVisibleColumns: libraryView.setVisibleColumns,
         },
         refreshLibrary: (repository, lists) => library.refresh(repository, lists),
+        listsAsStored: library.listsAsStored,
         listImportHistory: code.listImportHistory,
         setBackupLists: (lists) => {
           setBackups(lists.backups);
