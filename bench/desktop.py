@@ -97,10 +97,15 @@ def spread(values, unit=""):
     return f"{statistics.median(values):.0f}{unit} [{min(values):.0f}–{max(values):.0f}]"
 
 
+def run_ratios(ours, floor):
+    """Each run's figure over its floor's; a floor measured as 0 (below the timer's step) gives no ratio."""
+    return [a / b for a, b in zip(ours, floor) if b > 0]
+
+
 def ratio_line(label, ours, floor, unit, goal):
-    ratios = [a / b for a, b in zip(ours, floor)]
-    print(f"{label}: {spread(ours, unit)} vs floor {spread(floor, unit)}: "
-          f"ratio {statistics.median(ratios):.2f} [{min(ratios):.2f}–{max(ratios):.2f}] (goal <= {goal})", flush=True)
+    ratios = run_ratios(ours, floor)
+    told = f"{statistics.median(ratios):.2f} [{min(ratios):.2f}–{max(ratios):.2f}]" if ratios else "- (every floor measured 0)"
+    print(f"{label}: {spread(ours, unit)} vs floor {spread(floor, unit)}: ratio {told} (goal <= {goal})", flush=True)
 
 
 def generated_book(i):
@@ -577,10 +582,11 @@ def main():
             scroll_floor = figures.pop("scrollFloor")[0]
             for name, (painted, freeze) in figures.items():
                 label = "median frame scrolling 1,200 shown books" if name == "scrollGrid" else "painted"
-                ratios = [a / b for a, b in zip(painted, scroll_floor if name == "scrollGrid" else floor[0])]
+                ratios = run_ratios(painted, scroll_floor if name == "scrollGrid" else floor[0])
                 if name == "scrollGrid":
                     label += f" (floor, a plain page as high: {spread(scroll_floor, ' ms')})"
-                print(f"  {name}: {label} {spread(painted, ' ms')} ({statistics.median(ratios):.1f}× the floor), "
+                times = f"{statistics.median(ratios):.1f}×" if ratios else "-"
+                print(f"  {name}: {label} {spread(painted, ' ms')} ({times} the floor), "
                       f"longest freeze {spread(freeze, ' ms')} (goal <= {goals.get(name, '-')} ms)", flush=True)
         if not only or "bulk" in only:
             ours, floor = bench.bulk_put(10000)
