@@ -2,12 +2,13 @@
 // changed by each of the transaction's own writes as the store changes, so that the transaction's
 // reads and, once it has committed, the page's state need not read the store again. It lives only as
 // long as its transaction, within which no other tab can write.
+import { cmp } from "dexie";
 import { normalizeGoal, normalizeOwnedBook, sortShelves, type Book, type Goal, type Shelf } from "../records/records";
 import { sortGoals, withoutShelves, type FlowLists } from "./libraryRepository";
 import { sharedCollator } from "../records/textKeys";
 
-/** IndexedDB's order of text keys: by UTF-16 code units, as `<` compares strings. */
-const byKey = <T extends { id: string }>(a: T, b: T) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0);
+/** The store's own order of keys. */
+const byKey = <T extends { id: string }>(a: T, b: T) => cmp(a.id, b.id);
 
 export class TransactionLibrary {
   private readonly books: Map<string, Book>;
