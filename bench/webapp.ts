@@ -10,7 +10,8 @@ import { gzipSync } from "node:zlib";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { ratio, spread } from "./timing";
 
-const distDir = path.resolve("web/dist");
+// WEB_DIST serves another build in place of web/dist (an older one, for paired figures).
+const distDir = `${path.resolve(process.env.WEB_DIST ?? "web/dist")}${path.sep}`;
 const runs = Number(process.env.BENCH_RUNS ?? 7);
 const bookCount = 1_000;
 const bookPainted = ".book-card, .library-table tbody tr";
@@ -22,21 +23,52 @@ const seedPage =
 /**
  * Runs before the page's own scripts: once an element matching `selector` is in the document, the next
  * animation frame (the one that paints it) records its time since the navigation began, and the first
- * task after that frame's style, layout and paint records when the frame was drawn.
+ * task after that frame's style, layout and paint records when the frame was drawn. `__startRecorded`
+ * settles once both are recorded and the first contentful paint is in (or did not come within 5 s), so the
+ * harness waits on it with one small evaluation instead of polling with its own page script, which is
+ * a third of a megabyte evaluated on the page's thread while the page is still starting: a cost the
+ * blank page, painted by then, never paid and a reader never pays.
  */
 function recordPaintOf(selector: string) {
-  const marks = window as unknown as { __paintedAt?: number; __drawnAt?: number };
-  const observer = new MutationObserver(() => {
-    if (!document.querySelector(selector)) return;
-    observer.disconnect();
-    requestAnimationFrame(() => {
-      marks.__paintedAt ??= performance.now();
-      const afterFrame = new MessageChannel();
-      afterFrame.port1.onmessage = () => (marks.__drawnAt ??= performance.now());
-      afterFrame.port2.postMessage(undefined);
+  const marks = window as unknown as { __paintedAt?: number; __drawnAt?: number; __startRecorded?: Promise<void> };
+  const contentful = new Promise<void>((resolve) =>
+    new PerformanceObserver((entries) => {
+      if (entries.getEntriesByName("first-contentful-paint").length > 0) resolve();
+    }).observe({ type: "paint", buffered: true }),
+  );
+  const drawn = new Promise<void>((resolve) => {
+    const observer = new MutationObserver(() => {
+      if (!document.querySelector(selector)) return;
+      observer.disconnect();
+      requestAnimationFrame(() => {
+        marks.__paintedAt ??= performance.now();
+        const afterFrame = new MessageChannel();
+        afterFrame.port1.onmessage = () => {
+          marks.__drawnAt ??= performance.now();
+          resolve();
+        };
+        afterFrame.port2.postMessage(undefined);
+      });
     });
+    observer.observe(document, { childList: true, subtree: true });
   });
-  observer.observe(document, { childList: true, subtree: true });
+  // The paint's entry is recorded once the frame is on screen, after the frame's callback: when the
+  // first contentful paint is that very frame, it is not there yet.
+  marks.__startRecorded = drawn.then(() => Promise.race([contentful, new Promise<void>((resolve) => setTimeout(resolve, 5_000))]));
+}
+
+/** Waits for the probe above through the page's debugging session, without loading the harness's page script. */
+async function startRecorded(page: Page): Promise<void> {
+  const session = await page.context().newCDPSession(page);
+  try {
+    const waited = session.send("Runtime.evaluate", { expression: "window.__startRecorded", awaitPromise: true });
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const timeout = new Promise<never>((_, reject) => (timer = setTimeout(() => reject(new Error("no book was painted within 60 s")), 60_000)));
+    const answer = await Promise.race([waited, timeout]).finally(() => clearTimeout(timer));
+    if (answer.exceptionDetails) throw new Error(`the paint probe failed: ${answer.exceptionDetails.text}`);
+  } finally {
+    await session.detach();
+  }
 }
 
 interface Start {
@@ -59,11 +91,7 @@ async function timedStart(context: BrowserContext, address: string, selector: st
   const page: Page = await context.newPage();
   await page.addInitScript(recordPaintOf, selector);
   await page.goto(address, { waitUntil: "load" });
-  await page.waitForFunction(() => (window as unknown as { __paintedAt?: number }).__paintedAt !== undefined, undefined, { timeout: 60_000 });
-  // The paint's entry is recorded once the frame is on screen, after the frame's callback: when the
-  // first contentful paint is that very frame, it is not there yet.
-  await page.waitForFunction(() => performance.getEntriesByName("first-contentful-paint").length > 0, undefined, { timeout: 5_000 }).catch(() => undefined);
-  await page.waitForFunction(() => (window as unknown as { __drawnAt?: number }).__drawnAt !== undefined, undefined, { timeout: 5_000 });
+  await startRecorded(page);
   const start = await page.evaluate(() => {
     const { __paintedAt: painted, __drawnAt: drawn } = window as unknown as { __paintedAt: number; __drawnAt: number };
     const [navigation] = performance.getEntriesByType("navigation") as PerformanceNavigationTiming[];
@@ -125,11 +153,14 @@ function entryChunk(): { file: string; raw: number; gzip: number } {
 
 const { startStaticServer } = await import(pathToFileURL(path.resolve("web/e2e/staticServer.mjs")).href);
 const { launchBrowser } = await import(pathToFileURL(path.resolve("web/e2e/browser.mjs")).href);
-const server = await startStaticServer({
-  "/bench/blank.html": { contentType: "text/html", body: blankPage },
-  "/bench/seed.html": { contentType: "text/html", body: seedPage },
-  "/bench/seed.js": { contentType: "text/javascript", body: readFileSync(process.env.LEAFMARK_BENCH_SEED ?? "") },
-});
+const server = await startStaticServer(
+  {
+    "/bench/blank.html": { contentType: "text/html", body: blankPage },
+    "/bench/seed.html": { contentType: "text/html", body: seedPage },
+    "/bench/seed.js": { contentType: "text/javascript", body: readFileSync(process.env.LEAFMARK_BENCH_SEED ?? "") },
+  },
+  distDir,
+);
 const browser: Browser = await launchBrowser();
 try {
   const entry = entryChunk();
@@ -155,7 +186,9 @@ try {
   console.log(
     `  first visit (nothing cached): first book painted ${spread(painted(firsts))} = ${ratio(painted(firsts), floorPaint)} the floor; first contentful paint ${spread(firsts.map((s) => s.firstContentfulPaint))}`,
   );
-  console.log(`  returning (worker and cache warm): first book painted ${spread(painted(agains))} = ${ratio(painted(agains), floorPaint)} the floor`);
+  console.log(
+    `  returning (worker and cache warm): first book painted ${spread(painted(agains))} = ${ratio(painted(agains), floorPaint)} the floor; first contentful paint ${spread(agains.map((s) => s.firstContentfulPaint))}`,
+  );
   const drawn = (starts: Start[]) => starts.map((start) => start.drawn);
   console.log(
     `  the painting frame's style, layout and paint done: floor ${spread(drawn(floors))}; first visit ${spread(drawn(firsts))} = ${ratio(drawn(firsts), drawn(floors))}; returning ${spread(drawn(agains))} = ${ratio(drawn(agains), drawn(floors))}`,
