@@ -77,13 +77,20 @@ interface Start {
   drawn: number;
   firstContentfulPaint: number;
   load: number;
+  /** Whether the page's worker answered the navigation. */
+  viaWorker: boolean;
   /** Addresses asked for before the paint, the document first. */
   beforePaint: string[];
   /** Every address asked for that is not on the page's own origin. */
   outside: string[];
 }
 
-async function timedStart(context: BrowserContext, address: string, selector: string): Promise<Start> {
+/** Once the figures are taken: the installed app's worker is active (it registers after the first screen), or 15 s have passed. */
+async function workerActive(page: Page): Promise<void> {
+  await page.evaluate(() => Promise.race([navigator.serviceWorker.ready.then(() => undefined), new Promise<void>((resolve) => setTimeout(resolve, 15_000))]));
+}
+
+async function timedStart(context: BrowserContext, address: string, selector: string, afterwards?: (page: Page) => Promise<void>): Promise<Start> {
   const origin = new URL(address).origin;
   const asked: string[] = [];
   const onRequest = (request: { url(): string }) => asked.push(request.url());
@@ -102,9 +109,11 @@ async function timedStart(context: BrowserContext, address: string, selector: st
       drawn,
       firstContentfulPaint: contentful?.startTime ?? Number.NaN,
       load: navigation.loadEventEnd,
+      viaWorker: navigation.workerStart > 0,
       beforePaint: [navigation.name, ...resources.map((entry) => entry.name)],
     };
   });
+  await afterwards?.(page);
   await page.close();
   context.off("request", onRequest);
   const outside = asked.filter((url) => !url.startsWith("data:") && !url.startsWith("blob:") && new URL(url).origin !== origin);
@@ -132,7 +141,7 @@ async function appStart(browser: Browser, baseUrl: string): Promise<{ first: Sta
     );
     if (stored !== bookCount) throw new Error(`the seeded store holds ${stored} books, not ${bookCount}`);
     await seeding.close();
-    const first = await timedStart(context, `${baseUrl}/`, bookPainted);
+    const first = await timedStart(context, `${baseUrl}/`, bookPainted, workerActive);
     // The returning reader: the page's worker and the browser's cache have seen the page once.
     const again = await timedStart(context, `${baseUrl}/`, bookPainted);
     return { first, again };
@@ -187,7 +196,7 @@ try {
     `  first visit (nothing cached): first book painted ${spread(painted(firsts))} = ${ratio(painted(firsts), floorPaint)} the floor; first contentful paint ${spread(firsts.map((s) => s.firstContentfulPaint))}`,
   );
   console.log(
-    `  returning (worker and cache warm): first book painted ${spread(painted(agains))} = ${ratio(painted(agains), floorPaint)} the floor; first contentful paint ${spread(agains.map((s) => s.firstContentfulPaint))}`,
+    `  returning (worker and cache warm): first book painted ${spread(painted(agains))} = ${ratio(painted(agains), floorPaint)} the floor; first contentful paint ${spread(agains.map((s) => s.firstContentfulPaint))}; answered by the worker in ${agains.filter((s) => s.viaWorker).length} of ${agains.length}`,
   );
   const drawn = (starts: Start[]) => starts.map((start) => start.drawn);
   console.log(
