@@ -47,6 +47,9 @@ self.addEventListener("activate", (event) => {
     (async () => {
       const names = await caches.keys();
       await Promise.all(names.filter((name) => name.startsWith(cachePrefix) && name !== cacheName).map((name) => caches.delete(name)));
+      // The browser asks the network for a navigation while it starts a stopped worker, instead of only
+      // once the worker runs: a reader coming back finds the worker stopped.
+      await self.registration.navigationPreload?.enable().catch(() => undefined);
       await self.clients.claim();
     })(),
   );
@@ -56,11 +59,14 @@ function isPage(response) {
   return response.ok && (response.headers.get("content-type") ?? "").toLowerCase().startsWith("text/html");
 }
 
-/** Network first; the page that came back is the shell for every address, and the fallback offline. */
-async function navigate(request) {
+/**
+ * Network first (the browser's early request, when it made one); the page that came back is the shell
+ * for every address, and the fallback offline.
+ */
+async function navigate(event) {
   const cache = await caches.open(cacheName);
   try {
-    const response = await fetch(request);
+    const response = (await event.preloadResponse) ?? (await fetch(event.request));
     if (isPage(response)) await cache.put(shellAddress, response.clone()).catch(() => undefined);
     return response;
   } catch (failure) {
@@ -89,6 +95,6 @@ self.addEventListener("fetch", (event) => {
   const url = new URL(request.url);
   if (url.origin !== self.location.origin) return;
   if (url.pathname.startsWith(apiPrefix) || url.pathname.includes("/admin/")) return;
-  if (request.mode === "navigate") event.respondWith(navigate(request));
+  if (request.mode === "navigate") event.respondWith(navigate(event));
   else if (assetDestinations.has(request.destination) || buildAddresses.has(url.href)) event.respondWith(asset(event));
 });

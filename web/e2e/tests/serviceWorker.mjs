@@ -3,6 +3,7 @@
 import { readFileSync } from "node:fs";
 import assert from "node:assert/strict";
 import { openPage } from "../browser.mjs";
+import { startStaticServer } from "../staticServer.mjs";
 
 const shellCache = `leafmark-shell-v${JSON.parse(readFileSync(new URL("../../../config/app.json", import.meta.url), "utf8")).version}`;
 
@@ -45,5 +46,32 @@ export async function cachedShellBootsOfflineAndApiCallsPassTheWorker({ browser,
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
+  }
+}
+
+export async function aReturningNavigationIsAskedOfTheNetworkWhileTheStoppedWorkerStarts({ browser }) {
+  const server = await startStaticServer();
+  const { context, page, errors } = await openPage(browser, server.url);
+  try {
+    await page.getByText("Local library").waitFor();
+    await controlledByWorker(page);
+    // As the browser does once a reader has been away a while.
+    const session = await context.newCDPSession(page);
+    await session.send("ServiceWorker.enable");
+    await session.send("ServiceWorker.stopAllWorkers");
+    const askedBefore = server.requests.length;
+
+    const answer = await page.goto(`${server.url}/`);
+    assert.equal(answer?.fromServiceWorker(), true);
+    const pageRequests = server.requests.slice(askedBefore).filter((request) => request.path === "/");
+    assert.deepEqual(
+      pageRequests.map((request) => request.headers["service-worker-navigation-preload"]),
+      ["true"],
+    );
+    await page.getByText("Local library").waitFor();
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+    await server.close();
   }
 }
