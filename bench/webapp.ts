@@ -90,6 +90,17 @@ async function workerActive(page: Page): Promise<void> {
   await page.evaluate(() => Promise.race([navigator.serviceWorker.ready.then(() => undefined), new Promise<void>((resolve) => setTimeout(resolve, 15_000))]));
 }
 
+/** Stops the origin's worker, as the browser does once a reader has been away a while: the next visit starts it again. */
+async function workerStopped(page: Page): Promise<void> {
+  const session = await page.context().newCDPSession(page);
+  try {
+    await session.send("ServiceWorker.enable");
+    await session.send("ServiceWorker.stopAllWorkers");
+  } finally {
+    await session.detach();
+  }
+}
+
 async function timedStart(context: BrowserContext, address: string, selector: string, afterwards?: (page: Page) => Promise<void>): Promise<Start> {
   const origin = new URL(address).origin;
   const asked: string[] = [];
@@ -129,8 +140,11 @@ async function blankStart(browser: Browser, baseUrl: string): Promise<Start> {
   }
 }
 
-/** The app's first start in a new context whose browser store already holds the library: nothing cached, no worker. */
-async function appStart(browser: Browser, baseUrl: string): Promise<{ first: Start; again: Start }> {
+/**
+ * The app's first start in a new context whose browser store already holds the library (nothing cached,
+ * no worker), then two returns: at once, with the worker still running, and later, once it was stopped.
+ */
+async function appStart(browser: Browser, baseUrl: string): Promise<{ first: Start; again: Start; later: Start }> {
   const context = await browser.newContext({ viewport: { width: 1280, height: 820 } });
   try {
     const seeding = await context.newPage();
@@ -143,8 +157,10 @@ async function appStart(browser: Browser, baseUrl: string): Promise<{ first: Sta
     await seeding.close();
     const first = await timedStart(context, `${baseUrl}/`, bookPainted, workerActive);
     // The returning reader: the page's worker and the browser's cache have seen the page once.
-    const again = await timedStart(context, `${baseUrl}/`, bookPainted);
-    return { first, again };
+    const again = await timedStart(context, `${baseUrl}/`, bookPainted, workerStopped);
+    // The reader back after a while: the worker, stopped meanwhile, starts for the navigation.
+    const later = await timedStart(context, `${baseUrl}/`, bookPainted);
+    return { first, again, later };
   } finally {
     await context.close();
   }
@@ -180,12 +196,14 @@ try {
   const floors: Start[] = [];
   const firsts: Start[] = [];
   const agains: Start[] = [];
+  const laters: Start[] = [];
   await blankStart(browser, server.url);
   for (let i = 0; i < runs; i += 1) {
     floors.push(await blankStart(browser, server.url));
-    const { first, again } = await appStart(browser, server.url);
+    const { first, again, later } = await appStart(browser, server.url);
     firsts.push(first);
     agains.push(again);
+    laters.push(later);
   }
   const painted = (starts: Start[]) => starts.map((start) => start.painted);
   const floorPaint = painted(floors);
@@ -195,18 +213,21 @@ try {
   console.log(
     `  first visit (nothing cached): first book painted ${spread(painted(firsts))} = ${ratio(painted(firsts), floorPaint)} the floor; first contentful paint ${spread(firsts.map((s) => s.firstContentfulPaint))}`,
   );
-  console.log(
-    `  returning (worker and cache warm): first book painted ${spread(painted(agains))} = ${ratio(painted(agains), floorPaint)} the floor; first contentful paint ${spread(agains.map((s) => s.firstContentfulPaint))}; answered by the worker in ${agains.filter((s) => s.viaWorker).length} of ${agains.length}`,
-  );
+  const returning = (label: string, starts: Start[]) =>
+    console.log(
+      `  ${label}: first book painted ${spread(painted(starts))} = ${ratio(painted(starts), floorPaint)} the floor; first contentful paint ${spread(starts.map((s) => s.firstContentfulPaint))}; answered by the worker in ${starts.filter((s) => s.viaWorker).length} of ${starts.length}`,
+    );
+  returning("returning at once (worker running, cache warm)", agains);
+  returning("returning later (worker stopped, cache warm)", laters);
   const drawn = (starts: Start[]) => starts.map((start) => start.drawn);
   console.log(
-    `  the painting frame's style, layout and paint done: floor ${spread(drawn(floors))}; first visit ${spread(drawn(firsts))} = ${ratio(drawn(firsts), drawn(floors))}; returning ${spread(drawn(agains))} = ${ratio(drawn(agains), drawn(floors))}`,
+    `  the painting frame's style, layout and paint done: floor ${spread(drawn(floors))}; first visit ${spread(drawn(firsts))} = ${ratio(drawn(firsts), drawn(floors))}; returning at once ${spread(drawn(agains))} = ${ratio(drawn(agains), drawn(floors))}; later ${spread(drawn(laters))} = ${ratio(drawn(laters), drawn(floors))}`,
   );
   const last = firsts[firsts.length - 1];
   const ownPath = (url: string) => (url.startsWith(server.url) ? url.slice(server.url.length) : url);
   console.log(`  requests before the first book was painted (first visit, last run): ${last.beforePaint.length}`);
   for (const url of last.beforePaint) console.log(`    ${ownPath(url)}`);
-  const outside = [...new Set([...floors, ...firsts, ...agains].flatMap((start) => start.outside))];
+  const outside = [...new Set([...floors, ...firsts, ...agains, ...laters].flatMap((start) => start.outside))];
   console.log(outside.length === 0 ? "  requests to another origin: none" : `  requests to another origin: ${outside.join(", ")}`);
 } finally {
   await browser.close();
