@@ -76,12 +76,33 @@ async function navigate(event) {
   }
 }
 
-/** The cached copy at once when there is one; the network refreshes it either way. */
+/** Whether the response carries the same bytes as the copy stored for its request; false when either cannot be read. */
+async function storedAlready(cache, request, response) {
+  try {
+    const stored = await cache.match(request);
+    if (!stored) return false;
+    const [a, b] = await Promise.all([stored.arrayBuffer(), response.arrayBuffer()]);
+    if (a.byteLength !== b.byteLength) return false;
+    const left = new Uint8Array(a);
+    const right = new Uint8Array(b);
+    return left.every((byte, index) => byte === right[index]);
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * The cached copy at once when there is one; the network refreshes it either way. A copy the network
+ * answers byte for byte is left in place: storing it again would drop the code the browser compiled
+ * for it, which a page started from the cache then compiles afresh before its first screen.
+ */
 async function asset(event) {
   const cache = await caches.open(cacheName);
   const cached = await cache.match(event.request);
   const fresh = fetch(event.request).then(async (response) => {
-    if (response.ok) await cache.put(event.request, response.clone()).catch(() => undefined);
+    if (response.ok && !(await storedAlready(cache, event.request, response.clone()))) {
+      await cache.put(event.request, response.clone()).catch(() => undefined);
+    }
     return response;
   });
   if (!cached) return fresh;
