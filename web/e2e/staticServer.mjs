@@ -1,11 +1,13 @@
 // Serves the built page (web/dist) on loopback with the single-page fallback, for browser tests and the
-// page benchmarks, which may add files of their own beside it (address to { contentType, body }).
+// page benchmarks, which may add files of their own beside it (address to { contentType, body }) and
+// may serve another build's folder in its place (an older build, for paired figures). `requests` lists
+// every path asked for with its headers.
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
-const distDir = fileURLToPath(new URL("../dist/", import.meta.url));
+const ownDistDir = fileURLToPath(new URL("../dist/", import.meta.url));
 const contentTypes = {
   ".html": "text/html",
   ".js": "text/javascript",
@@ -16,9 +18,11 @@ const contentTypes = {
   ".webmanifest": "application/manifest+json",
 };
 
-export async function startStaticServer(extraFiles = {}) {
+export async function startStaticServer(extraFiles = {}, distDir = ownDistDir) {
+  const requests = [];
   const server = createServer(async (request, response) => {
     const requested = decodeURIComponent(new URL(request.url ?? "/", "http://127.0.0.1").pathname);
+    requests.push({ path: requested, headers: request.headers });
     const extra = Object.hasOwn(extraFiles, requested) ? extraFiles[requested] : undefined;
     if (extra) {
       response.writeHead(200, { "content-type": extra.contentType });
@@ -40,5 +44,5 @@ export async function startStaticServer(extraFiles = {}) {
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   const { port } = server.address();
-  return { url: `http://127.0.0.1:${port}`, close: () => new Promise((resolve) => server.close(resolve)) };
+  return { url: `http://127.0.0.1:${port}`, requests, close: () => new Promise((resolve) => server.close(resolve)) };
 }

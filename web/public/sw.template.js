@@ -47,6 +47,9 @@ self.addEventListener("activate", (event) => {
     (async () => {
       const names = await caches.keys();
       await Promise.all(names.filter((name) => name.startsWith(cachePrefix) && name !== cacheName).map((name) => caches.delete(name)));
+      // The browser asks the network for a navigation while it starts a stopped worker, instead of only
+      // once the worker runs: a reader coming back finds the worker stopped.
+      await self.registration.navigationPreload?.enable().catch(() => undefined);
       await self.clients.claim();
     })(),
   );
@@ -56,11 +59,14 @@ function isPage(response) {
   return response.ok && (response.headers.get("content-type") ?? "").toLowerCase().startsWith("text/html");
 }
 
-/** Network first; the page that came back is the shell for every address, and the fallback offline. */
-async function navigate(request) {
+/**
+ * Network first (the browser's early request, when it made one); the page that came back is the shell
+ * for every address, and the fallback offline.
+ */
+async function navigate(event) {
   const cache = await caches.open(cacheName);
   try {
-    const response = await fetch(request);
+    const response = (await event.preloadResponse) ?? (await fetch(event.request));
     if (isPage(response)) await cache.put(shellAddress, response.clone()).catch(() => undefined);
     return response;
   } catch (failure) {
@@ -70,12 +76,33 @@ async function navigate(request) {
   }
 }
 
-/** The cached copy at once when there is one; the network refreshes it either way. */
+/** Whether the response carries the same bytes as the copy stored for its request; false when either cannot be read. */
+async function storedAlready(cache, request, response) {
+  try {
+    const stored = await cache.match(request);
+    if (!stored) return false;
+    const [a, b] = await Promise.all([stored.arrayBuffer(), response.arrayBuffer()]);
+    if (a.byteLength !== b.byteLength) return false;
+    const left = new Uint8Array(a);
+    const right = new Uint8Array(b);
+    return left.every((byte, index) => byte === right[index]);
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * The cached copy at once when there is one; the network refreshes it either way. A copy the network
+ * answers byte for byte is left in place: storing it again would drop the code the browser compiled
+ * for it, which a page started from the cache then compiles afresh before its first screen.
+ */
 async function asset(event) {
   const cache = await caches.open(cacheName);
   const cached = await cache.match(event.request);
   const fresh = fetch(event.request).then(async (response) => {
-    if (response.ok) await cache.put(event.request, response.clone()).catch(() => undefined);
+    if (response.ok && !(await storedAlready(cache, event.request, response.clone()))) {
+      await cache.put(event.request, response.clone()).catch(() => undefined);
+    }
     return response;
   });
   if (!cached) return fresh;
@@ -89,6 +116,6 @@ self.addEventListener("fetch", (event) => {
   const url = new URL(request.url);
   if (url.origin !== self.location.origin) return;
   if (url.pathname.startsWith(apiPrefix) || url.pathname.includes("/admin/")) return;
-  if (request.mode === "navigate") event.respondWith(navigate(request));
+  if (request.mode === "navigate") event.respondWith(navigate(event));
   else if (assetDestinations.has(request.destination) || buildAddresses.has(url.href)) event.respondWith(asset(event));
 });
