@@ -113,6 +113,8 @@ const sourceIdPools = [
   { goodreads: "2", librarything: "7" },
   { "a:b": "c" },
   { a: "b:c" },
+  // An inherited member is no source id of the book.
+  Object.create({ goodreads: "1" }) as Record<string, string>,
 ];
 const shelfNames = ["Fiction", "fiction", "Favourites", "Favourites (Imported)", "to-read", " "];
 

@@ -28,7 +28,7 @@ const endingBit = (code: number) => 1 << (code & 31);
 
 const addId = (key: WantedKey, id: string) => {
   if (key.ids) key.ids.add(id);
-  else key.ids = new Set([id]);
+  else key.ids = new Set<string>().add(id);
 };
 
 const isRecord = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === "object";
@@ -100,9 +100,12 @@ export class PlanIndex {
     for (const book of books) {
       let named = false;
       if (wantsSources && isRecord(book.sourceIds)) {
-        for (const key of this.sourceKeysOf(book.sourceIds)) {
-          addId(key, book.id);
-          named = true;
+        for (const source in book.sourceIds) {
+          const key = this.sourceKey(book.sourceIds, source);
+          if (key) {
+            addId(key, book.id);
+            named = true;
+          }
         }
       }
       if (wantsIsbns) {
@@ -134,7 +137,14 @@ export class PlanIndex {
 
   /** The looked-up keys among the book's own. */
   private keysOf(book: Book): WantedKey[] {
-    const keys = isRecord(book.sourceIds) ? this.sourceKeysOf(book.sourceIds) : [];
+    const keys: WantedKey[] = [];
+    const sourceIds = book.sourceIds;
+    if (isRecord(sourceIds)) {
+      for (const source in sourceIds) {
+        const key = this.sourceKey(sourceIds, source);
+        if (key) keys.push(key);
+      }
+    }
     const isbn = this.isbns.get(normalizeIsbn(book.isbn));
     if (isbn) keys.push(isbn);
     const title = identityKeyText(book.title);
@@ -144,19 +154,14 @@ export class PlanIndex {
     return keys;
   }
 
-  /** The looked-up source keys among the members of a book's `sourceIds`, in member order. */
-  private sourceKeysOf(sourceIds: Record<string, unknown>): WantedKey[] {
-    const keys: WantedKey[] = [];
-    for (const source in sourceIds) {
-      if (!Object.hasOwn(sourceIds, source)) continue;
-      const colon = source.indexOf(":");
-      const ids = this.sources.get(colon < 0 ? source : source.slice(0, colon));
-      if (!ids) continue;
-      const id = sourceIdText(sourceIds[source]);
-      const key = id === "" ? undefined : ids.get(colon < 0 ? id : `${source.slice(colon + 1)}:${id}`);
-      if (key) keys.push(key);
-    }
-    return keys;
+  /** The looked-up key of one member of a book's `sourceIds`, walked with `for…in`; nothing for an inherited one. */
+  private sourceKey(sourceIds: Record<string, unknown>, source: string): WantedKey | undefined {
+    if (!Object.hasOwn(sourceIds, source)) return undefined;
+    const colon = source.indexOf(":");
+    const ids = this.sources.get(colon < 0 ? source : source.slice(0, colon));
+    if (!ids) return undefined;
+    const id = sourceIdText(sourceIds[source]);
+    return id === "" ? undefined : ids.get(colon < 0 ? id : `${source.slice(colon + 1)}:${id}`);
   }
 }
 
