@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, test, vi } from "vitest";
-import { collapseWhitespace, identityKeyText, matchKey, normalizeMatchText, sharedCollator } from "./textKeys";
+import { collapseWhitespace, identityKeyLastCode, identityKeyText, matchKey, normalizeMatchText, sharedCollator } from "./textKeys";
 import { seeded } from "../../test/seeded";
 
 describe("normalizeMatchText", () => {
@@ -44,6 +44,7 @@ const plainIdentityKeyText = (text: string) =>
     .toLocaleLowerCase()
     .replace(/[^\p{L}\p{N}\p{M}]+/gu, " ")
     .trim();
+const lastCodeOf = (key: string) => (key === "" ? 0 : key.charCodeAt(key.length - 1));
 const keyPieces = [
   "a",
   "Z",
@@ -86,6 +87,10 @@ test.each(Array.from({ length: 20 }, (_, seed) => seed + 1))(
       const text = Array.from({ length: random.below(12) }, () => random.pick(pieces) ?? "").join("");
       expect(identityKeyText(text), JSON.stringify(text)).toBe(plainIdentityKeyText(text));
       expect(collapseWhitespace(text), JSON.stringify(text)).toBe(plainCollapse(text));
+      // The key's last character told from the end of the text: always for ASCII, and then right.
+      const lastCode = identityKeyLastCode(text);
+      if (asciiOnly) expect(lastCode, JSON.stringify(text)).toBeDefined();
+      if (lastCode !== undefined) expect(lastCode, JSON.stringify(text)).toBe(lastCodeOf(plainIdentityKeyText(text)));
     }
   },
 );
@@ -102,13 +107,15 @@ describe.each([undefined, "tr", "lt"])("localeLowerCase under the locale %s", (l
     });
     // The locale's mapping is looked at once per page: a fresh module looks at this one.
     vi.resetModules();
-    const { localeLowerCase } = await import("./textKeys");
+    const { localeLowerCase, identityKeyLastCode: lastCodeUnderLocale } = await import("./textKeys");
     const pieces = [...keyPieces, "Ì", "Σ", "ς", "ẞ"];
     const ascii = pieces.filter((piece) => [...piece].every((character) => character.charCodeAt(0) <= 0x7f));
     const random = seeded(locale?.length ?? 7);
     for (let n = 0; n < 2000; n += 1) {
       const text = Array.from({ length: random.below(10) }, () => random.pick(random.chance(0.6) ? ascii : pieces) ?? "").join("");
       expect(localeLowerCase(text), JSON.stringify(text)).toBe(own.call(text, locale));
+      const lastCode = lastCodeUnderLocale(text);
+      if (lastCode !== undefined) expect(lastCode, JSON.stringify(text)).toBe(lastCodeOf(plainIdentityKeyText(text)));
     }
   });
 });

@@ -112,6 +112,24 @@ function asciiKeyText(text: string): string | undefined {
   return (lower.match(/[a-z0-9]+/g) ?? []).join(" ");
 }
 
+/**
+ * The last character code of `identityKeyText(text)` as far as the end of the text tells it: an ASCII
+ * letter or digit followed by nothing but other ASCII characters ends the key, lower-cased; an ASCII
+ * text without one has the empty key (0). Nothing where only keying the whole text tells. Two texts
+ * whose codes differ have different keys, so a plan tests this before keying a title.
+ */
+export function identityKeyLastCode(text: unknown): number | undefined {
+  if (typeof text !== "string") return 0;
+  if (!lowersAsciiPlainly()) return undefined;
+  for (let i = text.length - 1; i >= 0; i -= 1) {
+    const code = text.charCodeAt(i);
+    if (code > 0x7f) return undefined;
+    if (code >= 0x41 && code <= 0x5a) return code + 0x20;
+    if (isKeyCharacter(code)) return code;
+  }
+  return 0;
+}
+
 const SCRIPT_KEY_MARK = "\u0001script:";
 
 /**

@@ -85,6 +85,29 @@ test.each<[string, Partial<Book>, Partial<Book>, Partial<Book>]>([
   expect(merged.id).toBe("library");
 });
 
+test("members keep their places: the import's first, then the library's others; valueless ones go, new ones come last", () => {
+  const existing = {
+    ...{ id: "library", title: "Mort", series: undefined, author: "Terry Pratchett", pages: undefined, shelfColour: "red" },
+    ...{
+      cachedCoverDataUrl: undefined,
+      tags: ["a"],
+      loans: undefined,
+      status: "read",
+      createdAt: "2020-01-01T00:00:00.000Z",
+      updatedAt: "2025-01-01T00:00:00.000Z",
+    },
+  } as unknown as Book;
+  const incoming = {
+    ...{ id: "imported", title: "Mort", author: "Terry Pratchett", rating: undefined, isbn: "9780552131063", notes: undefined, pages: 272 },
+    ...{ readDates: ["2021-03-07"], dateAdded: "2020-01-15T00:00:00.000Z", createdAt: now, updatedAt: now },
+  } as unknown as Book;
+  const merged = mergeImportedBook(deepFreeze(existing), deepFreeze(incoming), clock);
+  expect(Object.keys(merged)).toEqual([
+    ...["id", "title", "author", "isbn", "pages", "readDates", "dateAdded", "createdAt", "updatedAt", "shelfColour", "tags", "status"],
+    ...["owned", "additionalAuthors", "shelfIds", "duplicateIgnoreIds", "readingSessions"],
+  ]);
+});
+
 test("source references: one per provider, work and edition; the import's element for a shared key", () => {
   const refs = mergeSourceRefs(
     [

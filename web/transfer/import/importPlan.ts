@@ -5,6 +5,7 @@ import { nowIso, type IdSource } from "../../data/records/clock";
 import { resolveSources, type ImportBatch, type ImportItem, type ReaderSources } from "./importBatch";
 import { mergeImportedBook } from "./importMerge";
 import { cachedKeyText } from "./identityKeys";
+import { localeLowerCase } from "../../data/records/textKeys";
 import { matchingIds } from "./importMatch";
 import { PlanIndex } from "./importPlanIndex";
 import type { ImportPlan, ImportPreviewRow, PreviewAction, RecordChange } from "./importHistory";
@@ -12,7 +13,7 @@ import type { ImportPlan, ImportPreviewRow, PreviewAction, RecordChange } from "
 /** Shelves under their lower-cased name; of two with one name, the later counts. */
 export type ShelfNameIndex = Map<string, Shelf>;
 
-const nameKey = (name: string) => name.toLocaleLowerCase();
+const nameKey = localeLowerCase;
 
 export const importedShelfSuffix = " (Imported)";
 
@@ -82,7 +83,8 @@ export function buildImportPlan(batch: ImportBatch, libraryBooks: readonly Book[
   // A book planned before stands for its library record, and every planned book has its change.
   const plannedBook = (id: string) => changes.get(id)?.after ?? libraryById.get(id);
 
-  for (const [position, item] of batch.items.entries()) {
+  for (let position = 0; position < batch.items.length; position += 1) {
+    const item = batch.items[position];
     const shelfIds = resolveImportShelves(item, shelfIndex, createdShelves, time, newId);
     const candidate: Book = { ...item.book, shelfIds, updatedAt: time };
     const matches = matchingIds(itemKeys[position], batch.source);

@@ -72,7 +72,8 @@ function walkingPlan(batch: ImportBatch, library: readonly Book[], shelves: read
   };
 }
 
-// Small pools, so keys meet often: every script, case and spacing variants, texts without letters,
+// Small pools, so keys meet often: every script, case, spacing and punctuation variants (at the end
+// too), texts without letters,
 // ISBNs shared by two books, numbers given as text, missing values.
 const missing = undefined as unknown as string;
 const titles = [
@@ -92,6 +93,10 @@ const titles = [
   "1984",
   "  The   Hobbit ",
   "the hobbit",
+  "Mort!",
+  "mort\u00a0",
+  "Cafe\u0301",
+  "Moro",
 ];
 const authors = ["Terry Pratchett", "terry  pratchett", "Лев Толстой", "村上春樹", "Όμηρος", "نجيب محفوظ", "Zoë", "Zoe", "", missing, "—", "George Orwell"];
 const isbns = [undefined, "", "9780552131063", "978-0-552-13106-3", "0552131067", "0-552-13106-7", "1111111111", "X", 9780451524935 as unknown as string];
@@ -108,6 +113,8 @@ const sourceIdPools = [
   { goodreads: "2", librarything: "7" },
   { "a:b": "c" },
   { a: "b:c" },
+  // An inherited member is no source id of the book.
+  Object.create({ goodreads: "1" }) as Record<string, string>,
 ];
 const shelfNames = ["Fiction", "fiction", "Favourites", "Favourites (Imported)", "to-read", " "];
 
