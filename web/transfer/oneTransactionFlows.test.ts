@@ -207,5 +207,6 @@ describe.each(bothStores())("the many-record flows in one transaction ($name sto
     }
     // The random moments put the other write on both sides of every flow.
     expect([...seen].sort()).toEqual(["import after", "import before", "restore after", "restore before", "undo after", "undo before"]);
-  });
+    // Seventy-two flows on real stores: a loaded or small machine takes several times the usual few seconds.
+  }, 180_000);
 });
