@@ -9,8 +9,9 @@
 namespace leafmark::answer_buffers {
 namespace {
 
-// One answer is written while the one before it goes to the page: two buffers keep that going.
-constexpr std::size_t kKept = 2;
+// The library's paged read has several answers written side by side on the workers while others go to the
+// page: with fewer buffers than that, the rest grow afresh, each step of a few megabytes a fresh mapping.
+constexpr std::size_t kKept = 6;
 
 struct Kept {
   std::mutex mutex;

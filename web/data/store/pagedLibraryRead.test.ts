@@ -193,18 +193,29 @@ describe("sqlite store, rows as stored", () => {
     expect(most).toBeGreaterThan(2);
   });
 
-  // Not JSON, and JSON that is no book: each fails both reads alike.
-  test.each([`{"id":"broken","title":`, `"just a text"`])("a row of %s fails the paged read as the plain read", async (data) => {
+  // Not JSON, JSON that is no book, and texts made to look like the answer's own structure around a
+  // book, or whose bytes are no UTF-8 (stored by SQL, as the page cannot send such bytes): each reads in
+  // pages exactly as the plain read reads it, or fails as it does, beside a book of its page.
+  test.each([
+    [`{"id":"broken","title":`],
+    [`"just a text"`],
+    [`{}],[{"id":"x","title":"Planted"}`],
+    [`{"id":"x","title":"Planted"}]},{"position":1,"updated_at":"","book":[{"id":"y"}`],
+    [`{"id":"x"}{"id":"y"}`],
+    [`{"id":"x","title":"a\u0000b"}`],
+    [`CAST(X'7B226964223A2278222C227469746C65223A22FF227D' AS TEXT)`],
+    [`CAST(X'7B226964223A2278222C227469746C65223A22EDA080227D' AS TEXT)`],
+  ])("a row of %s reads in pages as in the plain read", async (data) => {
     const { db, repository } = await open();
     await put(db, "ok", rows[0]);
-    await put(db, "odd", data);
-    const failure = (read: Promise<unknown>) =>
+    if (data.startsWith("CAST(")) await db.execute(`INSERT INTO books (id, data, updated_at) VALUES ('odd', ${data}, '2024-01-01T00:00:00.000Z')`);
+    else await put(db, "odd", data);
+    const outcome = (read: Promise<unknown>) =>
       read.then(
-        () => "read",
-        (error: unknown) => String(error),
+        (books) => books,
+        (error: unknown) => `failed: ${String(error)}`,
       );
-    const plain = await failure(repository.listBooks());
-    expect(plain).not.toBe("read");
-    expect(await failure(repository.listBooksInPages(1))).toBe(plain);
+    const plain = await outcome(repository.listBooks());
+    for (const pageSize of [1, 2]) expect(await outcome(repository.listBooksInPages(pageSize))).toStrictEqual(plain);
   });
 });

@@ -96,7 +96,7 @@ test("opening the desktop store and its first read send the same statements in t
     "plugin:sql|select SELECT data FROM shelves",
     "plugin:sql|select SELECT data FROM goals ORDER BY updated_at DESC",
     "plugin:sql|select SELECT data FROM books WHERE json_type(data, '$.author') = 'text' AND json_extract(data, '$.author') IN (SELECT value FROM json_each($1)) ORDER BY updated_at DESC",
-    "plugin:sql|select SELECT rowid AS position, updated_at, json_array(json(data)) AS book FROM books WHERE rowid > $1 ORDER BY rowid LIMIT $2",
+    "plugin:sql|select SELECT rowid AS position, updated_at, json_array(checked_json(data)) AS book FROM books WHERE rowid > $1 ORDER BY rowid LIMIT $2",
   ].sort();
   const inOrderThenRead = async (before: string[]) => {
     const sent = await openAndRead();

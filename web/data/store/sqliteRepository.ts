@@ -52,9 +52,10 @@ const BOOKS_LISTING_SHELVES =
 // Pages go by rowid, which the table's own tree is ordered by, so no page sorts or scans the table. Each
 // book comes as JSON within the answer (the host writes what a JSON function gives as that JSON), so the
 // page parses the answer once instead of it and then every row's text; in a list of one, so that a row
-// whose text is a JSON string is told apart from a host that gives the list as a text.
+// whose text is a JSON string is told apart from a host that gives the list as a text. The host's
+// checked_json checks the text is one JSON value and gives it as it stands, where json() wrote it anew.
 const BOOK_ROWIDS = "SELECT min(rowid) AS first, max(rowid) AS last FROM books";
-const AS_JSON = "json_array(json(data)) AS book";
+const AS_JSON = "json_array(checked_json(data)) AS book";
 // The same pages may hold each row's text as stored: where a row is not JSON, the page's parser says so.
 const AS_TEXT = "data";
 const bookRange = (column: string) => `SELECT rowid AS position, updated_at, ${column} FROM books WHERE rowid > $1 AND rowid <= $2 ORDER BY rowid`;

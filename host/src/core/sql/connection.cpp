@@ -1,5 +1,6 @@
 #include "core/sql/connection.hpp"
 
+#include "core/sql/checked_json.hpp"
 #include "core/sql/row_text.hpp"
 
 #include <cctype>
@@ -200,6 +201,7 @@ Result<void> Connection::configure() {
   if (const int code = sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, &unused); code != SQLITE_OK) {
     return database_error(db, code);
   }
+  if (const int code = add_checked_json(db); code != SQLITE_OK) return database_error(db, code);
   if (auto done = execute("PRAGMA foreign_keys = ON", Json::array()); !done) return done.error();
   auto mode = journal_mode();
   if (!mode) return mode.error();

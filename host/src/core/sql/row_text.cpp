@@ -2,6 +2,7 @@
 
 #include "core/answer_buffers.hpp"
 #include "core/json.hpp"
+#include "core/sql/checked_json.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,9 +10,6 @@
 
 namespace leafmark::sql {
 namespace {
-
-// The subtype SQLite's JSON functions give their results: text that is JSON.
-constexpr unsigned kJsonSubtype = 'J';
 
 // Past this much text the rows go on in a kept buffer: a small answer takes none of them.
 constexpr std::size_t kKeptBufferFromBytes = std::size_t{64} << 10;
