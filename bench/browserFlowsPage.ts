@@ -3,7 +3,7 @@
 // program): the same records put as plain IndexedDB writes in one transaction of a database of their
 // own, and into the store's own books store (emptied, with its schema's indexes) in one transaction.
 // Import apply and undo are also timed stage by stage, as the flows report their stages, and the
-// restore's writes apart from its safety backup and reload.
+// restore's writes apart from its safety backup and reload; each flow also by the store calls it made.
 import { BROWSER_DATABASE_NAME, createIndexedDbRepository } from "../web/data/store/indexedDbRepository";
 import { currentFlowStage, subscribeFlowStage } from "../web/data/store/flowProgress";
 import { timeFlows } from "../web/bench/flowFigures";
@@ -33,6 +33,7 @@ function stageTimes(): Record<string, Record<string, number>> {
     undo: times.undo,
     restore: times.restore,
     stages,
+    inside: times.inside,
     restoreWrites: (times.inside.restore.applyWrites ?? 0) + (times.inside.restore.deleteShelves ?? 0),
     importedBooks: imported.length,
     restoredBooks: restored.length,
