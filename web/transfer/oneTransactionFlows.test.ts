@@ -18,7 +18,9 @@ import { handleRestoreBackup, takeSafetyBackup } from "./backup/recoveryBackupFl
 import { listRecoveryBackups, readRecoveryBackup, type RecoveryBackup } from "./backup/recoveryBackup";
 import { confirmImport, type ImportFlowServices } from "./import/importApply";
 import { handleUndoImport } from "./import/importUndo";
-import { listImportHistory, type ImportPlan, type RecordChange } from "./import/importHistory";
+import { importHistoryIndexKey, listImportHistory, type ImportPlan, type RecordChange } from "./import/importHistory";
+import { SqliteRepository, TABLE_STATEMENTS } from "../data/store/sqliteRepository";
+import { load } from "../data/desktop/sql";
 
 const now = "2026-05-02T08:00:00.000Z";
 const clock = () => new Date(now);
@@ -279,4 +281,35 @@ test("the desktop store hands a flow's lists over only when they equal a cold re
     expect(seen, flow).toContain(`${flow} handed`);
     expect(seen, flow).toContain(`${flow} read during`);
   }
+});
+
+test("a flow that has written stands when the desktop store cannot read the shelves and goals again: the page reads them itself", async () => {
+  const db = await load("sqlite:lists-read-fails.db");
+  for (const statement of TABLE_STATEMENTS) await db.execute(statement);
+  let historyWritten = false;
+  let failed = 0;
+  const repository = new SqliteRepository(
+    {
+      ...db,
+      execute: (query, values) => ((historyWritten ||= values?.[0] === importHistoryIndexKey), db.execute(query, values)),
+      // The first read of the goals after the history is written is the one the handed lists wait for.
+      select: (query, values) => (historyWritten && query.includes("FROM goals") && failed++ === 0 ? Promise.reject("disk gone") : db.select(query, values)),
+    },
+    clock,
+  );
+  const g = generator(91);
+  const library = initialLibrary(g);
+  const plan = randomPlan(g, library.books);
+  const state = await prepared(repository, "import", library, plan, []);
+  const handed: object[] = [];
+  const watched: LibraryStore = Object.create(state, {
+    refresh: { value: (held?: LibraryRepository, lists?: FlowLists) => (lists && handed.push(lists), state.refresh(held, lists)) },
+  });
+  historyWritten = false;
+  failed = 0;
+  await runFlow("import", repository, watched, plan, undefined as unknown as RecoveryBackup);
+  expect(failed, "the failing read").toBeGreaterThan(0);
+  expect(handed).toEqual([]);
+  expect(await listImportHistory(repository)).toHaveLength(1);
+  expect(pageLists(state)).toEqual(await coldLists(repository));
 });

@@ -76,15 +76,35 @@ export class OwnWrites {
   }
 
   /** Whether every write to the database since the start was the flow's own, and none is still under way. */
-  private onlyOwnWrites(): boolean {
+  onlyOwnWrites(): boolean {
     const mark = this.db.writeMark?.();
-    return this.startMark !== undefined && mark !== undefined && mark === this.startMark + this.sent;
+    return !this.lost && this.startMark !== undefined && mark !== undefined && mark === this.startMark + this.sent;
   }
 
-  /** The books table as the flow left it, in table order; nothing when that cannot be told. */
-  booksLeft(): StampedBook[] | undefined {
+  /**
+   * The books table as the flow's writes left it, in table order; nothing when they cannot be followed.
+   * The books written are parsed a slice at a time, each in a turn of its own, so the page is not held
+   * still; whether they still stand is for `onlyOwnWrites` to tell once everything else is read.
+   */
+  async booksLeft(): Promise<StampedBook[] | undefined> {
     const rows = this.rows;
-    if (!rows || this.lost || !this.onlyOwnWrites()) return undefined;
-    return Array.from(rows.values(), (row) => ("text" in row ? { updatedAt: row.updatedAt, book: normalizeOwnedBook(JSON.parse(row.text)) } : row));
+    if (!rows || this.lost) return undefined;
+    const books: StampedBook[] = [];
+    let parsed = 0;
+    for (const row of rows.values()) {
+      if (!("text" in row)) {
+        books.push(row);
+        continue;
+      }
+      if (parsed > 0 && parsed % PARSED_PER_TURN === 0) await nextTurn();
+      parsed += 1;
+      books.push({ updatedAt: row.updatedAt, book: normalizeOwnedBook(JSON.parse(row.text)) });
+    }
+    return books;
   }
 }
+
+/** Books parsed in one turn: a few milliseconds' work. */
+const PARSED_PER_TURN = 2000;
+
+const nextTurn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));

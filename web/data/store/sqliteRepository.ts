@@ -146,10 +146,14 @@ export class SqliteRepository implements LibraryRepository {
     const own = new OwnWrites(this.db, bookEffectOf);
     const held = new SqliteRepository(own.database, this.clock, own);
     const value = await work(held);
-    // Few and small: read again, as their order rests on the table's.
-    const [shelves, goals] = await Promise.all([held.listShelves(), held.listGoals()]);
-    const books = own.booksLeft();
-    return books ? { value, library: { books: inListOrder(books), shelves, goals } } : { value };
+    // Few and small: read again, as their order rests on the table's. The flow has succeeded: a failure
+    // here only leaves the lists to the page's own read.
+    const others = Promise.all([held.listShelves(), held.listGoals()]).catch(() => undefined);
+    const books = await own.booksLeft();
+    const read = await others;
+    if (!books || !read || !own.onlyOwnWrites()) return { value };
+    const [shelves, goals] = read;
+    return { value, library: { books: inListOrder(books), shelves, goals } };
   }
 
   async listBooks(): Promise<Book[]> {
