@@ -15,14 +15,20 @@ import { listImportHistory, type ImportPlan } from "./import/importHistory";
 
 const importTime = "2026-05-02T08:00:00.000Z";
 
-/** The repository with its two whole-library reads counted. */
+/** The repository with its two whole-library reads counted, also on the repository a flow whose writes are followed is given. */
 function countingReads(stored: LibraryRepository) {
   const reads = { whole: 0, paged: 0 };
-  const repository: LibraryRepository = Object.create(stored, {
-    listBooks: { value: () => ((reads.whole += 1), stored.listBooks()) },
-    listBooksInPages: { value: (pageSize: number) => ((reads.paged += 1), stored.listBooksInPages(pageSize)) },
-  });
-  return { repository, reads };
+  const counted = (repository: LibraryRepository): LibraryRepository =>
+    Object.create(repository, {
+      listBooks: { value: () => ((reads.whole += 1), repository.listBooks()) },
+      listBooksInPages: { value: (pageSize: number) => ((reads.paged += 1), repository.listBooksInPages(pageSize)) },
+      followingOwnWrites: {
+        value:
+          repository.followingOwnWrites &&
+          (<T>(work: (held: LibraryRepository) => Promise<T>) => repository.followingOwnWrites!((held) => work(counted(held)))),
+      },
+    });
+  return { repository: counted(stored), reads };
 }
 
 describe.each(bothStores())("the library read of each flow ($name store)", (store) => {

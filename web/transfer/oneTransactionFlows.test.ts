@@ -11,14 +11,16 @@ import { quietBackupFlow } from "../test/backupFlowStub";
 import { editedBook, generatedBook, generatedLibrary, generatedShelves, generator, renamedShelves, type Generator } from "../test/randomLibrary";
 import { makeGoal, makeShelf } from "../test/fixtures";
 import { storedRecords } from "../test/storedRecords";
-import type { LibraryRepository } from "../data/store/libraryRepository";
+import type { FlowLists, LibraryRepository } from "../data/store/libraryRepository";
 import { LibraryStore } from "../data/store/libraryState";
 import type { Book, Goal, Shelf } from "../data/records/records";
 import { handleRestoreBackup, takeSafetyBackup } from "./backup/recoveryBackupFlows";
 import { listRecoveryBackups, readRecoveryBackup, type RecoveryBackup } from "./backup/recoveryBackup";
 import { confirmImport, type ImportFlowServices } from "./import/importApply";
 import { handleUndoImport } from "./import/importUndo";
-import { listImportHistory, type ImportPlan, type RecordChange } from "./import/importHistory";
+import { importHistoryIndexKey, listImportHistory, type ImportPlan, type RecordChange } from "./import/importHistory";
+import { SqliteRepository, TABLE_STATEMENTS } from "../data/store/sqliteRepository";
+import { load } from "../data/desktop/sql";
 
 const now = "2026-05-02T08:00:00.000Z";
 const clock = () => new Date(now);
@@ -148,8 +150,9 @@ async function prepared(repository: LibraryRepository, flow: Flow, library: Retu
   return state;
 }
 
-/** The repository with its one-transaction path hidden: the flows then run step by step. */
-const plainly = (repository: LibraryRepository): LibraryRepository => Object.create(repository, { inOneTransaction: { value: undefined } });
+/** The repository with its one-transaction and followed-writes paths hidden: the flows then run step by step, and the page reads again. */
+const plainly = (repository: LibraryRepository): LibraryRepository =>
+  Object.create(repository, { inOneTransaction: { value: undefined }, followingOwnWrites: { value: undefined } });
 
 /** After `count` turns of the event loop (in which the browser store answers requests) or, under 30, as many microtasks. */
 async function later(count: number): Promise<void> {
@@ -160,7 +163,9 @@ async function later(count: number): Promise<void> {
   for (let left = count - 30; left > 0; left -= 1) await new Promise((resolve) => setImmediate(resolve));
 }
 
-describe.each(bothStores())("the many-record flows in one transaction ($name store)", (store) => {
+const stores = bothStores();
+
+describe.each(stores)("the many-record flows in one transaction ($name store)", (store) => {
   test("end in the stored and page state of the plain flow, another tab's write landing wholly before or after, never lost", async () => {
     const seen = new Set<string>();
     for (let seed = 1; seed <= 36; seed += 1) {
@@ -209,4 +214,103 @@ describe.each(bothStores())("the many-record flows in one transaction ($name sto
     expect([...seen].sort()).toEqual(["import after", "import before", "restore after", "restore before", "undo after", "undo before"]);
     // Seventy-two flows on real stores: a loaded or small machine takes several times the usual few seconds.
   }, 180_000);
+});
+
+/** A write from elsewhere, as a sync pass or a second caller makes it, often on a record the flow writes and with the flow's own stamps. */
+function writeFromElsewhere(g: Generator, other: LibraryRepository, books: readonly Book[], shelves: readonly Shelf[]): Promise<void> {
+  const stamp = g.pick([importTime, now, "2026-05-02T07:00:00.000Z"]);
+  const roll = g.random();
+  if (roll < 0.3) return other.putBook({ ...generatedBook(g, `elsewhere-${Math.floor(g.random() * 3)}`), updatedAt: stamp });
+  if (roll < 0.7) return other.putBook({ ...editedBook(g, g.pick(books)), title: "Edited elsewhere", updatedAt: stamp });
+  if (roll < 0.85) return other.deleteBook(g.pick(books).id, g.random() < 0.5);
+  return shelves.length > 0 ? other.deleteShelf(g.pick(shelves).id, true) : other.putGoal(makeGoal({ id: "elsewhere-goal" }));
+}
+
+async function coldLists(repository: LibraryRepository) {
+  const cold = new LibraryStore(async () => repository);
+  await cold.refresh();
+  return pageLists(cold);
+}
+
+const turns = async (count: number) => {
+  for (let left = count; left > 0; left -= 1) await new Promise((resolve) => setImmediate(resolve));
+};
+
+test("the desktop store hands a flow's lists over only when they equal a cold read: a write from elsewhere during the flow is never hidden", async () => {
+  const seen = new Set<string>();
+  for (let seed = 1; seed <= 36; seed += 1) {
+    const g = generator(500 + seed);
+    const flow: Flow = (["import", "undo", "restore"] as const)[seed % 3];
+    const library = initialLibrary(g);
+    const plan = randomPlan(g, library.books);
+    const since = plan.bookChanges.filter(() => g.random() < 0.3).map((change) => ({ ...change.after, updatedAt: "2026-05-01T09:00:00.000Z" }));
+    const [stored, other] = await stores[0].openTwo(clock);
+    const state = await prepared(stored, flow, library, plan, since);
+    let phase = "before" as "before" | "during" | "after";
+    const page: LibraryRepository = Object.create(stored, {
+      followingOwnWrites: {
+        value: async <T>(work: (held: LibraryRepository) => Promise<T>) => {
+          phase = "during";
+          const result = await stored.followingOwnWrites!(work);
+          phase = "after";
+          return result;
+        },
+      },
+    });
+    const handed: object[] = [];
+    const watched: LibraryStore = Object.create(state, {
+      refresh: { value: (held?: LibraryRepository, lists?: FlowLists) => (lists && handed.push(lists), state.refresh(held, lists)) },
+    });
+    // From elsewhere at random moments (whole turns, as the host's answers come), until the flow has ended.
+    const known = [...library.books, ...plan.bookChanges.map((change) => change.after)];
+    const landed = new Set<string>();
+    const writes = (async () => {
+      for (let n = Math.floor(g.random() * 4); n > 0; n -= 1) {
+        await turns(Math.floor(g.random() * 120));
+        if (phase === "after") return;
+        landed.add(phase);
+        await writeFromElsewhere(g, other, known, library.shelves);
+      }
+    })();
+    await runFlow(flow, page, watched, plan, randomBackup(g, library));
+    await writes;
+    seen.add(`${flow} ${handed.length > 0 ? "handed" : "read"}${landed.has("during") ? " during" : ""}`);
+    if (landed.has("during")) expect(handed, `seed ${seed}: lists after a write during the flow`).toEqual([]);
+    expect(pageLists(state), `seed ${seed}: the page state`).toEqual(await coldLists(stored));
+  }
+  for (const flow of ["import", "undo", "restore"]) {
+    expect(seen, flow).toContain(`${flow} handed`);
+    expect(seen, flow).toContain(`${flow} read during`);
+  }
+});
+
+test("a flow that has written stands when the desktop store cannot read the shelves and goals again: the page reads them itself", async () => {
+  const db = await load("sqlite:lists-read-fails.db");
+  for (const statement of TABLE_STATEMENTS) await db.execute(statement);
+  let historyWritten = false;
+  let failed = 0;
+  const repository = new SqliteRepository(
+    {
+      ...db,
+      execute: (query, values) => ((historyWritten ||= values?.[0] === importHistoryIndexKey), db.execute(query, values)),
+      // The first read of the goals after the history is written is the one the handed lists wait for.
+      select: (query, values) => (historyWritten && query.includes("FROM goals") && failed++ === 0 ? Promise.reject("disk gone") : db.select(query, values)),
+    },
+    clock,
+  );
+  const g = generator(91);
+  const library = initialLibrary(g);
+  const plan = randomPlan(g, library.books);
+  const state = await prepared(repository, "import", library, plan, []);
+  const handed: object[] = [];
+  const watched: LibraryStore = Object.create(state, {
+    refresh: { value: (held?: LibraryRepository, lists?: FlowLists) => (lists && handed.push(lists), state.refresh(held, lists)) },
+  });
+  historyWritten = false;
+  failed = 0;
+  await runFlow("import", repository, watched, plan, undefined as unknown as RecoveryBackup);
+  expect(failed, "the failing read").toBeGreaterThan(0);
+  expect(handed).toEqual([]);
+  expect(await listImportHistory(repository)).toHaveLength(1);
+  expect(pageLists(state)).toEqual(await coldLists(repository));
 });

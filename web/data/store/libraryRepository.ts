@@ -40,7 +40,7 @@ export interface FlowLists {
   goals: Goal[];
 }
 
-/** What a flow run in one transaction answers: its own value and, where the store could tell them, the lists it left. */
+/** What a flow run in one transaction (or with its writes followed) answers: its own value and, where the store could tell them, the lists it left. */
 export interface FlowTransactionResult<T> {
   value: T;
   /** The lists as a whole read right after the transaction gives them; absent when they may lack a write. */
@@ -141,14 +141,26 @@ export interface LibraryRepository {
    * library again. `work` is given the repository to do all of it through, and may await nothing else.
    */
   inOneTransaction?<T>(work: (repository: LibraryRepository) => Promise<T>): Promise<FlowTransactionResult<T>>;
+  /**
+   * Where the store cannot keep a flow apart from other writers but can tell whether one wrote: runs the
+   * flow on a repository that follows the flow's own writes, and answers the lists it left when nothing
+   * else wrote from the flow's start to its end, so the page need not read the library again. Each write
+   * commits by itself, as it would without this.
+   */
+  followingOwnWrites?<T>(work: (repository: LibraryRepository) => Promise<T>): Promise<FlowTransactionResult<T>>;
 }
 
-/** `work` in one transaction where the store offers it (given the repository to use); elsewhere on the repository itself, answering no lists. */
+/**
+ * `work` in one transaction where the store offers it (given the repository to use), else with its own
+ * writes followed where the store offers that; elsewhere on the repository itself, answering no lists.
+ */
 export function inOneTransactionWhereOffered<T>(
   repository: LibraryRepository,
   work: (repository: LibraryRepository) => Promise<T>,
 ): Promise<FlowTransactionResult<T>> {
-  return repository.inOneTransaction ? repository.inOneTransaction(work) : work(repository).then((value) => ({ value }));
+  if (repository.inOneTransaction) return repository.inOneTransaction(work);
+  if (repository.followingOwnWrites) return repository.followingOwnWrites(work);
+  return work(repository).then((value) => ({ value }));
 }
 
 /**

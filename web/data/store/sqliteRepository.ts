@@ -1,5 +1,5 @@
 // The library kept in the host's SQLite database: one JSON row per record, one statement per call.
-import type { LibraryRepository, LibraryWrite, MetaEntriesOptions } from "./libraryRepository";
+import type { FlowTransactionResult, LibraryRepository, LibraryWrite, MetaEntriesOptions } from "./libraryRepository";
 import { bookPuts, goalPuts, hasValidOrder, shelfPuts, sortGoals, withoutShelf, withoutShelves } from "./libraryRepository";
 import { executeInOrder, StatementPipeline, STATEMENTS_IN_FLIGHT, type Statement } from "./statementPipeline";
 import { normalizeBook, normalizeGoal, normalizeOwnedBook, sortShelves, type Book, type Goal, type Shelf, type Tombstone } from "../records/records";
@@ -8,6 +8,7 @@ import { listPositions, sortByRank } from "../records/rankSort";
 import { nowIso, type Clock, systemClock } from "../records/clock";
 import { loadInFlight, type SqlDatabase } from "../desktop/sql";
 import { BATCH_CALLS } from "../desktop/core";
+import { OwnWrites, type BookEffect, type StampedBook } from "./ownWrites";
 
 export const DATABASE_URL = "sqlite:leafmark.db";
 
@@ -38,6 +39,24 @@ const DELETE_GOAL = "DELETE FROM goals WHERE id = $1";
 const PUT_BOOK_TOMBSTONE = "INSERT OR REPLACE INTO tombstones (id, deleted_at) VALUES ($1, $2)";
 const PUT_SHELF_TOMBSTONE = "INSERT OR REPLACE INTO shelf_tombstones (id, deleted_at) VALUES ($1, $2)";
 const PUT_GOAL_TOMBSTONE = "INSERT OR REPLACE INTO goal_tombstones (id, deleted_at) VALUES ($1, $2)";
+
+/** The statements a flow may send that leave the books table as it is. */
+const LEAVING_BOOKS = new Set([
+  PUT_SHELF,
+  PUT_GOAL,
+  SET_META,
+  CLEAR_BOOK_TOMBSTONE,
+  CLEAR_SHELF_TOMBSTONE,
+  CLEAR_GOAL_TOMBSTONE,
+  DELETE_SHELF,
+  DELETE_GOAL,
+  PUT_BOOK_TOMBSTONE,
+  PUT_SHELF_TOMBSTONE,
+  PUT_GOAL_TOMBSTONE,
+]);
+
+const bookEffectOf = (query: string): BookEffect =>
+  query === PUT_BOOK ? "put" : query === DELETE_BOOK ? "delete" : LEAVING_BOOKS.has(query) ? "none" : "unknown";
 
 const COUNT_BOOKS_BY_AUTHOR =
   "SELECT json_extract(data, '$.author') AS author, COUNT(*) AS books FROM books WHERE json_type(data, '$.author') = 'text' GROUP BY 1";
@@ -94,6 +113,16 @@ function newestFirst(stamps: readonly string[]): Int32Array {
   return sortByRank(listPositions(stamps.length), ranks);
 }
 
+/** The books of rows in table order as `listBooks` orders them. */
+function inListOrder(entries: readonly StampedBook[]): Book[] {
+  const stamps: string[] = new Array(entries.length);
+  for (let i = 0; i < entries.length; i += 1) stamps[i] = entries[i].updatedAt;
+  const order = newestFirst(stamps);
+  const books: Book[] = new Array(order.length);
+  for (let i = 0; i < order.length; i += 1) books[i] = entries[order[i]].book;
+  return books;
+}
+
 export class SqliteRepository implements LibraryRepository {
   readonly kind = "sqlite" as const;
   /** A flow's writes go in whole, in one pipeline: no pause while one batch drains before the next. */
@@ -104,7 +133,29 @@ export class SqliteRepository implements LibraryRepository {
   constructor(
     private readonly db: SqlDatabase,
     private readonly clock: Clock = systemClock,
+    /** A flow's writes followed over its first whole read of the books, when this repository is the flow's. */
+    private readonly ownWrites?: OwnWrites,
   ) {}
+
+  /**
+   * The flow on a repository of its own whose writes are followed over the books it reads first (its
+   * safety backup's read), so that, when no other write reached the database from its start to the end,
+   * the lists it left come without a second read of every book. There is no transaction: a write from
+   * elsewhere lands wherever it lands, and the lists then stay unanswered.
+   */
+  async followingOwnWrites<T>(work: (repository: LibraryRepository) => Promise<T>): Promise<FlowTransactionResult<T>> {
+    const own = new OwnWrites(this.db, bookEffectOf);
+    const held = new SqliteRepository(own.database, this.clock, own);
+    const value = await work(held);
+    // Few and small: read again, as their order rests on the table's. The flow has succeeded: a failure
+    // here only leaves the lists to the page's own read.
+    const others = Promise.all([held.listShelves(), held.listGoals()]).catch(() => undefined);
+    const books = await own.booksLeft();
+    const read = await others;
+    if (!books || !read || !own.onlyOwnWrites()) return { value };
+    const [shelves, goals] = read;
+    return { value, library: { books: inListOrder(books), shelves, goals } };
+  }
 
   async listBooks(): Promise<Book[]> {
     const rows = await this.db.select<DataRow>("SELECT data FROM books ORDER BY updated_at DESC");
@@ -114,7 +165,7 @@ export class SqliteRepository implements LibraryRepository {
 
   async listBooksInPages(pageSize: number, onPage?: (books: readonly Book[]) => void, first?: Promise<unknown>): Promise<Book[]> {
     const limit = Math.max(1, Math.floor(pageSize));
-    const read = new Map<string, { updatedAt: string; book: Book }>();
+    const read = new Map<string, StampedBook>();
     const takeIn = (rows: readonly PagedRow[]) => {
       const page: Book[] = [];
       for (const row of rows) {
@@ -162,12 +213,8 @@ export class SqliteRepository implements LibraryRepository {
       rows = await next;
     }
     const entries = [...read.values()];
-    const stamps: string[] = new Array(entries.length);
-    for (let i = 0; i < entries.length; i += 1) stamps[i] = entries[i].updatedAt;
-    const order = newestFirst(stamps);
-    const books: Book[] = new Array(order.length);
-    for (let i = 0; i < order.length; i += 1) books[i] = entries[order[i]].book;
-    return books;
+    this.ownWrites?.tookWholeRead(entries);
+    return inListOrder(entries);
   }
 
   /** Rows of a paged statement as JSON, or as texts where the host cannot give JSON (a row that is not). */
