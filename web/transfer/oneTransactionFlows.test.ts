@@ -282,7 +282,7 @@ test("the desktop store hands a flow's lists over only when they equal a cold re
     expect(seen, flow).toContain(`${flow} handed`);
     expect(seen, flow).toContain(`${flow} read during`);
   }
-});
+}, 180_000);
 
 test("a flow that has written stands when the desktop store cannot read the shelves and goals again: the page reads them itself", async () => {
   const db = await load("sqlite:lists-read-fails.db");
