@@ -11,7 +11,7 @@ import { quietBackupFlow } from "../test/backupFlowStub";
 import { editedBook, generatedBook, generatedLibrary, generatedShelves, generator, renamedShelves, type Generator } from "../test/randomLibrary";
 import { makeGoal, makeShelf } from "../test/fixtures";
 import { storedRecords } from "../test/storedRecords";
-import type { FlowLists, LibraryRepository } from "../data/store/libraryRepository";
+import type { LibraryRepository } from "../data/store/libraryRepository";
 import { LibraryStore } from "../data/store/libraryState";
 import type { Book, Goal, Shelf } from "../data/records/records";
 import { handleRestoreBackup, takeSafetyBackup } from "./backup/recoveryBackupFlows";
@@ -21,6 +21,7 @@ import { handleUndoImport } from "./import/importUndo";
 import { importHistoryIndexKey, listImportHistory, type ImportPlan, type RecordChange } from "./import/importHistory";
 import { SqliteRepository, TABLE_STATEMENTS } from "../data/store/sqliteRepository";
 import { load } from "../data/desktop/sql";
+import type { LibraryLists } from "../data/records/libraryLists";
 
 const now = "2026-05-02T08:00:00.000Z";
 const clock = () => new Date(now);
@@ -259,7 +260,7 @@ test("the desktop store hands a flow's lists over only when they equal a cold re
     });
     const handed: object[] = [];
     const watched: LibraryStore = Object.create(state, {
-      refresh: { value: (held?: LibraryRepository, lists?: FlowLists) => (lists && handed.push(lists), state.refresh(held, lists)) },
+      refresh: { value: (held?: LibraryRepository, lists?: LibraryLists) => (lists && handed.push(lists), state.refresh(held, lists)) },
     });
     // From elsewhere at random moments (whole turns, as the host's answers come), until the flow has ended.
     const known = [...library.books, ...plan.bookChanges.map((change) => change.after)];
@@ -304,7 +305,7 @@ test("a flow that has written stands when the desktop store cannot read the shel
   const state = await prepared(repository, "import", library, plan, []);
   const handed: object[] = [];
   const watched: LibraryStore = Object.create(state, {
-    refresh: { value: (held?: LibraryRepository, lists?: FlowLists) => (lists && handed.push(lists), state.refresh(held, lists)) },
+    refresh: { value: (held?: LibraryRepository, lists?: LibraryLists) => (lists && handed.push(lists), state.refresh(held, lists)) },
   });
   historyWritten = false;
   failed = 0;

@@ -1,7 +1,7 @@
 // The library kept in the browser's IndexedDB database "leafmark", with every schema version since
 // the first so that databases written by earlier versions open and upgrade in one go.
 import Dexie, { cmp, type Table, type Transaction } from "dexie";
-import type { FlowLists, FlowTransactionResult, LibraryRepository, LibraryWrite } from "./libraryRepository";
+import type { FlowTransactionResult, LibraryRepository, LibraryWrite } from "./libraryRepository";
 import { hasValidOrder, sortGoals, withoutShelf, withoutShelves, withoutUndefined } from "./libraryRepository";
 import { normalizeBook, normalizeGoal, normalizeOwnedBook, sortShelves, type Book, type Goal, type Shelf, type Tombstone } from "../records/records";
 import type { BrowserStoreSnapshot } from "./sqliteRepository";
@@ -10,6 +10,7 @@ import { nowIso, systemClock, type Clock } from "../records/clock";
 import { BROWSER_DATABASE_NAME } from "./browserDatabaseName";
 import { TransactionLibrary } from "./transactionLibrary";
 import { queueBookkeeping } from "./bookkeepingQueue";
+import type { LibraryLists } from "../records/libraryLists";
 
 export { BROWSER_DATABASE_NAME };
 
@@ -241,7 +242,7 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
    */
   async inOneTransaction<T>(work: (repository: LibraryRepository) => Promise<T>): Promise<FlowTransactionResult<T>> {
     const openFlow: OpenFlow = { writesOutside: false };
-    let running: Promise<readonly [T, FlowLists | undefined]> | undefined;
+    let running: Promise<readonly [T, LibraryLists | undefined]> | undefined;
     // Begun in the bookkeeping queue once every earlier change there has settled: a later change then
     // reads and writes after this transaction, never across it.
     await queueBookkeeping(
@@ -264,7 +265,7 @@ export class IndexedDbRepository implements LibraryRepository, BrowserStoreSnaps
         }),
     );
     try {
-      const [value, library] = await (running as Promise<readonly [T, FlowLists | undefined]>);
+      const [value, library] = await (running as Promise<readonly [T, LibraryLists | undefined]>);
       return openFlow.writesOutside ? { value } : { value, library };
     } finally {
       if (this.openFlow === openFlow) this.openFlow = undefined;

@@ -2,6 +2,7 @@
 // browser store (IndexedDB).
 import type { Book, Goal, Shelf, Tombstone } from "../records/records";
 import { failureText } from "../records/failureText";
+import type { LibraryLists } from "../records/libraryLists";
 
 export type StorageKind = "sqlite" | "indexeddb";
 
@@ -33,18 +34,11 @@ export interface MetaEntriesOptions {
   pace?: () => Promise<void>;
 }
 
-/** The three lists as a whole read of the store gives them. */
-export interface FlowLists {
-  books: Book[];
-  shelves: Shelf[];
-  goals: Goal[];
-}
-
 /** What a flow run in one transaction (or with its writes followed) answers: its own value and, where the store could tell them, the lists it left. */
 export interface FlowTransactionResult<T> {
   value: T;
   /** The lists as a whole read right after the transaction gives them; absent when they may lack a write. */
-  library?: FlowLists;
+  library?: LibraryLists;
 }
 
 export interface LibraryRepository {

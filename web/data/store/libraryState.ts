@@ -6,15 +6,9 @@ import { sortShelves, type Book, type Goal, type Shelf } from "../records/record
 import { getLibraryRepository, getLibraryStoreToRead } from "./storeChoice";
 import { withExistingShelves } from "../shelves/existingShelfIds";
 import { afterNextFrame } from "./afterNextFrame";
+import type { LibraryLists } from "../records/libraryLists";
 
-/** The whole library: what anything that writes, exports, merges, counts or plans reads. */
-export interface WholeLibrary {
-  books: Book[];
-  shelves: Shelf[];
-  goals: Goal[];
-}
-
-export interface LibrarySnapshot extends WholeLibrary {
+export interface LibrarySnapshot extends LibraryLists {
   /** True until the first whole read has finished; until then the three lists are empty. */
   loading: boolean;
   /**
@@ -43,7 +37,7 @@ export interface WholeReadFollower {
   /** Books of this read as they arrive; a book may come again later, its later copy being the one kept. */
   page(books: readonly Book[]): void;
   /** The lists this read gives, just before the state holds them: the whole library. */
-  end(library: WholeLibrary): void;
+  end(library: LibraryLists): void;
 }
 
 /** The follower with its failures kept to itself: a fault in a derivation must not fail the read. */
@@ -76,7 +70,7 @@ export interface LibraryState extends LibrarySnapshot {
    * Reads the library again. Given the lists a flow's one store transaction left (as a read right after
    * it gives them), takes those instead, unless the first load is still under way or another store is asked for.
    */
-  refresh(repository?: LibraryRepository, library?: WholeLibrary): Promise<void>;
+  refresh(repository?: LibraryRepository, library?: LibraryLists): Promise<void>;
   putBook(book: Book): Promise<void>;
   bulkPutBooks(books: Book[]): Promise<void>;
   deleteBook(id: string, tombstone?: boolean): Promise<void>;
@@ -86,11 +80,11 @@ export interface LibraryState extends LibrarySnapshot {
   putGoal(goal: Goal): Promise<void>;
   deleteGoal(id: string, tombstone?: boolean): Promise<void>;
   /** The whole library once it has been read: at once when it has, else when the first whole read ends. */
-  wholeLibrary(): Promise<WholeLibrary>;
+  wholeLibrary(): Promise<LibraryLists>;
   /** Settles once the first page has been drawn, or the first load has ended (or failed) without one. */
   firstScreenDrawn(): Promise<void>;
   /** The lists as last read, while the store can tell it has had no write since; else nothing. */
-  listsAsStored(): WholeLibrary | undefined;
+  listsAsStored(): LibraryLists | undefined;
 }
 
 /** Replaces records with the same id in place and appends the new ones in the order given. */
@@ -113,9 +107,9 @@ function replaceListed(list: Book[], records: readonly Book[]): Book[] {
 /** Books per page of the whole read: small enough that one page's answer never holds the page up for long. */
 export const WHOLE_READ_PAGE_BOOKS = 2000;
 
-const wholeOf = ({ books, shelves, goals }: WholeLibrary): WholeLibrary => ({ books, shelves, goals });
+const wholeOf = ({ books, shelves, goals }: LibraryLists): LibraryLists => ({ books, shelves, goals });
 
-const sameLists = (a: WholeLibrary, b: WholeLibrary) => a.books === b.books && a.shelves === b.shelves && a.goals === b.goals;
+const sameLists = (a: LibraryLists, b: LibraryLists) => a.books === b.books && a.shelves === b.shelves && a.goals === b.goals;
 
 export class LibraryStore {
   private snapshot: LibrarySnapshot = { books: [], shelves: [], goals: [], loading: true, firstPage: [] };
@@ -123,7 +117,7 @@ export class LibraryStore {
   private writeCounter = 0;
   private firstLoad?: Promise<void>;
   /** The last whole read's lists with the store's write mark over it, when no write landed during it. */
-  private lastRead?: { lists: WholeLibrary; repository: LibraryRepository; mark: number };
+  private lastRead?: { lists: LibraryLists; repository: LibraryRepository; mark: number };
   private readonly follower?: WholeReadFollower;
   private firstScreenDone: () => void = () => undefined;
   private readonly firstScreen = new Promise<void>((resolve) => (this.firstScreenDone = resolve));
@@ -165,7 +159,7 @@ export class LibraryStore {
     if (this.snapshot.loading) this.update(() => ({ firstPage: [], loadFailure: error ?? new Error("Could not load the library.") }));
   }
 
-  refresh = async (repository?: LibraryRepository, library?: WholeLibrary): Promise<void> => {
+  refresh = async (repository?: LibraryRepository, library?: LibraryLists): Promise<void> => {
     if (library && !this.snapshot.loading && (repository ?? this.snapshot.repository) === this.snapshot.repository) {
       this.takeWhole(library);
       return;
@@ -182,7 +176,7 @@ export class LibraryStore {
     const held = await opening;
     if (!held.readsBesideEachOther) await shown;
     if (held !== this.snapshot.repository) this.update(() => ({ repository: held, storageKind: held.kind }));
-    let lists: WholeLibrary;
+    let lists: LibraryLists;
     try {
       // The first page's reads go first: the whole read asks for one page at a time until it is shown.
       lists = await this.readWhole(held, shown);
@@ -196,7 +190,7 @@ export class LibraryStore {
   firstScreenDrawn = (): Promise<void> => this.firstScreen;
 
   /** Holds the lists as if a whole read had just given them, its follower taking them in the same way. */
-  private takeWhole({ books, shelves, goals }: WholeLibrary): void {
+  private takeWhole({ books, shelves, goals }: LibraryLists): void {
     const follower = this.follower;
     follower?.start();
     follower?.shelves(shelves);
@@ -209,7 +203,7 @@ export class LibraryStore {
    * Every change of the lists is a read or a write, and every write moves the store's mark: while it
    * stands where the last read left it, the lists are that read's, as the store would give them again.
    */
-  listsAsStored = (): WholeLibrary | undefined => {
+  listsAsStored = (): LibraryLists | undefined => {
     const { loading, repository } = this.snapshot;
     const read = this.lastRead;
     if (loading || !read || !sameLists(read.lists, this.snapshot) || repository !== read.repository || repository.writeMark?.() !== read.mark) return undefined;
@@ -220,7 +214,7 @@ export class LibraryStore {
    * The store's three lists, read again when a write started or finished during the read. The books
    * come in pages: the store reads one while the page has the one before taken in.
    */
-  private async readWhole(repository: LibraryRepository, first?: Promise<unknown>): Promise<WholeLibrary> {
+  private async readWhole(repository: LibraryRepository, first?: Promise<unknown>): Promise<LibraryLists> {
     const follower = this.follower;
     for (;;) {
       const noted = this.writeCounter;
@@ -258,7 +252,7 @@ export class LibraryStore {
     if (this.snapshot.loading && this.snapshot.loadFailure === undefined) this.update(() => ({ firstPage }));
   }
 
-  wholeLibrary = (): Promise<WholeLibrary> =>
+  wholeLibrary = (): Promise<LibraryLists> =>
     new Promise((resolve, reject) => {
       const settle = () => {
         const { loading, loadFailure } = this.snapshot;

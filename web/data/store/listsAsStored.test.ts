@@ -5,9 +5,10 @@ import { expect, test } from "vitest";
 import { bothStores } from "../../test/bothStores";
 import { editedBook, generatedBook, generatedShelves, generator, type Generator } from "../../test/randomLibrary";
 import { makeGoal } from "../../test/fixtures";
-import { LibraryStore, type WholeLibrary } from "./libraryState";
+import { LibraryStore } from "./libraryState";
 import type { LibraryRepository } from "./libraryRepository";
 import type { Book } from "../records/records";
+import type { LibraryLists } from "../records/libraryLists";
 
 const [sqlite] = bothStores();
 // Few stamps, so many books share one and their order rests on the store's own.
@@ -15,14 +16,14 @@ const stamps = ["2024-01-01T00:00:00.000Z", "2024-05-05T00:00:00.000Z", "2025-02
 
 let added = 0;
 const freshBook = (g: Generator) => ({ ...generatedBook(g, `n${(added += 1)}`), updatedAt: g.pick(stamps) });
-const shelfIdOf = (g: Generator, library: WholeLibrary) => (library.shelves.length > 0 && g.random() < 0.8 ? g.pick(library.shelves).id : "gone");
+const shelfIdOf = (g: Generator, library: LibraryLists) => (library.shelves.length > 0 && g.random() < 0.8 ? g.pick(library.shelves).id : "gone");
 
-async function plainRead(repository: LibraryRepository): Promise<WholeLibrary> {
+async function plainRead(repository: LibraryRepository): Promise<LibraryLists> {
   return { books: await repository.listBooksInPages(3), shelves: await repository.listShelves(), goals: await repository.listGoals() };
 }
 
 /** A write as a flow or a sync pass makes it, straight to the store. */
-function writeAround(g: Generator, repository: LibraryRepository, library: WholeLibrary): Promise<void> {
+function writeAround(g: Generator, repository: LibraryRepository, library: LibraryLists): Promise<void> {
   const roll = g.random();
   if (roll < 0.4 || library.books.length === 0) return repository.putBook(freshBook(g));
   if (roll < 0.7) return repository.putBook({ ...editedBook(g, g.pick(library.books)), updatedAt: g.pick(stamps) });

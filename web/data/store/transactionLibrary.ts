@@ -4,8 +4,9 @@
 // long as its transaction, within which no other tab can write.
 import { cmp } from "dexie";
 import { normalizeGoal, normalizeOwnedBook, sortShelves, type Book, type Goal, type Shelf } from "../records/records";
-import { sortGoals, withoutShelves, type FlowLists } from "./libraryRepository";
+import { sortGoals, withoutShelves } from "./libraryRepository";
 import { sharedCollator } from "../records/textKeys";
+import type { LibraryLists } from "../records/libraryLists";
 
 /** The store's own order of keys. */
 const byKey = <T extends { id: string }>(a: T, b: T) => cmp(a.id, b.id);
@@ -37,7 +38,7 @@ export class TransactionLibrary {
   }
 
   /** The lists as a whole read right after the transaction gives them (the shelves' stored order already made whole). */
-  lists(): FlowLists {
+  lists(): LibraryLists {
     return { books: this.listBooks(), shelves: sortShelves(this.shelvesAsStored()), goals: this.listGoals() };
   }
 

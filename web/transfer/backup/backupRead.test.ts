@@ -8,9 +8,10 @@ import { makeGoal } from "../../test/fixtures";
 import type { LibraryRepository } from "../../data/store/libraryRepository";
 import type { Book } from "../../data/records/records";
 import { pieceKey } from "../../data/store/slottedList";
-import { buildRecoveryBackup, createRecoveryBackup, listRecoveryBackups, runDailyBackup, type BackupReason, type LibraryLists } from "./recoveryBackup";
+import { buildRecoveryBackup, createRecoveryBackup, listRecoveryBackups, runDailyBackup, type BackupReason } from "./recoveryBackup";
 import { backupSlotKey } from "./storedBackups";
 import { LibraryStore } from "../../data/store/libraryState";
+import type { LibraryLists } from "../../data/records/libraryLists";
 
 const preferences = { layout: "table", visibleColumns: ["title", "author"] };
 const clock = () => new Date("2030-01-01T00:00:00.000Z");

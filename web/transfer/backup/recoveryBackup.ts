@@ -20,6 +20,7 @@ import {
   textOf,
   type RawRecord,
 } from "../../data/records/outsideRecords";
+import type { LibraryLists } from "../../data/records/libraryLists";
 
 export const recoveryBackupFormat = "leafmark-backup";
 export const lastAutomaticBackupDateKey = "lastAutomaticBackupDate:v1";
@@ -69,12 +70,6 @@ export function isRecoveryBackup(value: unknown): value is RecoveryBackup {
     Array.isArray(value.shelves) &&
     Array.isArray(value.goals)
   );
-}
-
-export interface LibraryLists {
-  books: Book[];
-  shelves: Shelf[];
-  goals: Goal[];
 }
 
 /** Books per page when a backup reads the library in the background: a page is taken in within a few milliseconds. */

@@ -1,6 +1,6 @@
 // The root view's backup handlers (safety, manual and daily backups, restore, delete, the Tools lists)
 // as plain functions over the repository, the library refresh, the view preferences and the dialogs.
-import { inOneTransactionWhereOffered, type FlowLists, type LibraryRepository } from "../../data/store/libraryRepository";
+import { inOneTransactionWhereOffered, type LibraryRepository } from "../../data/store/libraryRepository";
 import type { Book } from "../../data/records/records";
 import { runDestructiveFlow } from "../../data/store/destructiveFlow";
 import { reportFlowStage, writingProgress } from "../../data/store/flowProgress";
@@ -25,10 +25,10 @@ import {
   storeRecoveryBackup,
   type BackupPreferences,
   type BackupReason,
-  type LibraryLists,
   type RecoveryBackup,
   type StoredBackup,
 } from "./recoveryBackup";
+import type { LibraryLists } from "../../data/records/libraryLists";
 
 /** The library layout and visible columns as the library view shows them, and how to change them. */
 export interface PreferenceControls {
@@ -60,7 +60,7 @@ export interface BackupFlowDependencies<I = unknown> {
    * Reloads the page's library state from the repository; given the lists a flow's one transaction
    * left (as a read right after it gives them), shows those instead of reading them again.
    */
-  refreshLibrary(repository: LibraryRepository, library?: FlowLists): Promise<void>;
+  refreshLibrary(repository: LibraryRepository, library?: LibraryLists): Promise<void>;
   /** The page's lists when they are exactly what the repository would list now; else nothing. */
   listsAsStored?(): LibraryLists | undefined;
   listImportHistory(repository: LibraryRepository): Promise<I[]>;
@@ -170,7 +170,7 @@ async function backUpAndRestore<I>(
   backup: RecoveryBackup,
   dependencies: BackupFlowDependencies<I>,
   backedUp: () => void,
-): Promise<FlowLists | undefined> {
+): Promise<LibraryLists | undefined> {
   let safety: RecoveryBackup | undefined;
   try {
     const { library } = await inOneTransactionWhereOffered(repository, async (held) => {
@@ -192,7 +192,7 @@ async function restoreConfirmed<I>(repository: LibraryRepository, backup: Recove
     await runDestructiveFlow("restore", async () => {
       started = true;
       reportFlowStage({ flow: "restore", stage: "backup" });
-      let library: FlowLists | undefined;
+      let library: LibraryLists | undefined;
       let backedUp = false;
       try {
         library = await backUpAndRestore(repository, backup, dependencies, () => (backedUp = true));

@@ -1,6 +1,6 @@
 // Writes a previewed import plan to the library and records it in the import history, and the root
 // view's flow that confirms the preview.
-import { bookPuts, goalPuts, inOneTransactionWhereOffered, shelfPuts, type FlowLists, type LibraryRepository } from "../../data/store/libraryRepository";
+import { bookPuts, goalPuts, inOneTransactionWhereOffered, shelfPuts, type LibraryRepository } from "../../data/store/libraryRepository";
 import { applyWritesInBatches, type WriteProgress } from "../../data/store/batchedWrites";
 import { reportFlowStage, writingProgress } from "../../data/store/flowProgress";
 import { nowIso, randomId, systemClock, type Clock, type IdSource } from "../../data/records/clock";
@@ -8,6 +8,7 @@ import { runDestructiveFlow } from "../../data/store/destructiveFlow";
 import { historyEntryOf, recordImportHistory, type ImportHistoryEntry, type ImportPlan } from "./importHistory";
 import { failureText } from "../../data/records/failureText";
 import type { Book, Goal, Shelf } from "../../data/records/records";
+import type { LibraryLists } from "../../data/records/libraryLists";
 
 export type SafetyBackupReason = "before-import" | "before-import-undo";
 
@@ -26,7 +27,7 @@ export interface ImportFlowServices {
    * Reloads the page-wide library state from the repository; given the lists a flow's one transaction
    * left (as a read right after it gives them), shows those instead of reading them again.
    */
-  refresh(library?: FlowLists): Promise<void>;
+  refresh(library?: LibraryLists): Promise<void>;
   /** Refreshes the Tools view's backups and import history. */
   reloadBackupLists(): Promise<void>;
   /**
@@ -81,7 +82,7 @@ export async function runGuardedChange<T>(
   services: ImportFlowServices & { repository: LibraryRepository },
   change: (onProgress: WriteProgress, safety: SafetyBackupLists | undefined, repository: LibraryRepository) => Promise<T>,
   ready?: Promise<unknown>,
-): Promise<{ value: T; library?: FlowLists } | undefined> {
+): Promise<{ value: T; library?: LibraryLists } | undefined> {
   let started = false;
   try {
     return await runDestructiveFlow(name, async () => {
@@ -135,7 +136,7 @@ export async function confirmImport(
 }
 
 /** The library state (from the lists the change left, when it has them), then the Tools view's lists; a failure is shown, the change itself stands. */
-export async function reloadAfterChange(flow: string, services: Pick<ImportFlowServices, "refresh" | "reloadBackupLists" | "alert">, library?: FlowLists) {
+export async function reloadAfterChange(flow: string, services: Pick<ImportFlowServices, "refresh" | "reloadBackupLists" | "alert">, library?: LibraryLists) {
   reportFlowStage({ flow, stage: "reloading" });
   try {
     await services.refresh(library);

@@ -5,7 +5,7 @@
 // reads again, and straight into the store, so a rewritten book comes in two pages).
 import { describe, expect, test } from "vitest";
 import type { LibraryRepository } from "../../data/store/libraryRepository";
-import { LibraryStore, type WholeLibrary } from "../../data/store/libraryState";
+import { LibraryStore } from "../../data/store/libraryState";
 import { shelfMembership, type ShelfMembership } from "../../data/shelves/shelfRules";
 import type { Book } from "../../data/records/records";
 import { readInPagesOf, someTurns } from "../../test/readInPages";
@@ -16,6 +16,7 @@ import { keepShelfMembership, shelfMembershipAfterEdit } from "./shelfMembership
 import { sortedLibrary } from "./libraryOrder";
 import { compareBooksForSort } from "./librarySort";
 import { openingSort } from "./firstLibraryPage";
+import type { LibraryLists } from "../../data/records/libraryLists";
 
 let added = 0;
 const freshBook = (g: Generator) => generatedBook(g, `n${(added += 1)}`);
@@ -51,7 +52,7 @@ describe.each(bothStores())("$name store", (store) => {
       const known = await repository.listBooks();
       const pageSize = 1 + Math.floor(g.random() * 9);
       const paged = readInPagesOf(repository, pageSize);
-      const kept: { library: WholeLibrary; membership: ShelfMembership }[] = [];
+      const kept: { library: LibraryLists; membership: ShelfMembership }[] = [];
       const follower = libraryReadFollower((books, shelves, tests, membership) => {
         kept.push({ library: { books: [...books], shelves: [...shelves], goals: [] }, membership });
         keepShelfMembership(books, shelves, tests, membership);

@@ -2,7 +2,7 @@
 // merges), built once with their dependencies read at the moment of each call. Each flow but the
 // exports loads its code on demand first.
 import { useMemo, useState } from "react";
-import type { LibraryState, WholeLibrary } from "../../data/store/libraryState";
+import type { LibraryState } from "../../data/store/libraryState";
 import { failureText } from "../../data/records/failureText";
 import type { Book } from "../../data/records/records";
 import type { LibraryRepository } from "../../data/store/libraryRepository";
@@ -15,6 +15,7 @@ import type { ImportFlowServices } from "../../transfer/import/importApply";
 import { exportLibrary, exportWholeLibrary } from "../../transfer/backup/libraryExport";
 import { loadOnDemand, partLoadFailureText } from "../frame/onDemand";
 import { useLatest } from "../../public/ui/hooks";
+import type { LibraryLists } from "../../data/records/libraryLists";
 
 type FlowSteps = typeof import("./libraryFlowSteps");
 
@@ -106,7 +107,7 @@ export function useLibraryFlows(inputs: LibraryFlowInputs) {
     const clearPendingPlan = () => latest.current.closeImportPreview();
 
     // An export writes the whole library's shelves and goals, so it waits for the whole read.
-    const exportWhenLoaded = (write: (library: WholeLibrary) => void) => latest.current.library.wholeLibrary().then(write);
+    const exportWhenLoaded = (write: (library: LibraryLists) => void) => latest.current.library.wholeLibrary().then(write);
 
     /** A backup flow that alerts its own failures. */
     const backupFlow = (run: (code: FlowSteps, dependencies: BackupFlowDependencies<ImportHistorySummary>) => Promise<void>) => {
