@@ -3,12 +3,23 @@
 import type { LibraryRepository } from "./libraryRepository";
 
 const queues = new WeakMap<LibraryRepository, Promise<unknown>>();
+/** Repositories that write beside another on the same store, each with the one whose queue it keeps to. */
+const queueOwners = new WeakMap<LibraryRepository, LibraryRepository>();
+
+/**
+ * Makes `standIn`'s bookkeeping wait in `owner`'s queue: a repository made for one flow writes the same
+ * lists as the page's, whose other writers (the first start of the day's backup) run on beside it.
+ */
+export function keepToBookkeepingOf(standIn: LibraryRepository, owner: LibraryRepository): void {
+  queueOwners.set(standIn, queueOwners.get(owner) ?? owner);
+}
 
 /** Runs `update` after every earlier update of this repository has settled. */
 export function queueBookkeeping<T>(repository: LibraryRepository, update: () => Promise<T>): Promise<T> {
-  const previous = queues.get(repository) ?? Promise.resolve();
+  const owner = queueOwners.get(repository) ?? repository;
+  const previous = queues.get(owner) ?? Promise.resolve();
   const next = previous.catch(() => undefined).then(update);
-  queues.set(repository, next);
+  queues.set(owner, next);
   return next;
 }
 

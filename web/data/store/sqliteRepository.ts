@@ -9,6 +9,7 @@ import { nowIso, type Clock, systemClock } from "../records/clock";
 import { loadInFlight, type SqlDatabase } from "../desktop/sql";
 import { BATCH_CALLS } from "../desktop/core";
 import { OwnWrites, type BookEffect, type StampedBook } from "./ownWrites";
+import { keepToBookkeepingOf } from "./bookkeepingQueue";
 
 export const DATABASE_URL = "sqlite:leafmark.db";
 
@@ -146,6 +147,7 @@ export class SqliteRepository implements LibraryRepository {
   async followingOwnWrites<T>(work: (repository: LibraryRepository) => Promise<T>): Promise<FlowTransactionResult<T>> {
     const own = new OwnWrites(this.db, bookEffectOf);
     const held = new SqliteRepository(own.database, this.clock, own);
+    keepToBookkeepingOf(held, this);
     const value = await work(held);
     // Few and small: read again, as their order rests on the table's. The flow has succeeded: a failure
     // here only leaves the lists to the page's own read.
