@@ -33,6 +33,16 @@ const addId = (key: WantedKey, id: string) => {
 
 const isRecord = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === "object";
 
+// A source key's text ("source:", member name, ":", id) held as the name up to its first colon and the rest.
+const sourceName = (source: string) => {
+  const colon = source.indexOf(":");
+  return colon < 0 ? source : source.slice(0, colon);
+};
+const sourceIdKey = (source: string, id: string) => {
+  const colon = source.indexOf(":");
+  return colon < 0 ? id : `${source.slice(colon + 1)}:${id}`;
+};
+
 export class PlanIndex {
   /**
    * A source key's text is "source:", the member name, ":" and the id; it is held under the text up to
@@ -59,11 +69,10 @@ export class PlanIndex {
         if (!Object.hasOwn(sourceIds, source)) continue;
         const id = sourceIdText(sourceIds[source]);
         if (id === "") continue;
-        const colon = source.indexOf(":");
-        const name = colon < 0 ? source : source.slice(0, colon);
+        const name = sourceName(source);
         let ids = this.sources.get(name);
         if (!ids) this.sources.set(name, (ids = new Map()));
-        keys.push(entry(ids, colon < 0 ? id : `${source.slice(colon + 1)}:${id}`, "source"));
+        keys.push(entry(ids, sourceIdKey(source, id), "source"));
       }
     }
     const isbn = normalizeIsbn(book.isbn);
@@ -157,11 +166,10 @@ export class PlanIndex {
   /** The looked-up key of one member of a book's `sourceIds`, walked with `for…in`; nothing for an inherited one. */
   private sourceKey(sourceIds: Record<string, unknown>, source: string): WantedKey | undefined {
     if (!Object.hasOwn(sourceIds, source)) return undefined;
-    const colon = source.indexOf(":");
-    const ids = this.sources.get(colon < 0 ? source : source.slice(0, colon));
+    const ids = this.sources.get(sourceName(source));
     if (!ids) return undefined;
     const id = sourceIdText(sourceIds[source]);
-    return id === "" ? undefined : ids.get(colon < 0 ? id : `${source.slice(colon + 1)}:${id}`);
+    return id === "" ? undefined : ids.get(sourceIdKey(source, id));
   }
 }
 
